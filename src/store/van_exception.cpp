@@ -1,0 +1,1 @@
+#include "store/van_exception.h"
