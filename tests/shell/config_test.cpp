@@ -1,0 +1,270 @@
+#include "shell/config.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace vantel;
+
+namespace {
+
+std::vector<std::uint8_t> ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+class ConfigFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vantel-config-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        file = dir / ConfigFileBaseName;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir, ec);
+    }
+    fs::path dir, file;
+};
+
+} // namespace
+
+// The byte image of the defaults, written out by hand from the record's layout.
+TEST(ConfigRecord, DefaultsHaveTheExactByteImage) {
+    TConfigBytes want{};
+    want[1] = 1;   // backup
+    want[2] = 1;   // pop-up hints
+    want[3] = 1;   // space tabs
+    want[6] = 8;   // tab size
+    want[9] = 1;   // wrap to column
+    want[11] = 80; // wrap column at an odd offset
+    const std::string face = "Courier New";
+    want[17] = static_cast<std::uint8_t>(face.size());
+    std::copy(face.begin(), face.end(), want.begin() + 18);
+    want[49] = 10; // points at 96 dpi
+    want[52] = 10; // top
+    want[54] = 10; // left
+    want[56] = 400 & 0xFF;
+    want[57] = 400 >> 8;
+    want[58] = 600 & 0xFF;
+    want[59] = 600 >> 8;
+    EXPECT_EQ(ToBytes(DefaultConfig(96)), want);
+    EXPECT_EQ(sizeof(TConfigBytes), 60u);
+}
+
+TEST(ConfigRecord, DefaultFontSizeFollowsTheScreenResolution) {
+    const struct {
+        int dpi;
+        std::int16_t points;
+    } cases[] = {{96, 10}, {120, 8}, {72, 13}, {144, 7}};
+    for (const auto& c : cases)
+        EXPECT_EQ(DefaultConfig(c.dpi).FontSize, c.points) << c.dpi;
+}
+
+// Every field at its offset, little-endian, with values whose bytes differ so that a field
+// written one byte off or in the wrong order shows.
+TEST(ConfigRecord, EveryFieldSitsAtItsOffset) {
+    TConfigRec r;
+    r.AutoIndent = true;
+    r.MakeBackup = false;
+    r.PopupHints = false;
+    r.SpaceTabs = false;
+    r.RealTabs = true;
+    r.SmartTabs = true;
+    r.TabSize = 0x0102;
+    r.WordWrap = true;
+    r.WrapToColumn = false;
+    r.WrapToWindow = true;
+    r.WrapColumn = 0x0304;
+    r.FontColor = 0x05060708;
+    r.FontName = "Mono";
+    r.FontSize = -2; // 0xFFFE
+    r.FontStyle = fsBold | fsStrikeOut;
+    r.Top = 0x0A0B;
+    r.Left = -1;
+    r.Height = 0x0C0D;
+    r.Width = 0x0E0F;
+    const TConfigBytes b = ToBytes(r);
+    const struct {
+        std::size_t offset;
+        std::vector<std::uint8_t> bytes;
+    } table[] = {
+        {0, {1, 0, 0, 0, 1, 1}},
+        {6, {0x02, 0x01}},
+        {8, {1, 0, 1}},
+        {11, {0x04, 0x03}},
+        {13, {0x08, 0x07, 0x06, 0x05}},
+        {17, {4, 'M', 'o', 'n', 'o'}},
+        {49, {0xFE, 0xFF}},
+        {51, {9}},
+        {52, {0x0B, 0x0A, 0xFF, 0xFF, 0x0D, 0x0C, 0x0F, 0x0E}},
+    };
+    for (const auto& row : table)
+        for (std::size_t i = 0; i < row.bytes.size(); ++i)
+            EXPECT_EQ(b[row.offset + i], row.bytes[i]) << "offset " << row.offset + i;
+    EXPECT_EQ(FromBytes(b), r);
+}
+
+TEST(ConfigRecord, FaceNameIsBoundedBothWays) {
+    TConfigRec r;
+    r.FontName = std::string(40, 'x');
+    TConfigBytes b = ToBytes(r);
+    EXPECT_EQ(b[17], 31);
+    EXPECT_EQ(FromBytes(b).FontName, std::string(31, 'x'));
+    // A damaged length byte must not read past the name's field into the size.
+    b[17] = 200;
+    EXPECT_EQ(FromBytes(b).FontName.size(), 31u);
+    // Bytes after the name are not significant, and flags other than 0 count as on.
+    b = ToBytes(DefaultConfig());
+    b[30] = 'Z';
+    b[0] = 7;
+    const TConfigRec back = FromBytes(b);
+    EXPECT_EQ(back.FontName, "Courier New");
+    EXPECT_TRUE(back.AutoIndent);
+}
+
+TEST_F(ConfigFileTest, FirstStartWritesTheDefaults) {
+    const TConfigRec defaults = DefaultConfig();
+    TConfigRec rec;
+    rec.TabSize = 3;
+    const auto res = ReadConfigFile(file, rec, defaults);
+    EXPECT_TRUE(res.Created);
+    EXPECT_FALSE(res.Error);
+    EXPECT_EQ(rec, defaults);
+    const auto bytes = ReadAll(file);
+    ASSERT_EQ(bytes.size(), 60u);
+    const TConfigBytes want = ToBytes(defaults);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), want.begin()));
+}
+
+TEST_F(ConfigFileTest, MissingFolderIsCreated) {
+    const fs::path deep = dir / "a" / "vantel" / ConfigFileBaseName;
+    TConfigRec rec;
+    EXPECT_TRUE(ReadConfigFile(deep, rec, DefaultConfig()).Created);
+    EXPECT_EQ(fs::file_size(deep), 60u);
+}
+
+TEST_F(ConfigFileTest, LongerFileIsReadAndKeptUntilTheNextWrite) {
+    TConfigRec stored = DefaultConfig();
+    stored.TabSize = 4;
+    stored.FontName = "Liberation Mono";
+    const TConfigBytes b = ToBytes(stored);
+    std::vector<std::uint8_t> bytes(b.begin(), b.end());
+    bytes.push_back(0x5A);
+    WriteAll(file, bytes);
+
+    TConfigRec rec;
+    const auto res = ReadConfigFile(file, rec, DefaultConfig());
+    EXPECT_FALSE(res.Error);
+    EXPECT_FALSE(res.Created);
+    EXPECT_EQ(rec, stored);
+    EXPECT_EQ(fs::file_size(file), 61u);
+
+    WriteConfigFile(file, rec);
+    EXPECT_EQ(fs::file_size(file), 60u);
+}
+
+// A file that cannot be used is reported, the defaults take over, and the file is left alone.
+TEST_F(ConfigFileTest, UnusableFileIsReportedAndKept) {
+    const struct {
+        const char* name;
+        std::size_t size;
+        const char* message;
+    } cases[] = {
+        {"empty", 0, "Read beyond end of file"},
+        {"one short", 59, "Read beyond end of file"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> bytes(c.size, 0x01);
+        WriteAll(file, bytes);
+        TConfigRec rec;
+        rec.Width = 1;
+        const auto res = ReadConfigFile(file, rec, DefaultConfig());
+        ASSERT_TRUE(res.Error) << c.name;
+        EXPECT_EQ(*res.Error, c.message) << c.name;
+        EXPECT_FALSE(res.Created);
+        EXPECT_EQ(rec, DefaultConfig()) << c.name;
+        EXPECT_EQ(ReadAll(file), bytes) << c.name;
+    }
+}
+
+TEST_F(ConfigFileTest, FolderInPlaceOfTheFileIsReportedAndKept) {
+    fs::create_directory(file);
+    TConfigRec rec;
+    const auto res = ReadConfigFile(file, rec, DefaultConfig());
+    ASSERT_TRUE(res.Error);
+    EXPECT_EQ(*res.Error, "File access denied");
+    EXPECT_TRUE(fs::is_directory(file));
+    EXPECT_EQ(rec, DefaultConfig());
+}
+
+TEST_F(ConfigFileTest, UnreadableFileIsNotReplaced) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads any file";
+    WriteAll(file, std::vector<std::uint8_t>(60, 0));
+    fs::permissions(file, fs::perms::none);
+    TConfigRec rec;
+    const auto res = ReadConfigFile(file, rec, DefaultConfig());
+    ASSERT_TRUE(res.Error);
+    EXPECT_EQ(*res.Error, "File access denied");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ReadAll(file), std::vector<std::uint8_t>(60, 0));
+}
+
+TEST_F(ConfigFileTest, FileThatCannotBeCreatedIsReportedOnce) {
+    WriteAll(dir / "plain", {1});
+    const fs::path impossible = dir / "plain" / ConfigFileBaseName; // a file as folder
+    TConfigRec rec;
+    const auto res = ReadConfigFile(impossible, rec, DefaultConfig());
+    EXPECT_TRUE(res.Error);
+    EXPECT_FALSE(res.Created);
+    EXPECT_EQ(rec, DefaultConfig());
+    EXPECT_THROW(WriteConfigFile(impossible, rec), EConfigFileError);
+}
+
+TEST_F(ConfigFileTest, LocationBesideTheProgramOrInTheUserFolder) {
+    const fs::path exeDir = dir / "bin";
+    const fs::path userDir = dir / "home" / "vantel";
+    fs::create_directory(exeDir);
+    // A writable program folder keeps the file with the program.
+    EXPECT_EQ(ConfigFilePath(exeDir, userDir), exeDir / ConfigFileBaseName);
+    // A program folder that is not there (or not ours) sends it to the user's folder.
+    EXPECT_EQ(ConfigFilePath(dir / "nowhere", userDir), userDir / ConfigFileBaseName);
+    if (::geteuid() != 0) {
+        fs::permissions(exeDir, fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_EQ(ConfigFilePath(exeDir, userDir), userDir / ConfigFileBaseName);
+        // An existing file beside the program is used even when the folder is read-only.
+        fs::permissions(exeDir, fs::perms::owner_all);
+        WriteAll(exeDir / ConfigFileBaseName, std::vector<std::uint8_t>(60, 0));
+        fs::permissions(exeDir, fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_EQ(ConfigFilePath(exeDir, userDir), exeDir / ConfigFileBaseName);
+        fs::permissions(exeDir, fs::perms::owner_all);
+    }
+}
+
+TEST(ConfigLocation, UserFolderFollowsXdgConfigHome) {
+    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = oldXdg ? oldXdg : "";
+    ::setenv("XDG_CONFIG_HOME", "/somewhere/cfg", 1);
+    EXPECT_EQ(UserConfigDir(), fs::path("/somewhere/cfg/vantel"));
+    ::setenv("XDG_CONFIG_HOME", "relative", 1);
+    const char* home = std::getenv("HOME");
+    if (home) {
+        EXPECT_EQ(UserConfigDir(), fs::path(home) / ".config" / "vantel");
+    }
+    if (oldXdg)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+}
