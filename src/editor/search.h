@@ -1,0 +1,59 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace vantel {
+
+// The option byte of a search request; bits not named here are ignored.
+constexpr std::uint8_t soBackward = 0x02;    // towards the start of the text
+constexpr std::uint8_t soMatchCase = 0x04;   // letters must match in case
+constexpr std::uint8_t soEntire = 0x08;      // from the start (or end) of the text, not the caret
+constexpr std::uint8_t soReplaceOne = 0x10;  // replace the highlighted match, find the next
+constexpr std::uint8_t soReplaceAll = 0x20;  // replace every match in the range
+constexpr std::uint8_t soWholeWord = 0x40;   // a match must be a whole word
+constexpr std::uint8_t soInSelection = 0x80; // only inside the highlighted block
+
+// Search and replacement texts longer than this are cut.
+constexpr int kMaxSearchTextLength = 255;
+
+// A search text prepared for the Boyer-Moore-Horspool matcher: the (possibly upper-cased) copy
+// of the text and its skip table. The matcher runs over a paragraph's text in place; only the
+// pattern is copied, and for a case-insensitive search it is upper-cased once, here.
+class TSearchPattern {
+public:
+    // Text is cut to kMaxSearchTextLength characters. Without MatchCase both the pattern and
+    // every character read from the text are folded with the character set's upper case.
+    TSearchPattern(std::string_view Text, bool MatchCase);
+
+    int Length() const { return Len; }
+    bool MatchCase() const { return Exact; }
+    std::string_view Text() const {
+        return {reinterpret_cast<const char*>(Pat.data()), static_cast<std::size_t>(Len)};
+    }
+    std::uint8_t SkipOf(std::uint8_t Ch) const { return Skip[Ch]; }
+
+    // 0-based offset of the leftmost match lying entirely in Region[0, N), or -1. N may be
+    // negative or shorter than the pattern (no match).
+    int Find(const char* Region, int N) const;
+
+    // 0-based offset of the rightmost match lying entirely in Region[0, N), or -1.
+    int FindLast(const char* Region, int N) const;
+
+private:
+    std::array<std::uint8_t, kMaxSearchTextLength> Pat{};
+    int Len = 0;
+    bool Exact = true;
+    std::array<std::uint8_t, 256> Skip{};
+};
+
+// True when the match of Len characters at 0-based Offset in the paragraph Text is bounded on
+// both sides by a delimiter of Delimiters or by the paragraph's start or end.
+bool IsWholeWord(std::string_view Text, int Offset, int Len, std::string_view Delimiters);
+
+// Equality of a highlighted text with a search text as the matcher sees it: exact with
+// MatchCase, otherwise both folded with the character set's upper case.
+bool TextMatches(std::string_view Block, std::string_view Pattern, bool MatchCase);
+
+} // namespace vantel
