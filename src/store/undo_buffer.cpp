@@ -1,0 +1,436 @@
+#include "store/undo_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace vantel {
+
+void DestroyUndoNode(TParaNode* Node) noexcept;
+
+namespace {
+
+std::uint16_t Get16(const std::uint8_t* P) {
+    return static_cast<std::uint16_t>(P[0] | (P[1] << 8));
+}
+
+void Put16(std::uint8_t* P, std::uint16_t V) {
+    P[0] = static_cast<std::uint8_t>(V);
+    P[1] = static_cast<std::uint8_t>(V >> 8);
+}
+
+std::uint32_t Get32(const std::uint8_t* P) {
+    return std::uint32_t(P[0]) | (std::uint32_t(P[1]) << 8) | (std::uint32_t(P[2]) << 16) |
+           (std::uint32_t(P[3]) << 24);
+}
+
+void Put32(std::uint8_t* P, std::uint32_t V) {
+    for (int I = 0; I < 4; ++I)
+        P[I] = static_cast<std::uint8_t>(V >> (8 * I));
+}
+
+bool HoldsNode(std::uint8_t Kind) {
+    return Kind == ukParaInsertedBefore || Kind == ukParaInsertedAfter || Kind == ukParaDeleted;
+}
+
+// Length of the old text of a kind 6 record: the data is old, NUL, new, NUL, and the text store
+// never holds a NUL character.
+std::uint16_t ReplaceOldLen(const std::uint8_t* R) {
+    const std::uint16_t Len = TUndoNode::GetLen(R);
+    const void* Nul = Len ? std::memchr(TUndoNode::GetData(R), 0, Len) : nullptr;
+    if (!Nul)
+        return Len;
+    return static_cast<std::uint16_t>(static_cast<const std::uint8_t*>(Nul) -
+                                      TUndoNode::GetData(R));
+}
+
+} // namespace
+
+// ---- TUndoNode ----
+
+void TUndoNode::SetModified(std::uint8_t* R, bool Value) {
+    R[2] = static_cast<std::uint8_t>(Value ? (R[2] | 0x80) : (R[2] & 0x7F));
+}
+
+std::uint16_t TUndoNode::GetPrevSize(const std::uint8_t* R) {
+    return Get16(R);
+}
+std::int32_t TUndoNode::GetPara(const std::uint8_t* R) {
+    return static_cast<std::int32_t>(Get32(R + 4));
+}
+std::int16_t TUndoNode::GetPos(const std::uint8_t* R) {
+    return static_cast<std::int16_t>(Get16(R + 8));
+}
+std::uint16_t TUndoNode::GetLen(const std::uint8_t* R) {
+    return Get16(R + 10);
+}
+
+void TUndoNode::SetPrevSize(std::uint8_t* R, std::uint16_t Value) {
+    Put16(R, Value);
+}
+void TUndoNode::SetPos(std::uint8_t* R, std::int16_t Value) {
+    Put16(R + 8, static_cast<std::uint16_t>(Value));
+}
+void TUndoNode::SetLen(std::uint8_t* R, std::uint16_t Value) {
+    Put16(R + 10, Value);
+}
+
+void TUndoNode::Init(std::uint8_t* R, std::uint8_t Kind, std::uint8_t Group, bool Modified,
+                     std::uint16_t PrevSize, std::int32_t Para, std::int16_t Pos, const void* Data,
+                     std::uint16_t Len) {
+    Put16(R, PrevSize);
+    R[2] = static_cast<std::uint8_t>((Kind & 0x7F) | (Modified ? 0x80 : 0));
+    R[3] = Group;
+    Put32(R + 4, static_cast<std::uint32_t>(Para));
+    Put16(R + 8, static_cast<std::uint16_t>(Pos));
+    Put16(R + 10, Len);
+    if (Len)
+        std::memcpy(R + HeaderSize, Data, Len);
+}
+
+void TUndoNode::InitReplace(std::uint8_t* R, std::uint8_t Group, bool Modified,
+                            std::uint16_t PrevSize, std::int32_t Para, std::int16_t Pos,
+                            const char* Old, std::uint16_t OldLen, const char* New,
+                            std::uint16_t NewLen) {
+    Init(R, ukCharsReplaced, Group, Modified, PrevSize, Para, Pos, nullptr, 0);
+    std::uint8_t* D = R + HeaderSize;
+    if (OldLen)
+        std::memcpy(D, Old, OldLen);
+    D[OldLen] = 0;
+    if (NewLen)
+        std::memcpy(D + OldLen + 1, New, NewLen);
+    D[OldLen + 1 + NewLen] = 0;
+    Put16(R + 10, static_cast<std::uint16_t>(OldLen + NewLen + 2));
+}
+
+TParaNode* TUndoNode::GetNode(const std::uint8_t* R) {
+    if (!HoldsNode(GetKind(R)) || GetLen(R) != sizeof(TParaNode*))
+        return nullptr;
+    TParaNode* Node = nullptr;
+    std::memcpy(&Node, R + HeaderSize, sizeof Node);
+    return Node;
+}
+
+TParaNode* TUndoNode::OwnedNode(const std::uint8_t* R, bool AmongRedo) {
+    const std::uint8_t Kind = GetKind(R);
+    const bool Owns = AmongRedo ? (Kind == ukParaInsertedBefore || Kind == ukParaInsertedAfter)
+                                : Kind == ukParaDeleted;
+    return Owns ? GetNode(R) : nullptr;
+}
+
+void TUndoNode::Release(std::uint8_t* R, bool AmongRedo) {
+    if (TParaNode* Node = OwnedNode(R, AmongRedo))
+        DestroyUndoNode(Node);
+}
+
+// ---- TUndoBuffer ----
+
+TUndoBuffer::TUndoBuffer(std::uint16_t Size) {
+    while (Size != 0) {
+        Buffer_.reset(new (std::nothrow) std::uint8_t[Size]);
+        if (Buffer_)
+            break;
+        Size = Size > 12 ? static_cast<std::uint16_t>(Size - Size / 2) : 0;
+    }
+    Size_ = Size;
+    FreeBytes_ = Size;
+}
+
+TUndoBuffer::~TUndoBuffer() {
+    if (Size_ != 0)
+        ReleaseAll();
+}
+
+const std::uint8_t* TUndoBuffer::RecordAt(std::uint16_t N) const {
+    std::uint32_t Off = 0;
+    for (std::uint16_t I = 1; I < N; ++I)
+        Off += TUndoNode::RecordSize(Buffer_.get() + Off);
+    return Buffer_.get() + Off;
+}
+
+void TUndoBuffer::ReleaseAll() {
+    std::uint32_t Off = 0;
+    for (std::uint16_t I = 0; I < UndoCount_; ++I) {
+        std::uint8_t* R = Buffer_.get() + Off;
+        Off += TUndoNode::RecordSize(R);
+        TUndoNode::Release(R, false);
+    }
+    UndoCount_ = 0;
+    DiscardRedo();
+}
+
+void TUndoBuffer::ResetFields() {
+    FreeBytes_ = Size_;
+    UndoCount_ = 0;
+    RedoCount_ = 0;
+    Top_ = 0;
+    GroupId_ = 0;
+}
+
+void TUndoBuffer::Clear() {
+    if (Size_ != 0)
+        ReleaseAll();
+    ResetFields();
+}
+
+// Redo records lie in the free space right after the undo records.
+void TUndoBuffer::DiscardRedo() {
+    ReleaseRedoFrom(UsedEnd());
+}
+
+void TUndoBuffer::ReleaseRedoFrom(std::uint32_t Off) {
+    for (std::uint16_t I = 0; I < RedoCount_; ++I) {
+        std::uint8_t* R = Buffer_.get() + Off;
+        Off += TUndoNode::RecordSize(R);
+        TUndoNode::Release(R, true);
+    }
+    RedoCount_ = 0;
+}
+
+std::uint8_t TUndoBuffer::TopGroup() const {
+    return UndoCount_ ? TUndoNode::GetGroup(TopRecord()) : 0;
+}
+
+std::uint8_t TUndoBuffer::NextRedoGroup() const {
+    return RedoCount_ ? TUndoNode::GetGroup(Buffer_.get() + UsedEnd()) : 0;
+}
+
+// A new action never takes the number of the newest undo record: after a long run of undos the
+// 8-bit counter may come round to it, and the two actions would then undo as one.
+void TUndoBuffer::NewGroup() {
+    ++GroupId_;
+    if (UndoCount_ && GroupId_ == TopGroup())
+        ++GroupId_;
+}
+
+// Offset of the first record of the newest action (the run of records at the end of the undo
+// records that carry Top's group number).
+std::uint32_t TUndoBuffer::NewestGroupStart() const {
+    if (!UndoCount_)
+        return 0;
+    const std::uint8_t G = TopGroup();
+    std::uint32_t Off = Top_;
+    for (std::uint16_t I = 1; I < UndoCount_; ++I) {
+        const std::uint16_t Prev = TUndoNode::GetPrevSize(Buffer_.get() + Off);
+        if (TUndoNode::GetGroup(Buffer_.get() + Off - Prev) != G)
+            break;
+        Off -= Prev;
+    }
+    return Off;
+}
+
+bool TUndoBuffer::MakeRoom(std::int32_t Needed) {
+    return MakeRoomBefore(Needed, UINT32_MAX);
+}
+
+// Drops whole groups from the oldest end, but none that starts at or after KeepFrom.
+bool TUndoBuffer::MakeRoomBefore(std::int32_t Needed, std::uint32_t KeepFrom) {
+    if (Overflowed_)
+        return false;
+    if (Needed > std::int32_t(Size_)) {
+        Clear();
+        Overflowed_ = InGroup_;
+        return false;
+    }
+    if (std::int32_t(FreeBytes_) >= Needed)
+        return true;
+    const std::int32_t Target = std::max<std::int32_t>(Needed, Size_ / 16);
+    const std::uint32_t OldEnd = UsedEnd();
+    std::uint32_t Off = 0;
+    std::uint16_t Dropped = 0;
+    std::uint8_t* B = Buffer_.get();
+    while (std::int32_t(FreeBytes_) < Target && Dropped < UndoCount_ && Off < KeepFrom) {
+        const std::uint8_t G = TUndoNode::GetGroup(B + Off);
+        while (Dropped < UndoCount_ && TUndoNode::GetGroup(B + Off) == G) {
+            std::uint8_t* R = B + Off;
+            const std::uint32_t RS = TUndoNode::RecordSize(R);
+            TUndoNode::Release(R, false);
+            FreeBytes_ = static_cast<std::uint16_t>(FreeBytes_ + RS);
+            Off += RS;
+            ++Dropped;
+        }
+    }
+    if (Dropped == UndoCount_) {
+        // Every undo record is gone (and released); the redo records still sit at OldEnd.
+        ReleaseRedoFrom(OldEnd);
+        ResetFields();
+        Overflowed_ = InGroup_;
+        return !InGroup_;
+    }
+    if (Dropped == 0)
+        return std::int32_t(FreeBytes_) >= Needed;
+    ReleaseRedoFrom(OldEnd);
+    std::memmove(B, B + Off, OldEnd - Off);
+    TUndoNode::SetPrevSize(B, 0);
+    UndoCount_ = static_cast<std::uint16_t>(UndoCount_ - Dropped);
+    Top_ -= Off;
+    return std::int32_t(FreeBytes_) >= Needed;
+}
+
+bool TUndoBuffer::CanMerge(std::uint8_t Kind, std::int32_t Para, std::int16_t Pos,
+                           std::uint16_t Len) const {
+    if (!UndoCount_)
+        return false;
+    const std::uint8_t* T = TopRecord();
+    if (TUndoNode::GetKind(T) != Kind || TUndoNode::GetPara(T) != Para)
+        return false;
+    const std::int32_t TPos = TUndoNode::GetPos(T);
+    switch (Kind) {
+    case ukCharsInserted:
+        return Pos == TPos + TUndoNode::GetLen(T);
+    case ukCharsDeleted:
+        return Pos == TPos || Pos + Len == TPos;
+    case ukCharsReplaced:
+        return Pos == TPos + ReplaceOldLen(T);
+    default:
+        return false;
+    }
+}
+
+// Makes room for Added more bytes in the newest record without dropping the action it belongs
+// to. False when even dropping every older action would not give that room.
+bool TUndoBuffer::RoomForExtension(std::uint32_t Added) {
+    const std::uint32_t Keep = NewestGroupStart();
+    if (std::uint32_t(Size_) - (UsedEnd() - Keep) < Added)
+        return false;
+    if (!MakeRoomBefore(static_cast<std::int32_t>(Added), Keep))
+        return false;
+    DiscardRedo();
+    return true;
+}
+
+// Room and place for a new record of Len data bytes after the undo records. On success Top_
+// names that place (its header still to be written), PrevSize is the size of the record before
+// it, and the counts include the new record.
+bool TUndoBuffer::StartRecord(std::uint32_t Len, std::uint16_t& PrevSize) {
+    if (!MakeRoom(static_cast<std::int32_t>(Len + TUndoNode::HeaderSize)))
+        return false;
+    DiscardRedo();
+    PrevSize = UndoCount_ ? static_cast<std::uint16_t>(TUndoNode::RecordSize(TopRecord())) : 0;
+    Top_ = UsedEnd();
+    ++UndoCount_;
+    FreeBytes_ = static_cast<std::uint16_t>(FreeBytes_ - (Len + TUndoNode::HeaderSize));
+    return true;
+}
+
+bool TUndoBuffer::Push(std::uint8_t Kind, bool Modified, std::int32_t Para, std::int16_t Pos,
+                       const void* Data, std::uint16_t Len) {
+    if (!InGroup_) {
+        if (CanMerge(Kind, Para, Pos, Len) && RoomForExtension(Len)) {
+            std::uint8_t* T = TopRecord();
+            const std::uint16_t TLen = TUndoNode::GetLen(T);
+            std::uint8_t* D = T + TUndoNode::HeaderSize;
+            if (Kind == ukCharsDeleted && Pos != TUndoNode::GetPos(T)) {
+                // Backspace: the characters lie just before the recorded ones.
+                std::memmove(D + Len, D, TLen);
+                if (Len)
+                    std::memcpy(D, Data, Len);
+                TUndoNode::SetPos(T, Pos);
+            } else if (Len) {
+                std::memcpy(D + TLen, Data, Len);
+            }
+            TUndoNode::SetLen(T, static_cast<std::uint16_t>(TLen + Len));
+            FreeBytes_ = static_cast<std::uint16_t>(FreeBytes_ - Len);
+            return true;
+        }
+        NewGroup();
+    }
+    std::uint16_t PrevSize = 0;
+    if (!StartRecord(Len, PrevSize))
+        return false;
+    TUndoNode::Init(TopRecord(), Kind, GroupId_, Modified, PrevSize, Para, Pos, Data, Len);
+    return true;
+}
+
+bool TUndoBuffer::PushReplace(bool Modified, std::int32_t Para, std::int16_t Pos, const char* Old,
+                              std::uint16_t OldLen, const char* New, std::uint16_t NewLen) {
+    const std::uint32_t DataLen = std::uint32_t(OldLen) + NewLen + 2;
+    if (!InGroup_) {
+        const std::uint32_t Added = std::uint32_t(OldLen) + NewLen;
+        if (CanMerge(ukCharsReplaced, Para, Pos, OldLen) && RoomForExtension(Added)) {
+            std::uint8_t* T = TopRecord();
+            std::uint8_t* D = T + TUndoNode::HeaderSize;
+            const std::uint16_t TLen = TUndoNode::GetLen(T);
+            const std::uint16_t TOld = ReplaceOldLen(T);
+            // Old text grows at its end (before its NUL), the new text moves up behind it.
+            std::memmove(D + TOld + OldLen, D + TOld, TLen - TOld);
+            if (OldLen)
+                std::memcpy(D + TOld, Old, OldLen);
+            const std::uint32_t NewEnd = std::uint32_t(TLen) + OldLen - 1; // the final NUL
+            if (NewLen)
+                std::memcpy(D + NewEnd, New, NewLen);
+            D[NewEnd + NewLen] = 0;
+            TUndoNode::SetLen(T, static_cast<std::uint16_t>(TLen + Added));
+            FreeBytes_ = static_cast<std::uint16_t>(FreeBytes_ - Added);
+            return true;
+        }
+        NewGroup();
+    }
+    if (DataLen > 0xFFFF - TUndoNode::HeaderSize) {
+        MakeRoom(static_cast<std::int32_t>(DataLen + TUndoNode::HeaderSize));
+        return false;
+    }
+    std::uint16_t PrevSize = 0;
+    if (!StartRecord(DataLen, PrevSize))
+        return false;
+    TUndoNode::InitReplace(TopRecord(), GroupId_, Modified, PrevSize, Para, Pos, Old, OldLen, New,
+                           NewLen);
+    return true;
+}
+
+void TUndoBuffer::BeginGroup(bool& Saved) {
+    Saved = InGroup_;
+    if (!InGroup_) {
+        InGroup_ = true;
+        NewGroup();
+    }
+}
+
+void TUndoBuffer::EndGroup(bool Saved) {
+    InGroup_ = Saved;
+    if (!Saved)
+        Overflowed_ = false;
+}
+
+namespace {
+void ReadEntry(const std::uint8_t* R, TUndoEntry& E) {
+    E.Kind = TUndoNode::GetKind(R);
+    E.Group = TUndoNode::GetGroup(R);
+    E.Modified = TUndoNode::GetModified(R);
+    E.Para = TUndoNode::GetPara(R);
+    E.Pos = TUndoNode::GetPos(R);
+    E.Data = TUndoNode::GetData(R);
+    E.Len = TUndoNode::GetLen(R);
+}
+} // namespace
+
+void TUndoBuffer::PopUndo(TUndoEntry& Entry) {
+    const std::uint8_t* R = TopRecord();
+    ReadEntry(R, Entry);
+    --UndoCount_;
+    ++RedoCount_;
+    FreeBytes_ = static_cast<std::uint16_t>(FreeBytes_ + TUndoNode::RecordSize(R));
+    Top_ -= TUndoNode::GetPrevSize(R);
+}
+
+void TUndoBuffer::PopRedo(bool ModifiedNow, TUndoEntry& Entry) {
+    std::uint8_t* R = Buffer_.get() + UsedEnd();
+    ReadEntry(R, Entry);
+    TUndoNode::SetModified(R, ModifiedNow);
+    --RedoCount_;
+    ++UndoCount_;
+    FreeBytes_ = static_cast<std::uint16_t>(FreeBytes_ - TUndoNode::RecordSize(R));
+    Top_ = static_cast<std::uint32_t>(R - Buffer_.get());
+}
+
+void TUndoBuffer::MarkAllModified() {
+    std::uint32_t Off = 0;
+    const std::uint32_t Count = std::uint32_t(UndoCount_) + RedoCount_;
+    for (std::uint32_t I = 0; I < Count; ++I) {
+        std::uint8_t* R = Buffer_.get() + Off;
+        TUndoNode::SetModified(R, true);
+        Off += TUndoNode::RecordSize(R);
+    }
+}
+
+} // namespace vantel
