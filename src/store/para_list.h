@@ -1,0 +1,143 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "store/para_node.h"
+#include "store/para_view.h"
+#include "store/store_result.h"
+
+namespace vantel {
+
+class TUndoBuffer;
+
+// The text of one document: a doubly linked list of paragraphs with running totals, size
+// limits, a current-paragraph cache and the wrapped display lines of every paragraph. Shared by
+// every view of the document; owns its nodes and its undo buffer.
+//
+// The fields are public so that the views can read them; they change only through the
+// operations, which keep the invariants:
+//   ParaCount = nodes from Head to Tail (never below 1); LineCount = sum of the nodes'
+//   LineCount; ByteCount = sum of TextLen + 2 x (ParaCount - 1); CurLine is the true display
+//   line of line CurLineInPara of CurNode, whose number is CurPara.
+class TParaList {
+public:
+    TParaView* Editor = nullptr; // one view of the ring; null: no view is told of anything
+    TParaNode* Head = nullptr;
+    TParaNode* Tail = nullptr;
+    TParaNode* CurNode = nullptr;
+    std::int32_t CurPara = 1;
+    std::int32_t CurLine = 1;
+    std::int16_t CurLineInPara = 1;
+    std::int32_t ParaCount = 0;
+    std::int32_t ByteCount = 0;
+    std::int32_t LineCount = 1;
+    std::int32_t ParaLimit = 2147483647;
+    std::int32_t ByteLimit = 2147483647;
+    std::int16_t ParaLengthLimit = 32767;
+    bool WordWrap = false;
+    std::int16_t WrapColumn = 80;
+    std::uint8_t TabSize = 8;
+    bool Modified = false;
+    bool NotifyViews = true;
+    std::array<TParaPos, 10> Markers{};
+    std::unique_ptr<TUndoBuffer> UndoBuffer;
+    bool UndoSuspended = false;
+    std::int32_t FirstChangedLine = 0;
+    std::int32_t LastChangedLine = 0; // 2147483647: to the end of the text
+
+    // A list holding one empty paragraph, with an undo buffer of UndoSize bytes.
+    TParaList(TParaView* Editor, std::uint16_t UndoSize, bool WordWrap);
+    // Destroys the undo buffer first (it releases the nodes its records own), then every node.
+    ~TParaList();
+    TParaList(const TParaList&) = delete;
+    TParaList& operator=(const TParaList&) = delete;
+
+    // ---- Paragraphs and characters ----
+
+    // The node of paragraph Para, or null outside 1..ParaCount (then the cache is untouched).
+    TParaNode* GetParaNode(std::int32_t Para);
+    // TextLen of paragraph Para, 0 when there is no such paragraph.
+    std::uint16_t GetParaLength(std::int32_t Para);
+    // 0, 265, 267 or 268 for growing paragraph Para (0: none grows) by NewBytes characters and
+    // adding NewParas paragraphs (callers count 2 bytes for each new paragraph's line end).
+    std::uint16_t CheckLimits(std::int32_t Para, std::uint16_t NewParas, std::uint16_t NewBytes);
+
+    // The changing operations take the view that makes the change. Para must exist.
+    std::uint16_t InsertChars(TParaView* Editor, std::int32_t Para, std::int16_t Pos, const char* S,
+                              std::uint16_t Len);
+    void DeleteChars(TParaView* Editor, std::int32_t Para, std::int16_t Pos, std::uint16_t Count);
+    // Does not check the limits.
+    std::uint16_t ReplaceChars(TParaView* Editor, std::int32_t Para, std::int16_t Pos,
+                               std::uint16_t OldLen, const char* S, std::uint16_t NewLen);
+    // Loading: a paragraph holding S goes before the last paragraph. Records nothing, tells no
+    // view, leaves Modified alone; the caller has checked the limits. Raises EOutOfMemory.
+    std::uint16_t AppendPara(const char* S, std::uint16_t Len, bool Trim);
+
+    void SetParaLimit(std::int32_t Value) { ParaLimit = Value; }
+    void SetByteLimit(std::int32_t Value) { ByteLimit = Value; }
+    void SetParaLengthLimit(std::int16_t Value) { ParaLengthLimit = Value; }
+
+    // Sets the four cache fields.
+    void SetCurrent(TParaNode* Node, std::int32_t Para, std::int32_t Line, std::int16_t LineInPara);
+
+    // Link primitives: they change the links and ParaCount only (no totals, no cache). The list
+    // owns a node from the moment it is linked.
+    void LinkFirst(TParaNode* Node);
+    void LinkLast(TParaNode* Node);
+    void LinkBefore(TParaNode* Node, TParaNode* Anchor);
+    void LinkAfter(TParaNode* Node, TParaNode* Anchor);
+
+    // ---- Display lines ----
+
+    // WrapColumn with word wrap on, 32767 (no wrapping) with it off.
+    std::int16_t EffectiveWrapColumn() const { return WordWrap ? WrapColumn : 32767; }
+    // The node holding display line Line (1..LineCount, not checked) and that line's characters.
+    TParaNode* GetLine(std::int32_t Line, const char*& S, std::uint16_t& Len);
+    std::uint16_t GetLineLength(std::int32_t Line);
+    std::uint16_t GetLineWidth(std::int32_t Line);
+    // The paragraph of display line Line; LineStart is the offset of the line's first character
+    // in it, so character Col of the line is position LineStart + Col.
+    std::int32_t LineToPara(std::int32_t Line, std::uint16_t& LineStart);
+    // The display line holding position Pos of paragraph Para (clamped to 1..ParaCount); Col is
+    // Pos counted from that line's start.
+    std::int32_t ParaToLine(std::int32_t Para, std::int16_t Pos, std::int16_t& Col);
+    // Display columns of the first Len characters of S, tabs expanded.
+    std::uint16_t TextWidth(const char* S, std::uint16_t Len) const;
+    // The display column where position Pos of the line S (Len characters) starts, and back.
+    // Positions and columns may lie after the end of the characters.
+    std::int16_t PosToColumn(const char* S, std::uint16_t Len, std::int16_t Pos) const;
+    std::int16_t ColumnToPos(const char* S, std::uint16_t Len, std::int16_t Column) const;
+
+    // Wraps every paragraph again (with the busy cursor of the Editor for a large text).
+    void RewrapAll();
+    void SetWordWrap(bool Value);
+    void SetWrapColumn(std::int16_t Value);
+    // A tab size of 0 is refused (it would divide by zero); the size stays as it was.
+    void SetTabSize(std::uint8_t Value);
+    // Asks every view of the text to recompute its positions.
+    void NotifyRewrap();
+
+    // Thin pass-throughs to the undo buffer, defined beside the character operations that call
+    // them (para_list.cpp): unless UndoSuspended, push a record with the Modified state before
+    // the change. True when the change is now in the history.
+    bool RecordEdit(std::uint8_t Kind, std::int32_t Para, std::int16_t Pos, const void* Data,
+                    std::uint16_t Len);
+    bool RecordReplace(std::int32_t Para, std::int16_t Pos, const char* Old, std::uint16_t OldLen,
+                       const char* New, std::uint16_t NewLen);
+
+    // clang-format off
+    // ---- Paragraph operations, bookmarks, notifications and undo: see para_ops.cpp, markers.cpp, para_undo.cpp ----
+    // clang-format on
+
+    // The character operations above send these two; they are defined in markers.cpp.
+    void NotifyCharsInserted(TParaView* Editor, std::int32_t Para, std::int16_t Pos,
+                             std::int16_t Count);
+    void NotifyCharsDeleted(TParaView* Editor, std::int32_t Para, std::int16_t Pos,
+                            std::int16_t Count);
+
+    // ---- end of the paragraph operations section ----
+};
+
+} // namespace vantel
