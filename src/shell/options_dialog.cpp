@@ -1,0 +1,293 @@
+#include "shell/options_dialog.h"
+
+#include "shell/help_form.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFontDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantel {
+
+namespace {
+
+// Bits of the record's font style byte.
+constexpr std::uint8_t kBold = 1;
+constexpr std::uint8_t kItalic = 2;
+constexpr std::uint8_t kUnderline = 4;
+constexpr std::uint8_t kStrikeOut = 8;
+
+constexpr int kGroupWidth = 190;
+constexpr int kGroupHeight = 80;
+
+void SetHint(QWidget* w, const QString& hint) {
+    w->setToolTip(hint);
+    w->setStatusTip(hint);
+}
+
+QGroupBox* Group(QWidget* parent, const QString& caption, int x, int y, const char* name) {
+    auto* group = new QGroupBox(caption, parent);
+    group->setObjectName(name);
+    group->setGeometry(x, y, kGroupWidth, kGroupHeight);
+    group->setStyleSheet("QGroupBox::title { color: blue; }");
+    return group;
+}
+
+template <class T>
+T* Control(QWidget* parent, const QString& caption, const QString& hint, const char* name,
+           QRect where) {
+    auto* w = new T(caption, parent);
+    w->setObjectName(name);
+    w->setGeometry(where);
+    SetHint(w, hint);
+    return w;
+}
+
+// A field that shows an entry in error in black on red, as the program's entry fields do.
+QSpinBox* NumberField(QWidget* parent, const char* name, int digits, const QString& hint,
+                      QRect where) {
+    auto* spin = new QSpinBox(parent);
+    spin->setObjectName(name);
+    spin->setGeometry(where);
+    spin->setRange(0, std::min(999, static_cast<int>(std::pow(10, digits)) - 1));
+    spin->setSingleStep(1);
+    spin->setAccelerated(false);
+    SetHint(spin, hint);
+    QObject::connect(spin, &QSpinBox::textChanged, spin, [spin] {
+        spin->setStyleSheet(spin->hasAcceptableInput()
+                                ? QString()
+                                : QString("QSpinBox { background: red; color: black; }"));
+    });
+    return spin;
+}
+
+// Loading the record may check none of a group: an exclusive group cannot clear its last
+// checked button, so the group lets go for the moment of the change.
+void SetRadio(QButtonGroup* group, QRadioButton* button, bool on) {
+    if (on) {
+        button->setChecked(true);
+        return;
+    }
+    group->setExclusive(false);
+    button->setChecked(false);
+    group->setExclusive(true);
+}
+
+std::int16_t ToInt16(int v) {
+    return static_cast<std::int16_t>(std::clamp(v, -32768, 32767));
+}
+
+} // namespace
+
+TdbOptions::TdbOptions(QWidget* mainWindow, TdbHelpScrn* helpScreen)
+    : QDialog(mainWindow, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), MainWindow_(mainWindow),
+      HelpScreen_(helpScreen) {
+    setObjectName("dbOptions");
+    setWindowTitle("Options");
+    setFixedSize(409, 215);
+    QFont f = font();
+    f.setPointSize(8);
+    f.setBold(true);
+    setFont(f);
+
+    WordWrapGroup = Group(this, "Word wrap", 6, 4, "WordWrapGroup");
+    WWEnableCB = Control<QCheckBox>(WordWrapGroup, "&Enable wordwrap", "Toggle word wrapping",
+                                    "WWEnableCB", QRect(10, 18, 170, 18));
+    WWColumnRB = Control<QRadioButton>(WordWrapGroup, "Wrap to co&lumn", "Wrap at specific column",
+                                       "WWColumnRB", QRect(10, 38, 115, 18));
+    WWWindowRB = Control<QRadioButton>(WordWrapGroup, "Wrap to wi&ndow", "Wrap at window limit",
+                                       "WWWindowRB", QRect(10, 57, 115, 18));
+    auto* columnLabel = new QLabel("Col&umn", WordWrapGroup);
+    columnLabel->setGeometry(128, 34, 56, 16);
+    ColumnEdit =
+        NumberField(WordWrapGroup, "ColumnEdit", 3, "Column # to wrap at", QRect(128, 51, 56, 22));
+    ColumnSpin = ColumnEdit;
+    columnLabel->setBuddy(ColumnEdit);
+    WrapGroup_ = new QButtonGroup(this);
+    WrapGroup_->addButton(WWColumnRB);
+    WrapGroup_->addButton(WWWindowRB);
+    connect(WWEnableCB, &QCheckBox::toggled, this, &TdbOptions::WWEnableCBClick);
+
+    TabsGroup = Group(this, "Tabs", 212, 4, "TabsGroup");
+    SpaceTabsRB = Control<QRadioButton>(TabsGroup, "'&Space' tabs", "Use space character",
+                                        "SpaceTabsRB", QRect(10, 18, 110, 18));
+    RealTabsRB = Control<QRadioButton>(TabsGroup, "&Real tabs", "Use tab character", "RealTabsRB",
+                                       QRect(10, 38, 110, 18));
+    SmartTabsRB = Control<QRadioButton>(TabsGroup, "S&mart tabs", "Indent to previous line start",
+                                        "SmartTabsRB", QRect(10, 57, 110, 18));
+    auto* tabLabel = new QLabel("&Tab size", TabsGroup);
+    tabLabel->setGeometry(124, 34, 62, 16);
+    TabSizeEdit = NumberField(TabsGroup, "TabSizeEdit", 2, "Set tab size", QRect(128, 51, 50, 22));
+    TabSpin = TabSizeEdit;
+    tabLabel->setBuddy(TabSizeEdit);
+    TabGroup_ = new QButtonGroup(this);
+    TabGroup_->addButton(SpaceTabsRB);
+    TabGroup_->addButton(RealTabsRB);
+    TabGroup_->addButton(SmartTabsRB);
+
+    MiscGroup = Group(this, "Misc", 6, 91, "MiscGroup");
+    AutoIndentCB = Control<QCheckBox>(MiscGroup, "&Auto-Indent", "Line up with previous text",
+                                      "AutoIndentCB", QRect(10, 18, 170, 18));
+    BackupCB = Control<QCheckBox>(MiscGroup, "Create &backups", "Make *.bak files when saving",
+                                  "BackupCB", QRect(10, 38, 170, 18));
+    HintCB =
+        Control<QCheckBox>(MiscGroup, "&Pop-up hints", "Enable pop-up hints on Speedbar buttons",
+                           "HintCB", QRect(10, 57, 170, 18));
+
+    ScreenGroup = Group(this, "Screen", 212, 91, "ScreenGroup");
+    int y = 15;
+    for (const char* line : {"Click this check box to save", "current screen position and",
+                             "size as the start-up default"}) {
+        auto* label = new QLabel(line, ScreenGroup);
+        QFont plain = label->font();
+        plain.setBold(false);
+        label->setFont(plain);
+        label->setGeometry(10, y, 175, 14);
+        y += 14;
+    }
+    SetScreenSizeCB =
+        Control<QCheckBox>(ScreenGroup, "Sa&ve screen", "Save current size and position as default",
+                           "SetScreenSizeCB", QRect(10, 58, 170, 18));
+
+    OKBtn = Control<QPushButton>(this, "&Ok ", "Save settings", "OKBtn", QRect(150, 179, 77, 27));
+    OKBtn->setDefault(true);
+    CancelBtn = Control<QPushButton>(this, "&Cancel", "Cancel changes", "CancelBtn",
+                                     QRect(238, 179, 77, 27));
+    HelpBtn = Control<QPushButton>(this, "&Help", "Display help screen", "HelpBtn",
+                                   QRect(325, 179, 77, 27));
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(HelpBtn, &QPushButton::clicked, this, &TdbOptions::HelpBtnClick);
+
+    const QWidget* order[] = {AutoIndentCB, BackupCB,    HintCB,     SpaceTabsRB, RealTabsRB,
+                              SmartTabsRB,  TabSizeEdit, WWEnableCB, WWWindowRB,  WWColumnRB,
+                              ColumnEdit,   OKBtn,       CancelBtn,  HelpBtn,     SetScreenSizeCB};
+    for (std::size_t i = 1; i < std::size(order); ++i) {
+        setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
+    }
+}
+
+bool TdbOptions::Configure(TConfigRec& rec) {
+    if (MainWindow_ != nullptr) {
+        CentreOver(*this, *MainWindow_);
+    }
+    if (!EditConfig(rec)) {
+        return false;
+    }
+    StoreConfig(rec);
+    return true;
+}
+
+bool TdbOptions::EditConfig(const TConfigRec& rec) {
+    SetScreenSizeCB->setChecked(false);
+    AutoIndentCB->setChecked(rec.AutoIndent);
+    BackupCB->setChecked(rec.MakeBackup);
+    HintCB->setChecked(rec.PopupHints);
+    SetRadio(TabGroup_, SpaceTabsRB, rec.SpaceTabs);
+    SetRadio(TabGroup_, RealTabsRB, rec.RealTabs);
+    SetRadio(TabGroup_, SmartTabsRB, rec.SmartTabs);
+    TabSizeEdit->setValue(rec.TabSize);
+    WWEnableCB->setChecked(rec.WordWrap);
+    SetRadio(WrapGroup_, WWColumnRB, rec.WrapToColumn);
+    SetRadio(WrapGroup_, WWWindowRB, rec.WrapToWindow);
+    ColumnEdit->setValue(rec.WrapColumn);
+    WWEnableCBClick();
+    AutoIndentCB->setFocus();
+    return RunModal() == QDialog::Accepted;
+}
+
+void TdbOptions::StoreConfig(TConfigRec& rec) const {
+    rec.AutoIndent = AutoIndentCB->isChecked();
+    rec.MakeBackup = BackupCB->isChecked();
+    rec.PopupHints = HintCB->isChecked();
+    rec.SpaceTabs = SpaceTabsRB->isChecked();
+    rec.RealTabs = RealTabsRB->isChecked();
+    rec.SmartTabs = SmartTabsRB->isChecked();
+    rec.TabSize = ToInt16(TabSizeEdit->value());
+    rec.WordWrap = WWEnableCB->isChecked();
+    rec.WrapToColumn = WWColumnRB->isChecked();
+    rec.WrapToWindow = WWWindowRB->isChecked();
+    rec.WrapColumn = ToInt16(ColumnEdit->value());
+    if (SetScreenSizeCB->isChecked() && MainWindow_ != nullptr) {
+        // Position of the frame and size of the client area: what move() and resize() take
+        // back at the next start.
+        rec.Top = ToInt16(MainWindow_->y());
+        rec.Left = ToInt16(MainWindow_->x());
+        rec.Height = ToInt16(MainWindow_->height());
+        rec.Width = ToInt16(MainWindow_->width());
+    }
+}
+
+void TdbOptions::WWEnableCBClick() {
+    const bool on = WWEnableCB->isChecked();
+    WWWindowRB->setEnabled(on);
+    WWColumnRB->setEnabled(on);
+    ColumnEdit->setEnabled(on);
+}
+
+void TdbOptions::HelpBtnClick() {
+    if (HelpScreen_ != nullptr && MainWindow_ != nullptr) {
+        HelpScreen_->ShowOver(*MainWindow_, true);
+    }
+}
+
+void TdbOptions::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    AutoIndentCB->setFocus();
+}
+
+bool TFontChooser::Choose(QFont& font, QWidget* parent) {
+    bool ok = false;
+    const QFont chosen =
+        QFontDialog::getFont(&ok, font, parent, QString(),
+                             QFontDialog::MonospacedFonts | QFontDialog::DontUseNativeDialog);
+    if (ok) {
+        font = chosen;
+    }
+    return ok;
+}
+
+QFont ConfigFont(const TConfigRec& rec) {
+    QFont font(QString::fromLatin1(rec.FontName.c_str()));
+    font.setStyleHint(QFont::TypeWriter);
+    if (rec.FontSize > 0) {
+        font.setPointSize(rec.FontSize);
+    }
+    font.setBold((rec.FontStyle & kBold) != 0);
+    font.setItalic((rec.FontStyle & kItalic) != 0);
+    font.setUnderline((rec.FontStyle & kUnderline) != 0);
+    font.setStrikeOut((rec.FontStyle & kStrikeOut) != 0);
+    return font;
+}
+
+void FontToConfig(const QFont& font, TConfigRec& rec) {
+    // Face names are stored as 8-bit text; a name outside Latin-1 cannot round-trip anyway.
+    rec.FontName = font.family().toLatin1().left(ConfigFontNameMax).toStdString();
+    int points = static_cast<int>(std::lround(font.pointSizeF()));
+    if (points <= 0 && font.pixelSize() > 0) {
+        points = static_cast<int>(std::lround(font.pixelSize() * 72.0 / 96.0));
+    }
+    if (points > 0) {
+        rec.FontSize = ToInt16(points);
+    }
+    std::uint8_t style = 0;
+    if (font.bold())
+        style |= kBold;
+    if (font.italic())
+        style |= kItalic;
+    if (font.underline())
+        style |= kUnderline;
+    if (font.strikeOut())
+        style |= kStrikeOut;
+    rec.FontStyle = style;
+}
+
+} // namespace vantel

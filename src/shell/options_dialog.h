@@ -1,0 +1,91 @@
+#pragma once
+
+#include "shell/config.h"
+
+#include <QDialog>
+#include <QFont>
+
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+
+namespace vantel {
+
+class TdbHelpScrn;
+
+// The Options dialog: edits the settings record. The two numeric fields are spin boxes, each
+// field and its spinner one widget.
+class TdbOptions : public QDialog {
+    Q_OBJECT
+public:
+    // `mainWindow` is the window the dialog centres over and whose bounds "Save screen" stores.
+    explicit TdbOptions(QWidget* mainWindow, TdbHelpScrn* helpScreen = nullptr);
+
+    void SetHelpScreen(TdbHelpScrn* helpScreen) { HelpScreen_ = helpScreen; }
+
+    // Configure1Click up to the point where the record is written: centre over the main
+    // window, edit, and on OK copy the controls into `rec`. Returns true for OK; on Cancel
+    // `rec` is untouched.
+    bool Configure(TConfigRec& rec);
+
+    // Loads the controls from `rec`, runs the dialog modally, true when closed with OK.
+    bool EditConfig(const TConfigRec& rec);
+    // Copies the controls into `rec`; the window bounds only when "Save screen" is checked.
+    void StoreConfig(TConfigRec& rec) const;
+
+    void WWEnableCBClick();
+    void HelpBtnClick();
+
+    QCheckBox* WWEnableCB = nullptr;
+    QRadioButton* WWColumnRB = nullptr;
+    QRadioButton* WWWindowRB = nullptr;
+    QSpinBox* ColumnEdit = nullptr;
+    QSpinBox* ColumnSpin = nullptr; // the same widget as ColumnEdit
+    QRadioButton* SpaceTabsRB = nullptr;
+    QRadioButton* RealTabsRB = nullptr;
+    QRadioButton* SmartTabsRB = nullptr;
+    QSpinBox* TabSizeEdit = nullptr;
+    QSpinBox* TabSpin = nullptr; // the same widget as TabSizeEdit
+    QCheckBox* AutoIndentCB = nullptr;
+    QCheckBox* BackupCB = nullptr;
+    QCheckBox* HintCB = nullptr;
+    QCheckBox* SetScreenSizeCB = nullptr;
+    QPushButton* OKBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+    QPushButton* HelpBtn = nullptr;
+
+    QGroupBox* WordWrapGroup = nullptr;
+    QGroupBox* TabsGroup = nullptr;
+    QGroupBox* MiscGroup = nullptr;
+    QGroupBox* ScreenGroup = nullptr;
+
+protected:
+    // The one modal call, so that tests can drive the dialog without blocking.
+    virtual int RunModal() { return exec(); }
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* MainWindow_;
+    TdbHelpScrn* HelpScreen_;
+    QButtonGroup* WrapGroup_ = nullptr;
+    QButtonGroup* TabGroup_ = nullptr;
+};
+
+// Font1Click's dialog: fixed-pitch faces only, with the underline and strike-out effects and no
+// size limits. Returns false on Cancel.
+class TFontChooser {
+public:
+    virtual ~TFontChooser() = default;
+    virtual bool Choose(QFont& font, QWidget* parent);
+};
+
+// The display font the record describes, and the record fields a chosen font sets (face, size,
+// style; the colour is left as it is, the platform's font dialog offers none).
+QFont ConfigFont(const TConfigRec& rec);
+void FontToConfig(const QFont& font, TConfigRec& rec);
+
+} // namespace vantel

@@ -1,0 +1,165 @@
+#include "shell/about_box.h"
+#include "shell/help_form.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace vantel {
+namespace {
+
+class HelpScreenTest : public ::testing::Test {
+protected:
+    HelpScreenTest() {
+        main.setGeometry(100, 80, 800, 600);
+        main.show();
+    }
+    ~HelpScreenTest() override { help.hide(); }
+
+    QString PageCaption(int page) const {
+        return help.Notebook()->widget(page)->findChild<QGroupBox*>()->title();
+    }
+
+    QWidget main;
+    std::set<int> askedPictures;
+    TdbHelpScrn help{&main, [this](int index) {
+                         askedPictures.insert(index);
+                         QPixmap pm(25, 25);
+                         pm.fill(QColor(index * 10, 0, 0));
+                         return pm;
+                     }};
+};
+
+TEST_F(HelpScreenTest, OpensAtGeneralWithOneTabPerPage) {
+    help.ShowOver(main);
+    ASSERT_TRUE(help.isVisible());
+    EXPECT_EQ(help.windowTitle(), "Vantel Help");
+    ASSERT_EQ(help.TabSet()->count(), 8);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(help.TabSet()->tabText(i), TdbHelpScrn::PageNames().at(i));
+    }
+    EXPECT_EQ(help.TabSet()->currentIndex(), 0);
+    EXPECT_EQ(help.Notebook()->currentIndex(), 0);
+    const QStringList captions = {" General ",    " License ",   " Contact ", " Speedbar ",
+                                  " Status Line", " Bookmarks ", " Screen ",  " Keyboard "};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(PageCaption(i), captions.at(i));
+    }
+}
+
+TEST_F(HelpScreenTest, TabClickShowsItsPage) {
+    help.ShowOver(main);
+    help.TabSet()->setCurrentIndex(7);
+    EXPECT_EQ(help.Notebook()->currentIndex(), 7);
+    help.TabSet()->setCurrentIndex(3);
+    EXPECT_EQ(help.Notebook()->currentIndex(), 3);
+}
+
+TEST_F(HelpScreenTest, ReshowWhileOpenKeepsPageAndRecentres) {
+    help.ShowOver(main);
+    help.TabSet()->setCurrentIndex(5);
+    help.move(0, 0);
+    help.ShowOver(main);
+    EXPECT_EQ(help.Notebook()->currentIndex(), 5);
+    const QRect m = main.frameGeometry();
+    const QRect h = help.frameGeometry();
+    EXPECT_EQ(h.left(), m.left() + (m.width() - h.width()) / 2);
+    EXPECT_EQ(h.top(), m.top() + (m.height() - h.height()) / 2);
+
+    // Over a modal dialog the help screen turns modal itself and still keeps its page.
+    help.ShowOver(main, true);
+    EXPECT_EQ(help.windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(help.Notebook()->currentIndex(), 5);
+}
+
+TEST_F(HelpScreenTest, OkClosesAndTheNextShowStartsAtGeneral) {
+    help.ShowOver(main);
+    help.TabSet()->setCurrentIndex(6);
+    QTest::mouseClick(help.OKBtn(), Qt::LeftButton);
+    EXPECT_FALSE(help.isVisible());
+    help.ShowOver(main);
+    EXPECT_EQ(help.Notebook()->currentIndex(), 0);
+    EXPECT_EQ(help.windowModality(), Qt::NonModal);
+}
+
+TEST_F(HelpScreenTest, SpeedbarPageShowsTheMainWindowsPictures) {
+    std::set<int> all;
+    for (int i = 0; i < TdbHelpScrn::kSpeedbarRows; ++i)
+        all.insert(i);
+    EXPECT_EQ(askedPictures, all);
+    ASSERT_EQ(TdbHelpScrn::SpeedbarTexts().size(), TdbHelpScrn::kSpeedbarRows);
+    auto* picture = help.SpeedbarBox()->widget()->findChild<QLabel*>("SpeedbarPicture3");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->pixmap().toImage().pixelColor(5, 5), QColor(30, 0, 0));
+    EXPECT_EQ(help.SpeedbarBox()->verticalScrollBar()->singleStep(), 30);
+    EXPECT_EQ(help.KeyboardBox()->verticalScrollBar()->singleStep(), 20);
+}
+
+TEST_F(HelpScreenTest, KeyboardPageListsItsRowsInOrder) {
+    const auto& rows = TdbHelpScrn::KeyboardRows();
+    ASSERT_EQ(rows.size(), 30u);
+    EXPECT_EQ(rows.front().first, "<Ctrl + H>");
+    EXPECT_EQ(rows.back().second, "Move to next editor window");
+    QStringList shown;
+    for (auto* label : help.KeyboardBox()->widget()->findChildren<QLabel*>()) {
+        shown << label->text();
+    }
+    for (const auto& [keys, action] : rows) {
+        EXPECT_TRUE(shown.contains(keys)) << keys.toStdString();
+        EXPECT_TRUE(shown.contains(action)) << action.toStdString();
+    }
+}
+
+class ScriptedAboutBox : public TdbAboutBox {
+public:
+    using TdbAboutBox::TdbAboutBox;
+    bool focusedOk = false;
+
+protected:
+    int RunModal() override {
+        show();
+        QApplication::processEvents();
+        focusedOk = OKButton()->hasFocus() || focusWidget() == OKButton();
+        QTest::mouseClick(OKButton(), Qt::LeftButton);
+        return result();
+    }
+};
+
+TEST(AboutBoxTest, ShowsTitleAndVersionAndOkCloses) {
+    QWidget main;
+    main.setGeometry(50, 50, 700, 500);
+    ScriptedAboutBox about(&main);
+    EXPECT_EQ(about.windowTitle(), "About");
+    QStringList texts;
+    for (auto* label : about.findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("Vantel Text Editor"));
+    EXPECT_TRUE(texts.contains("Version 1.1 for Windows"));
+    about.ShowOver(main);
+    EXPECT_TRUE(about.focusedOk);
+    EXPECT_FALSE(about.isVisible());
+    EXPECT_EQ(about.result(), QDialog::Accepted);
+    EXPECT_TRUE(about.OKButton()->toolTip().isEmpty());
+}
+
+TEST(AboutBoxTest, IconAndBannerAreDrawn) {
+    const QImage icon = AboutIconPixmap(32).toImage();
+    EXPECT_EQ(icon.size(), QSize(32, 32));
+    EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0);   // transparent corner
+    EXPECT_GT(icon.pixelColor(16, 16).alpha(), 0); // something in the middle
+    const QImage banner = AboutBanner(266, 48).toImage();
+    EXPECT_EQ(banner.size(), QSize(266, 48));
+}
+
+} // namespace
+} // namespace vantel

@@ -1,0 +1,233 @@
+#include "shell/help_form.h"
+#include "shell/options_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace vantel {
+namespace {
+
+// Runs a script in place of the modal loop: the script plays the user and returns the result.
+class ScriptedOptions : public TdbOptions {
+public:
+    using TdbOptions::TdbOptions;
+    std::function<int(ScriptedOptions&)> script;
+
+protected:
+    int RunModal() override {
+        show();
+        QApplication::processEvents();
+        const int r = script ? script(*this) : QDialog::Rejected;
+        hide();
+        return r;
+    }
+};
+
+class OptionsTest : public ::testing::Test {
+protected:
+    OptionsTest() {
+        main.setGeometry(120, 90, 700, 480);
+        main.show();
+        QApplication::processEvents();
+    }
+
+    static int Ok(ScriptedOptions& d) {
+        QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+        return d.result();
+    }
+
+    QWidget main;
+    TdbHelpScrn help{&main};
+    ScriptedOptions dialog{&main, &help};
+};
+
+TEST_F(OptionsTest, OkWithoutChangesKeepsEveryRecordAndTheBounds) {
+    TConfigRec a;
+    TConfigRec b;
+    b.AutoIndent = true;
+    b.MakeBackup = false;
+    b.PopupHints = false;
+    b.SpaceTabs = false;
+    b.SmartTabs = true;
+    b.TabSize = 4;
+    b.WordWrap = true;
+    b.WrapToColumn = false;
+    b.WrapToWindow = true;
+    b.WrapColumn = 132;
+    b.Top = 3, b.Left = 4, b.Height = 300, b.Width = 500;
+    TConfigRec none; // no tab flag and no wrap flag set: the dialog must show none checked
+    none.SpaceTabs = false;
+    none.WrapToColumn = false;
+    for (const TConfigRec& start : {a, b, none}) {
+        TConfigRec rec = start;
+        dialog.script = Ok;
+        ASSERT_TRUE(dialog.Configure(rec));
+        EXPECT_EQ(rec, start);
+    }
+}
+
+TEST_F(OptionsTest, OkStoresTheControls) {
+    TConfigRec rec;
+    dialog.script = [](ScriptedOptions& d) {
+        d.AutoIndentCB->setChecked(true);
+        d.RealTabsRB->setChecked(true);
+        d.TabSizeEdit->setValue(3);
+        QTest::mouseClick(d.WWEnableCB, Qt::LeftButton);
+        d.WWWindowRB->setChecked(true);
+        d.ColumnEdit->setValue(0); // accepted and stored; the editors ignore it
+        return Ok(d);
+    };
+    ASSERT_TRUE(dialog.Configure(rec));
+    EXPECT_TRUE(rec.AutoIndent);
+    EXPECT_FALSE(rec.SpaceTabs);
+    EXPECT_TRUE(rec.RealTabs);
+    EXPECT_EQ(rec.TabSize, 3);
+    EXPECT_TRUE(rec.WordWrap);
+    EXPECT_TRUE(rec.WrapToWindow);
+    EXPECT_FALSE(rec.WrapToColumn);
+    EXPECT_EQ(rec.WrapColumn, 0);
+    EXPECT_EQ(rec.Top, 10);
+    EXPECT_EQ(rec.Width, 600);
+}
+
+TEST_F(OptionsTest, SaveScreenStoresTheMainWindowsBoundsAndStartsUncheckedNextTime) {
+    TConfigRec rec;
+    dialog.script = [](ScriptedOptions& d) {
+        EXPECT_FALSE(d.SetScreenSizeCB->isChecked());
+        d.SetScreenSizeCB->setChecked(true);
+        return Ok(d);
+    };
+    ASSERT_TRUE(dialog.Configure(rec));
+    EXPECT_EQ(rec.Top, main.y());
+    EXPECT_EQ(rec.Left, main.x());
+    EXPECT_EQ(rec.Height, main.height());
+    EXPECT_EQ(rec.Width, main.width());
+    bool uncheckedAgain = false;
+    dialog.script = [&](ScriptedOptions& d) {
+        uncheckedAgain = !d.SetScreenSizeCB->isChecked();
+        return Ok(d);
+    };
+    TConfigRec second;
+    dialog.Configure(second);
+    EXPECT_TRUE(uncheckedAgain);
+    EXPECT_EQ(second.Top, TConfigRec{}.Top);
+}
+
+TEST_F(OptionsTest, CancelChangesNothing) {
+    TConfigRec rec;
+    const TConfigRec before = rec;
+    dialog.script = [](ScriptedOptions& d) {
+        d.AutoIndentCB->setChecked(true);
+        d.TabSizeEdit->setValue(2);
+        d.SetScreenSizeCB->setChecked(true);
+        QTest::mouseClick(d.CancelBtn, Qt::LeftButton);
+        return d.result();
+    };
+    EXPECT_FALSE(dialog.Configure(rec));
+    EXPECT_EQ(rec, before);
+}
+
+TEST_F(OptionsTest, WordWrapOffDisablesTheWrapControlsButTheirValuesAreStored) {
+    TConfigRec rec;
+    rec.WordWrap = true;
+    dialog.script = [](ScriptedOptions& d) {
+        EXPECT_TRUE(d.WWWindowRB->isEnabled());
+        EXPECT_TRUE(d.ColumnEdit->isEnabled());
+        d.WWWindowRB->setChecked(true);
+        d.ColumnEdit->setValue(72);
+        QTest::mouseClick(d.WWEnableCB, Qt::LeftButton);
+        EXPECT_FALSE(d.WWWindowRB->isEnabled());
+        EXPECT_FALSE(d.WWColumnRB->isEnabled());
+        EXPECT_FALSE(d.ColumnEdit->isEnabled());
+        EXPECT_FALSE(d.ColumnSpin->isEnabled());
+        EXPECT_TRUE(d.SpaceTabsRB->isEnabled());
+        return Ok(d);
+    };
+    ASSERT_TRUE(dialog.Configure(rec));
+    EXPECT_FALSE(rec.WordWrap);
+    EXPECT_TRUE(rec.WrapToWindow);
+    EXPECT_EQ(rec.WrapColumn, 72);
+
+    // Opening with word wrap off starts with the controls disabled.
+    dialog.script = [](ScriptedOptions& d) {
+        EXPECT_FALSE(d.ColumnEdit->isEnabled());
+        return Ok(d);
+    };
+    dialog.Configure(rec);
+}
+
+TEST_F(OptionsTest, FieldsTakeTheirDigitsAndRadioButtonsExcludeEachOther) {
+    EXPECT_EQ(dialog.TabSizeEdit->maximum(), 99);
+    EXPECT_EQ(dialog.ColumnEdit->maximum(), 999);
+    EXPECT_EQ(dialog.ColumnEdit->minimum(), 0);
+    EXPECT_EQ(dialog.TabSizeEdit->singleStep(), 1);
+    dialog.SpaceTabsRB->setChecked(true);
+    dialog.SmartTabsRB->setChecked(true);
+    EXPECT_FALSE(dialog.SpaceTabsRB->isChecked());
+    dialog.WWColumnRB->setChecked(true);
+    dialog.WWWindowRB->setChecked(true);
+    EXPECT_FALSE(dialog.WWColumnRB->isChecked());
+    EXPECT_TRUE(dialog.SmartTabsRB->isChecked()); // the groups are separate
+}
+
+TEST_F(OptionsTest, TabOrderRunsMiscTabsWrapButtonsScreen) {
+    const std::vector<QWidget*> order = {
+        dialog.AutoIndentCB, dialog.BackupCB,    dialog.HintCB,         dialog.SpaceTabsRB,
+        dialog.RealTabsRB,   dialog.SmartTabsRB, dialog.TabSizeEdit,    dialog.WWEnableCB,
+        dialog.WWWindowRB,   dialog.WWColumnRB,  dialog.ColumnEdit,     dialog.OKBtn,
+        dialog.CancelBtn,    dialog.HelpBtn,     dialog.SetScreenSizeCB};
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        QWidget* next = order[i - 1]->nextInFocusChain();
+        // A spin box's inner line edit and the group boxes (which take no focus) sit between
+        // the controls in the chain.
+        while (next != nullptr &&
+               (next->parentWidget() == order[i - 1] || next->focusPolicy() == Qt::NoFocus)) {
+            next = next->nextInFocusChain();
+        }
+        EXPECT_EQ(next, order[i]) << "after " << order[i - 1]->objectName().toStdString();
+    }
+}
+
+TEST_F(OptionsTest, HelpButtonOpensTheHelpScreenOverTheOpenDialog) {
+    TConfigRec rec;
+    bool helpShown = false;
+    dialog.script = [&](ScriptedOptions& d) {
+        QTest::mouseClick(d.HelpBtn, Qt::LeftButton);
+        helpShown = help.isVisible() && d.isVisible();
+        QTest::mouseClick(help.OKBtn(), Qt::LeftButton);
+        return Ok(d);
+    };
+    dialog.Configure(rec);
+    EXPECT_TRUE(helpShown);
+    EXPECT_FALSE(help.isVisible());
+}
+
+TEST(FontConfigTest, FontAndRecordRoundTrip) {
+    TConfigRec rec;
+    QFont font("DejaVu Sans Mono");
+    font.setPointSize(13);
+    font.setBold(true);
+    font.setUnderline(true);
+    FontToConfig(font, rec);
+    EXPECT_EQ(rec.FontName, "DejaVu Sans Mono");
+    EXPECT_EQ(rec.FontSize, 13);
+    EXPECT_EQ(rec.FontStyle, 1 | 4); // bold, underline
+    const QFont back = ConfigFont(rec);
+    EXPECT_EQ(back.family(), font.family());
+    EXPECT_EQ(back.pointSize(), 13);
+    EXPECT_TRUE(back.bold());
+    EXPECT_FALSE(back.italic());
+    EXPECT_TRUE(back.underline());
+    EXPECT_FALSE(back.strikeOut());
+}
+
+} // namespace
+} // namespace vantel
