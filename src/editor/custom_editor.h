@@ -1,0 +1,385 @@
+#pragma once
+
+// TVanCustomEditor: one view of one text store. It keeps its own caret, highlighted block, top
+// line and left column; the text, its wrapping, bookmarks and undo history live in the shared
+// TParaList. It reaches the window system only through the host interfaces.
+
+#include "editor/clipboard.h"
+#include "editor/edit_base.h"
+#include "editor/font_metrics.h"
+#include "editor/system_caret.h"
+#include "editor/window_host.h"
+#include "store/para_view.h"
+#include "store/store_result.h"
+#include "store/van_exception.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantel {
+
+class TParaList;
+class TVanCustomEditor;
+
+// The message shown for an error code; "Unknown Error condition" for codes without one.
+const char* EditorErrorMessage(std::uint16_t Code);
+
+// A refused change, raised when no OnError handler takes the code.
+class EEditorError : public EVanException {
+public:
+    explicit EEditorError(std::uint16_t Code)
+        : EVanException(EditorErrorMessage(Code)), FCode(Code) {}
+    std::uint16_t Code() const { return FCode; }
+
+private:
+    std::uint16_t FCode;
+};
+
+class EInvalidLineOrPara : public EVanException {
+public:
+    EInvalidLineOrPara() : EVanException("Invalid line or paragraph index") {}
+};
+
+class EInvalidLineOrCol : public EVanException {
+public:
+    EInvalidLineOrCol() : EVanException("Invalid line or column") {}
+};
+
+enum TBorderStyle : std::uint8_t { bsNone, bsSingle };
+enum TScrollStyle : std::uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
+enum TTabType : std::uint8_t { ttReal, ttFixed, ttSmart };
+
+using TShowStatusEvent =
+    std::function<void(TVanCustomEditor& Sender, std::int32_t LineNum, std::int16_t ColNum)>;
+using TTopLineChangedEvent = std::function<void(TVanCustomEditor& Sender, std::int32_t Line)>;
+using TUserCommandEvent = std::function<void(TVanCustomEditor& Sender, std::uint16_t Command)>;
+using TEditorErrorEvent = std::function<void(TVanCustomEditor& Sender, std::uint16_t& ErrorCode)>;
+
+// The default word delimiters: tab, apostrophe, CR, LF, space and the punctuation characters.
+extern const char* const DefaultWordDelimiters;
+
+class TVanCustomEditor : public TVanEditBase, public TParaView {
+public:
+    TVanCustomEditor();
+    ~TVanCustomEditor() override;
+
+    // ---- Host services (the window itself is TVanBase::Host) ----
+    void SetFontMetrics(const TFontMetrics* Value) { FFontMetrics = Value; }
+    void SetClipboard(TClipboard* Value) { FClipboard = Value; }
+    void SetSystemCaret(TSystemCaret* Value) { FSystemCaret = Value; }
+    TSystemCaret* SystemCaret() const { return FSystemCaret; }
+
+    // The platform created (or re-created) the window: scroll bars, measuring, wrap to window.
+    void CreateWnd() override;
+
+    // ---- Settings ----
+    bool AutoIndent() const { return FAutoIndent; }
+    void SetAutoIndent(bool Value) { FAutoIndent = Value; }
+    TBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TBorderStyle Value);
+    std::int32_t ByteLimit() const { return FByteLimit; }
+    virtual void SetByteLimit(std::int32_t Value);
+    bool HideSelection() const { return FHideSelection; }
+    void SetHideSelection(bool Value);
+    bool InsertMode() const { return FInsertMode; }
+    void SetInsertMode(bool Value);
+    std::int16_t LeftMargin() const { return FLeftMargin; }
+    void SetLeftMargin(std::int16_t Value);
+    std::int16_t ParaLengthLimit() const { return FParaLengthLimit; }
+    void SetParaLengthLimit(std::int16_t Value);
+    std::int32_t ParaLimit() const { return FParaLimit; }
+    void SetParaLimit(std::int32_t Value);
+    bool ReadOnly() const { return GetReadOnly(); }
+    void SetReadOnly(bool Value) { FReadOnly = Value; }
+    virtual bool GetReadOnly() const { return FReadOnly; }
+    std::int16_t RightMargin() const { return FRightMargin; }
+    void SetRightMargin(std::int16_t Value);
+    TScrollStyle ScrollBars() const { return FScrollBars; }
+    void SetScrollBars(TScrollStyle Value);
+    bool ScrollBarsAlways() const { return FScrollBarsAlways; }
+    void SetScrollBarsAlways(bool Value);
+    bool ScrollPastEnd() const { return FScrollPastEnd; }
+    void SetScrollPastEnd(bool Value);
+    bool ShowBookmarks() const { return FShowBookmarks; }
+    void SetShowBookmarks(bool Value);
+    std::uint8_t TabSize() const { return FTabSize; }
+    void SetTabSize(std::uint8_t Value);
+    TTabType TabType() const { return FTabType; }
+    void SetTabType(TTabType Value);
+    bool TrimWhiteSpace() const { return FTrimWhiteSpace; }
+    void SetTrimWhiteSpace(bool Value) { FTrimWhiteSpace = Value; }
+    std::uint16_t UndoBufferSize() const { return FUndoBufferSize; }
+    void SetUndoBufferSize(std::uint16_t Value);
+    bool WantEnter() const { return FWantEnter; }
+    void SetWantEnter(bool Value) { FWantEnter = Value; }
+    bool WantTab() const { return FWantTab; }
+    void SetWantTab(bool Value) { FWantTab = Value; }
+    bool WordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool Value);
+    bool WrapAtLeft() const { return FWrapAtLeft; }
+    void SetWrapAtLeft(bool Value);
+    std::int16_t WrapColumn() const { return FWrapColumn; }
+    void SetWrapColumn(std::int16_t Value);
+    bool WrapToWindow() const { return FWrapToWindow; }
+    void SetWrapToWindow(bool Value);
+
+    // At most 255 characters; a character is a delimiter when it occurs in the string.
+    const std::string& WordDelimiters() const { return FWordDelimiters; }
+    void SetWordDelimiters(const std::string& Value);
+    bool IsDelimiter(char Ch) const;
+
+    // ---- Events (an unassigned event is skipped) ----
+    TShowStatusEvent OnShowStatus;
+    TTopLineChangedEvent OnTopLineChanged;
+    TUserCommandEvent OnUserCommand;
+    TEditorErrorEvent OnError;
+
+    // ---- Read operations ----
+    std::int32_t GetCaretPosition(std::int16_t& Col) const;
+    std::int32_t LineCount() const;
+    std::int32_t ParaCount() const;
+    std::int32_t TextLength() const;
+    bool Modified() const;
+    void SetModified(bool Value);
+    // Read-only text of a paragraph (not NUL-terminated for an empty one: use Len).
+    const char* GetPara(std::int32_t Para, std::int16_t& Len);
+    // Display line Line with tabs expanded, NUL-terminated, at most DestLen characters.
+    std::int16_t GetPrintableLine(std::int32_t Line, char* Dest, std::int16_t DestLen);
+    bool GetSelection(std::int32_t& BLine, std::int16_t& BCol, std::int32_t& ELine,
+                      std::int16_t& ECol);
+    bool HasSelection() const;
+    std::int32_t TopLineNumber() const { return TopLine; }
+    std::int16_t LeftColumn() const { return LeftCol; }
+    // The shared text store.
+    TParaList& Paras() const { return *ParaList; }
+
+    // ---- Raising the events ----
+    virtual void DoOnError(std::uint16_t ErrorCode);
+    virtual void DoOnShowStatus(std::int32_t LineNum, std::int16_t ColNum);
+    virtual void DoOnTopLineChanged(std::int32_t Line);
+    virtual void DoOnUserCommand(std::uint16_t Command);
+
+    // ---- Caret, view and block, for callers outside the editor ----
+    void SetCaretPosition(std::int32_t Line, std::int16_t Col);
+    void SetTopLine(std::int32_t Line);
+    void SetSelection(std::int32_t BLine, std::int16_t BCol, std::int32_t ELine, std::int16_t ECol,
+                      bool CaretAtEnd);
+    void SetSelectionPP(std::int32_t BPara, std::int16_t BPos, std::int32_t EPara,
+                        std::int16_t EPos, bool CaretAtEnd);
+    void SelectAll(bool CaretAtEnd);
+
+    // ---- Caret movement core ----
+    void MoveCaret(std::int16_t DeltaCol, std::int32_t DeltaLine, bool KeepRow, bool Extend,
+                   bool KeepCharCol);
+    void MoveCaretBy(std::int16_t DeltaCol, std::int32_t DeltaLine, bool KeepRow, bool Extend);
+    void MoveCaretTo(std::int32_t Line, std::int16_t Col, bool Extend);
+    void MoveCaretToPP(std::int32_t Para, std::int16_t Pos, bool Extend);
+    void CollapseSelection(bool Redraw);
+    void ExtendSelection(bool Redraw);
+    bool CaretInView(std::int16_t& DispCol);
+    void PlaceCaret(std::int16_t DispCol);
+    void ScrollView(std::int16_t DeltaCols, std::int32_t DeltaLines);
+    void ChangeTopLine(std::int32_t Line);
+    void RecalcPositions();
+
+    // ---- Editing ----
+    void InsertChar(std::uint8_t Ch);
+    std::uint16_t InsertString(const char* S);
+    void DeleteAtCaret();
+    void DeleteSelection();
+    void Backspace();
+    void DeleteToEndOfLine();
+    void DeleteLine();
+    void DeleteWord();
+    void NewLine(bool Split, bool MoveCaret);
+    void InsertTab();
+    std::int16_t NextWordStart(std::int32_t Line, std::int16_t Col);
+    void InsertSpaces(std::int16_t N);
+    virtual void CopyToClipboard();
+    virtual void CutToClipboard();
+    virtual void PasteFromClipboard();
+    bool CanUndo() const;
+    bool CanRedo() const;
+    virtual void Undo();
+    virtual void Redo();
+    void ResetText(bool Refresh);
+    std::uint16_t AppendText(const char* S);
+
+    // ---- Repainting, measuring and scroll bars ----
+    void InvalidateAll(bool Update);
+    void InvalidateLines(std::int32_t L1, std::int32_t L2);
+    void RefreshView(bool Update);
+    void MeasureWindow();
+    void ApplyWrapToWindow();
+    void UpdateVertScrollPos();
+    void UpdateHorzScrollPos();
+    void UpdateVertScrollRange();
+    void UpdateHorzScrollRange();
+    // Invalidates the whole window and paints it at once, whatever PaintPending says.
+    void RepaintNow();
+
+    // The store's long re-wraps show the busy cursor through the window.
+    void BeginBusy() override;
+    void EndBusy() override;
+
+protected:
+    // The caret's paragraph position (CaretPara, CaretLineStart + CaretCol).
+    std::int16_t CaretPos() const { return static_cast<std::int16_t>(CaretLineStart + CaretCol); }
+    // Display column of character index Col in display line Line.
+    std::int16_t DisplayColumn(std::int32_t Line, std::int16_t Col) const;
+    // Character index shown at display column Column of line Line.
+    std::int16_t ColumnPosition(std::int32_t Line, std::int16_t Column) const;
+    std::int16_t LineLength(std::int32_t Line) const;
+    // Puts the system caret's cell at (X, Y); the caret shapes decide the offset of thin carets.
+    void PositionSystemCaret(std::int16_t X, std::int16_t Y);
+    // Repaints the store's changed-line range.
+    void InvalidateChangedLines();
+    // Paints now what is marked.
+    void UpdateWindow();
+    TRect ClientRect() const;
+    // Gives this view a fresh, empty store of its own with the given settings.
+    void CreateParaList(std::uint16_t UndoSize, bool WordWrap);
+
+    // ---- Per-view state ----
+    TParaPos ActiveEnd{1, 1};
+    std::int16_t VisibleCols = 1;
+    std::int16_t CharWidth = 1;
+    std::int16_t CaretCol = 1;
+    std::int32_t CaretLine = 1;
+    std::int32_t CaretPara = 1;
+    std::int16_t LeftCol = 0;
+    TParaPos HB{1, 1};
+    std::int32_t HBLine = 1;
+    std::int16_t HBCol = 1;
+    TParaPos HE{1, 1};
+    std::int32_t HELine = 1;
+    std::int16_t HECol = 1;
+    std::int16_t CaretLineStart = 0;
+    // Shared by every view of the ring; the last view to let go destroys it.
+    std::shared_ptr<TParaList> ParaList;
+    std::int16_t LineHeight = 1;
+    std::int16_t VisibleLines = 0;
+    std::int32_t TopLine = 1;
+    std::int32_t TopPara = 1;
+    std::int16_t TopLineStart = 0;
+
+    // ---- Display and scroll bar bookkeeping ----
+    bool PaintPending = false;
+    std::int32_t VScrollScale = 1;
+    bool HasHorzScrollBar = false;
+    std::int16_t HScrollRange = 0;
+    bool HScrollPosDirty = false;
+    bool VScrollPosDirty = false;
+    bool VScrollRangeDirty = false;
+    bool HasVertScrollBar = false;
+    std::int32_t VScrollMax = 0;
+
+private:
+    const TFontMetrics* FFontMetrics = nullptr;
+    TClipboard* FClipboard = nullptr;
+    TSystemCaret* FSystemCaret = nullptr;
+    // Posted status calls check it, so that a call still queued after the editor is gone does
+    // nothing.
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+
+    bool FAutoIndent = false;
+    TBorderStyle FBorderStyle = bsSingle;
+    std::int32_t FByteLimit = 2147483647;
+    bool FHideSelection = true;
+    bool FInsertMode = true;
+    std::int16_t FLeftMargin = 15;
+    std::int16_t FParaLengthLimit = 32767;
+    std::int32_t FParaLimit = 2147483647;
+    bool FReadOnly = false;
+    std::int16_t FRightMargin = 5;
+    TScrollStyle FScrollBars = ssBoth;
+    bool FScrollBarsAlways = false;
+    bool FScrollPastEnd = false;
+    bool FShowBookmarks = true;
+    std::uint8_t FTabSize = 8;
+    TTabType FTabType = ttReal;
+    bool FTrimWhiteSpace = true;
+    std::uint16_t FUndoBufferSize = 8192;
+    bool FWantEnter = true;
+    bool FWantTab = false;
+    bool FWordWrap = false;
+    bool FWrapAtLeft = true;
+    std::int16_t FWrapColumn = 80;
+    bool FWrapToWindow = false;
+    std::string FWordDelimiters;
+
+public:
+    // ---- Display, input and caret (display.cpp, input.cpp) ----
+
+    // ---- Commands, views ring and search (editor_commands.cpp, views_ring.cpp, search.cpp) ----
+    // Executes a command code (KeyCode: the key that completed it, or the character for
+    // ccChar). False when the code is not one of the editor's: the key goes on to the platform.
+    virtual bool ProcessCommand(std::uint16_t Command, std::uint16_t KeyCode);
+
+    // Caret moves that exist only as commands; Backspace moves left exactly as ccLeft does.
+    // With Extend the block follows the caret, without it the block collapses.
+    void MoveLeft(bool Extend);
+    void MoveRight(bool Extend);
+    void MoveToLineEnd(bool Extend);
+    void WordLeft(bool Extend);
+    void WordRight(bool Extend);
+    // Lines a page command moves: one line of the old page stays visible.
+    std::int32_t PageSize() const;
+
+    // Bookmarks 0..9, kept in the shared text store; other numbers do nothing.
+    void GotoMarker(std::uint8_t Index);
+    virtual void SetMarker(std::uint8_t Index);
+    // Raises EInvalidLineOrCol unless 1 <= Line <= LineCount and Col >= 1.
+    virtual void SetMarkerAt(std::uint8_t Index, std::int32_t Line, std::int16_t Col);
+    void ClearMarker(std::uint8_t Index);
+
+    // Search and replace (options: the so... bits of editor/search.h). Search is True when a
+    // match is highlighted. Replace gives -1 when nothing was found, 0 when a match is
+    // highlighted, the number of replacements made, or the error code of a refused one.
+    bool Search(std::string_view FindText, std::uint8_t Options);
+    virtual std::int32_t Replace(std::string_view FindText, std::string_view ReplaceText,
+                                 std::uint8_t Options);
+    // The core of both; no ReplaceText (nullopt) with a replace bit set does nothing.
+    std::int32_t DoSearch(std::optional<std::string_view> FindText,
+                          std::optional<std::string_view> ReplaceText, std::uint8_t Options);
+    // The highlighted block lies in one paragraph and equals S (case folded unless MatchCase).
+    bool SelectionMatches(std::string_view S, bool MatchCase);
+
+    // Makes this (lone) view a view of Editor's text store.
+    virtual void Attach(TVanCustomEditor* Editor);
+    // Takes this view out of its ring; a view that is alone destroys the store.
+    void Detach();
+
+    // The store's change notifications, walked over every view of the ring.
+    void ViewsCharsInserted(std::int32_t Para, std::int16_t Pos, std::int16_t Count) override;
+    void ViewsCharsDeleted(std::int32_t Para, std::int16_t Pos, std::int16_t Count) override;
+    void ViewsParaSplit(std::int32_t Para, std::int16_t Pos, std::int16_t Indent) override;
+    void ViewsParaDeleted(std::int32_t Para) override;
+    void ViewsParasJoined(std::int32_t Para, std::int16_t Pos) override;
+    void ViewsRecalcPositions() override;
+
+    TVanCustomEditor* NextView() const { return NextEditor; }
+    TVanCustomEditor* PrevView() const { return PrevEditor; }
+
+protected:
+    // The ring of views of one text store; both point to this view while it is alone.
+    TVanCustomEditor* NextEditor = this;
+    TVanCustomEditor* PrevEditor = this;
+
+private:
+    struct TRingChange;
+    // Runs the per-view adjustment for one change on every view of the ring, starting at this
+    // view's PrevEditor; this view is the one that made the change.
+    void WalkRing(const TRingChange& Change);
+    void AdjustForChange(const TRingChange& Change, bool IsOriginator);
+    struct TSearchRun;
+    void SearchForward(TSearchRun& Run);
+    void SearchBackward(TSearchRun& Run);
+    bool ReplaceHere(TSearchRun& Run);
+};
+
+} // namespace vantel
