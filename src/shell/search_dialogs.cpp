@@ -1,0 +1,331 @@
+#include "shell/search_dialogs.h"
+
+#include "editor/charset.h"
+#include "store/van_exception.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace vantel {
+
+namespace {
+
+constexpr int kMaxTextLength = 255;
+
+QLineEdit* TextField(QWidget* parent, const char* name) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setMaxLength(kMaxTextLength);
+    edit->setMinimumWidth(220);
+    return edit;
+}
+
+QPushButton* Button(const QString& caption, QWidget* parent, const char* name) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+std::uint8_t CheckOptions(const QCheckBox* matchCase, const QCheckBox* wholeWord) {
+    std::uint8_t options = 0;
+    if (matchCase->isChecked())
+        options |= kSearchMatchCase;
+    if (wholeWord->isChecked())
+        options |= kSearchWholeWord;
+    return options;
+}
+
+} // namespace
+
+std::optional<std::string> SearchBytes(const QString& text) {
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(text.size()));
+    for (const char32_t code : text.toStdU32String()) {
+        const int byte = UnicodeToByte(code);
+        if (byte < 0) {
+            return std::nullopt;
+        }
+        bytes.push_back(static_cast<char>(byte));
+    }
+    return bytes;
+}
+
+TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("FindDialog1");
+    setWindowTitle("Find");
+    setModal(false);
+
+    auto* label = new QLabel("Fi&nd what:", this);
+    FindEdit = TextField(this, "FindEdit");
+    label->setBuddy(FindEdit);
+    WholeWordCB = new QCheckBox("Match &whole word only", this);
+    WholeWordCB->setObjectName("WholeWordCB");
+    MatchCaseCB = new QCheckBox("Match &case", this);
+    MatchCaseCB->setObjectName("MatchCaseCB");
+    auto* direction = new QGroupBox("Direction", this);
+    UpRB = new QRadioButton("&Up", direction);
+    UpRB->setObjectName("UpRB");
+    DownRB = new QRadioButton("&Down", direction);
+    DownRB->setObjectName("DownRB");
+    DownRB->setChecked(true);
+    auto* directionLayout = new QHBoxLayout(direction);
+    directionLayout->addWidget(UpRB);
+    directionLayout->addWidget(DownRB);
+
+    FindNextBtn = Button("&Find Next", this, "FindNextBtn");
+    FindNextBtn->setDefault(true);
+    CancelBtn = Button("Cancel", this, "CancelBtn");
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(label, 0, 0);
+    grid->addWidget(FindEdit, 0, 1, 1, 2);
+    auto* checks = new QVBoxLayout;
+    checks->addWidget(WholeWordCB);
+    checks->addWidget(MatchCaseCB);
+    grid->addLayout(checks, 1, 0, 1, 2);
+    grid->addWidget(direction, 1, 2);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(FindNextBtn);
+    buttons->addWidget(CancelBtn);
+    buttons->addStretch(1);
+    grid->addLayout(buttons, 0, 3, 2, 1);
+
+    const auto enable = [this] { FindNextBtn->setEnabled(!FindEdit->text().isEmpty()); };
+    connect(FindEdit, &QLineEdit::textChanged, this, enable);
+    enable();
+    connect(FindNextBtn, &QPushButton::clicked, this, &TFindDialog::FindNext);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::close);
+}
+
+QString TFindDialog::FindText() const {
+    return FindEdit->text();
+}
+
+void TFindDialog::SetFindText(const QString& text) {
+    FindEdit->setText(text);
+}
+
+std::uint8_t TFindDialog::Options() const {
+    std::uint8_t options = CheckOptions(MatchCaseCB, WholeWordCB);
+    if (UpRB->isChecked())
+        options |= kSearchBackward;
+    return options;
+}
+
+TReplaceDialog::TReplaceDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("ReplaceDialog1");
+    setWindowTitle("Replace");
+    setModal(false);
+
+    auto* findLabel = new QLabel("Fi&nd what:", this);
+    FindEdit = TextField(this, "FindEdit");
+    findLabel->setBuddy(FindEdit);
+    auto* replaceLabel = new QLabel("Re&place with:", this);
+    ReplaceEdit = TextField(this, "ReplaceEdit");
+    replaceLabel->setBuddy(ReplaceEdit);
+    WholeWordCB = new QCheckBox("Match &whole word only", this);
+    WholeWordCB->setObjectName("WholeWordCB");
+    MatchCaseCB = new QCheckBox("Match &case", this);
+    MatchCaseCB->setObjectName("MatchCaseCB");
+
+    FindNextBtn = Button("&Find Next", this, "FindNextBtn");
+    FindNextBtn->setDefault(true);
+    ReplaceBtn = Button("&Replace", this, "ReplaceBtn");
+    ReplaceAllBtn = Button("Replace &All", this, "ReplaceAllBtn");
+    CancelBtn = Button("Cancel", this, "CancelBtn");
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(findLabel, 0, 0);
+    grid->addWidget(FindEdit, 0, 1);
+    grid->addWidget(replaceLabel, 1, 0);
+    grid->addWidget(ReplaceEdit, 1, 1);
+    auto* checks = new QVBoxLayout;
+    checks->addWidget(WholeWordCB);
+    checks->addWidget(MatchCaseCB);
+    grid->addLayout(checks, 2, 0, 1, 2);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(FindNextBtn);
+    buttons->addWidget(ReplaceBtn);
+    buttons->addWidget(ReplaceAllBtn);
+    buttons->addWidget(CancelBtn);
+    buttons->addStretch(1);
+    grid->addLayout(buttons, 0, 2, 3, 1);
+
+    const auto enable = [this] {
+        const bool any = !FindEdit->text().isEmpty();
+        FindNextBtn->setEnabled(any);
+        ReplaceBtn->setEnabled(any);
+        ReplaceAllBtn->setEnabled(any);
+    };
+    connect(FindEdit, &QLineEdit::textChanged, this, enable);
+    enable();
+    connect(FindNextBtn, &QPushButton::clicked, this, &TReplaceDialog::FindNext);
+    connect(ReplaceBtn, &QPushButton::clicked, this, [this] { emit Replace(false); });
+    connect(ReplaceAllBtn, &QPushButton::clicked, this, [this] { emit Replace(true); });
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::close);
+}
+
+QString TReplaceDialog::FindText() const {
+    return FindEdit->text();
+}
+
+QString TReplaceDialog::ReplaceText() const {
+    return ReplaceEdit->text();
+}
+
+std::uint8_t TReplaceDialog::Options() const {
+    return CheckOptions(MatchCaseCB, WholeWordCB);
+}
+
+TSearchCommands::TSearchCommands(QWidget* mainWindow, std::uint8_t& searchOptions, TTargetFn target)
+    : MainWindow_(mainWindow), SearchOptions_(searchOptions), Target_(std::move(target)),
+      FindDialog_(std::make_unique<TFindDialog>(mainWindow)),
+      ReplaceDialog_(std::make_unique<TReplaceDialog>(mainWindow)) {
+    TFindDialog* find = FindDialog_.get();
+    TReplaceDialog* replace = ReplaceDialog_.get();
+    QObject::connect(find, &TFindDialog::FindNext, find, [this, find] { FindDialog1Find(find); });
+    QObject::connect(replace, &TReplaceDialog::FindNext, replace,
+                     [this, replace] { FindDialog1Find(replace); });
+    QObject::connect(replace, &TReplaceDialog::Replace, replace,
+                     [this](bool all) { ReplaceDialog1Replace(all); });
+}
+
+TSearchCommands::~TSearchCommands() = default;
+
+void TSearchCommands::PlaceAndShow(QDialog& dialog) {
+    dialog.move(150, 150);
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+}
+
+void TSearchCommands::Find1Click() {
+    PlaceAndShow(*FindDialog_);
+}
+
+void TSearchCommands::Replace1Click() {
+    PlaceAndShow(*ReplaceDialog_);
+}
+
+QString TSearchCommands::FindText() const {
+    return FindDialog_->FindText();
+}
+
+void TSearchCommands::NotFound(const QString& text) {
+    Inform("Search string '" + text + "' not found");
+}
+
+void TSearchCommands::FindDialog1Find(QDialog* sender) {
+    const bool fromFind = sender == FindDialog_.get();
+    QString text;
+    if (fromFind) {
+        // Closed once this search is over, so that a not-found box still has it behind it.
+        QMetaObject::invokeMethod(FindDialog_.get(), &QDialog::close, Qt::QueuedConnection);
+        SearchOptions_ = FindDialog_->Options();
+        text = FindDialog_->FindText();
+    } else {
+        SearchOptions_ = ReplaceDialog_->Options();
+        text = ReplaceDialog_->FindText();
+    }
+    if (std::unique_ptr<TSearchTarget> target = Target_ ? Target_() : nullptr) {
+        const std::optional<std::string> bytes = SearchBytes(text);
+        if (!bytes || !target->Search(*bytes, SearchOptions_)) {
+            NotFound(text);
+        }
+    }
+    if (!fromFind) {
+        FindDialog_->SetFindText(text);
+    }
+    if (OnSearchDone) {
+        OnSearchDone();
+    }
+}
+
+void TSearchCommands::ReplaceDialog1Replace(bool all) {
+    SearchOptions_ = static_cast<std::uint8_t>(ReplaceDialog_->Options() |
+                                               (all ? kSearchReplaceAll : kSearchReplaceOne));
+    std::unique_ptr<TSearchTarget> target = Target_ ? Target_() : nullptr;
+    if (!target) {
+        return;
+    }
+    const QString text = ReplaceDialog_->FindText();
+    const std::optional<std::string> find = SearchBytes(text);
+    const std::optional<std::string> replacement = SearchBytes(ReplaceDialog_->ReplaceText());
+    if (!find) {
+        NotFound(text);
+        return;
+    }
+    if (!replacement) {
+        // The document could not hold the replacement: say so rather than insert something
+        // else in its place.
+        Inform("The replacement text holds characters a text file cannot store");
+        return;
+    }
+    if (target->Replace(*find, *replacement, SearchOptions_) == -1) {
+        NotFound(text);
+    }
+}
+
+void TSearchCommands::FindNext1Click() {
+    SearchOptions_ =
+        static_cast<std::uint8_t>(SearchOptions_ & ~(kSearchReplaceOne | kSearchReplaceAll));
+    std::unique_ptr<TSearchTarget> target = Target_ ? Target_() : nullptr;
+    if (!target) {
+        return;
+    }
+    const QString text = FindDialog_->FindText();
+    const std::optional<std::string> bytes = SearchBytes(text);
+    if (!bytes || !target->Search(*bytes, SearchOptions_)) {
+        NotFound(text);
+    }
+}
+
+void TSearchCommands::Gotoline1Click() {
+    std::unique_ptr<TSearchTarget> target = Target_ ? Target_() : nullptr;
+    if (!target) {
+        return;
+    }
+    const std::int32_t lines = target->LineCount();
+    const std::optional<QString> answer =
+        InputQuery("Go to Line Number", QString("Enter Line Number (1 to %1)").arg(lines), "1");
+    if (!answer) {
+        return;
+    }
+    bool ok = false;
+    const int line = answer->trimmed().toInt(&ok);
+    // A bad answer is refused without a word: the user just asked again or gave up.
+    if (!ok || line < 1 || line > lines) {
+        return;
+    }
+    try {
+        target->SetCaretPosition(line, 1);
+    } catch (const EVanException&) {
+    }
+}
+
+void TSearchCommands::Inform(const QString& message) {
+    QMessageBox::information(MainWindow_, "Information", message, QMessageBox::Ok);
+}
+
+std::optional<QString> TSearchCommands::InputQuery(const QString& caption, const QString& prompt,
+                                                   const QString& initial) {
+    bool ok = false;
+    const QString answer =
+        QInputDialog::getText(MainWindow_, caption, prompt, QLineEdit::Normal, initial, &ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return answer;
+}
+
+} // namespace vantel

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace vantel {
+
+// What the search commands need of the editor they act on: the active window's ActiveEditor.
+// Texts are bytes of the 8-bit character set.
+class TSearchTarget {
+public:
+    virtual ~TSearchTarget() = default;
+    virtual bool Search(const std::string& findText, std::uint8_t options) = 0;
+    virtual std::int32_t Replace(const std::string& findText, const std::string& replaceText,
+                                 std::uint8_t options) = 0;
+    virtual std::int32_t LineCount() const = 0;
+    // May raise for a line outside 1..LineCount.
+    virtual void SetCaretPosition(std::int32_t line, std::int16_t col) = 0;
+};
+
+// Adapts any editor with the editor's search operations; instantiated where the editor class
+// is known, so that this header does not depend on it.
+template <class TEditor> class TEditorSearchTarget final : public TSearchTarget {
+public:
+    explicit TEditorSearchTarget(TEditor& editor) : Editor(editor) {}
+    bool Search(const std::string& findText, std::uint8_t options) override {
+        return Editor.Search(findText, options);
+    }
+    std::int32_t Replace(const std::string& findText, const std::string& replaceText,
+                         std::uint8_t options) override {
+        return Editor.Replace(findText, replaceText, options);
+    }
+    std::int32_t LineCount() const override { return Editor.LineCount(); }
+    void SetCaretPosition(std::int32_t line, std::int16_t col) override {
+        Editor.SetCaretPosition(line, col);
+    }
+
+private:
+    TEditor& Editor;
+};
+
+// The search option bits the dialogs set.
+inline constexpr std::uint8_t kSearchBackward = 0x02;
+inline constexpr std::uint8_t kSearchMatchCase = 0x04;
+inline constexpr std::uint8_t kSearchReplaceOne = 0x10;
+inline constexpr std::uint8_t kSearchReplaceAll = 0x20;
+inline constexpr std::uint8_t kSearchWholeWord = 0x40;
+
+// A dialog's text as bytes of the character set; nullopt when it holds a character the set
+// lacks (such a text cannot occur in the document).
+std::optional<std::string> SearchBytes(const QString& text);
+
+// The modeless find dialog: search text, whole word, match case, direction (down at first).
+class TFindDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFindDialog(QWidget* parent = nullptr);
+
+    QString FindText() const;
+    void SetFindText(const QString& text);
+    std::uint8_t Options() const;
+
+    QLineEdit* FindEdit = nullptr;
+    QCheckBox* WholeWordCB = nullptr;
+    QCheckBox* MatchCaseCB = nullptr;
+    QRadioButton* UpRB = nullptr;
+    QRadioButton* DownRB = nullptr;
+    QPushButton* FindNextBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+
+signals:
+    void FindNext();
+};
+
+// The modeless replace dialog: search and replacement texts, whole word, match case; it always
+// searches forward.
+class TReplaceDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TReplaceDialog(QWidget* parent = nullptr);
+
+    QString FindText() const;
+    QString ReplaceText() const;
+    std::uint8_t Options() const;
+
+    QLineEdit* FindEdit = nullptr;
+    QLineEdit* ReplaceEdit = nullptr;
+    QCheckBox* WholeWordCB = nullptr;
+    QCheckBox* MatchCaseCB = nullptr;
+    QPushButton* FindNextBtn = nullptr;
+    QPushButton* ReplaceBtn = nullptr;
+    QPushButton* ReplaceAllBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+
+signals:
+    void FindNext();
+    void Replace(bool all);
+};
+
+// The Search menu's commands: Find, Replace, Find next and Go to line, with the two dialogs
+// that live as long as the main window.
+class TSearchCommands {
+public:
+    using TTargetFn = std::function<std::unique_ptr<TSearchTarget>()>;
+
+    // `searchOptions` is the main window's SearchOptions, kept between commands. `target`
+    // gives the editor a command acts on at the moment it runs (null: none).
+    TSearchCommands(QWidget* mainWindow, std::uint8_t& searchOptions, TTargetFn target);
+    virtual ~TSearchCommands();
+
+    void Find1Click();
+    void Replace1Click();
+    void FindNext1Click();
+    void Gotoline1Click();
+    // The Find Next button of either dialog.
+    void FindDialog1Find(QDialog* sender);
+    // The Replace (all = false) and Replace All buttons.
+    void ReplaceDialog1Replace(bool all);
+
+    // The find dialog's search text, the one Find next searches for.
+    QString FindText() const;
+
+    TFindDialog* FindDialog() const { return FindDialog_.get(); }
+    TReplaceDialog* ReplaceDialog() const { return ReplaceDialog_.get(); }
+
+    // Refreshes the Search menu's enabled states after a search (Search1Click).
+    std::function<void()> OnSearchDone;
+
+protected:
+    // The information box with an OK button.
+    virtual void Inform(const QString& message);
+    // The input query; nullopt for Cancel.
+    virtual std::optional<QString> InputQuery(const QString& caption, const QString& prompt,
+                                              const QString& initial);
+
+private:
+    void NotFound(const QString& text);
+    void PlaceAndShow(QDialog& dialog);
+
+    QWidget* MainWindow_;
+    std::uint8_t& SearchOptions_;
+    TTargetFn Target_;
+    std::unique_ptr<TFindDialog> FindDialog_;
+    std::unique_ptr<TReplaceDialog> ReplaceDialog_;
+};
+
+} // namespace vantel
