@@ -41,8 +41,6 @@ inline constexpr std::size_t ConfigRecSize = 60;
 inline constexpr std::size_t ConfigFontNameMax = 31;
 inline constexpr const char* ConfigFileBaseName = "vantel.cfg";
 
-enum TFontStyleBit : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
-
 using TConfigBytes = std::array<std::uint8_t, ConfigRecSize>;
 
 // Flags are written as 0 or 1; on reading any non-zero byte counts as on. A face name longer

@@ -89,8 +89,8 @@ TEST(ConfigRecord, EveryFieldSitsAtItsOffset) {
     r.WrapColumn = 0x0304;
     r.FontColor = 0x05060708;
     r.FontName = "Mono";
-    r.FontSize = -2; // 0xFFFE
-    r.FontStyle = fsBold | fsStrikeOut;
+    r.FontSize = -2;     // 0xFFFE
+    r.FontStyle = 1 | 8; // bold, strike-out
     r.Top = 0x0A0B;
     r.Left = -1;
     r.Height = 0x0C0D;
