@@ -1,0 +1,259 @@
+// The document commands of the main window: New, Open, Save, Save As, Close, Exit, files
+// dropped from the file manager and files named on the command line, and the numbering of
+// untitled documents.
+
+#include "editor/text_file_editor.h"
+#include "platform/editor_widget.h"
+#include "shell/main_form.h"
+#include "shell/mdi_child.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMimeData>
+#include <QUrl>
+
+namespace vantel {
+
+namespace {
+
+const QString kNoname = "NONAME";
+
+bool IsUntitled(const QString& name) {
+    return name.startsWith(kNoname);
+}
+
+// The number of an untitled document from its caption; 0 when the rest is not a number.
+int NonameNumberOf(const QString& caption) {
+    if (!IsUntitled(caption))
+        return 0;
+    bool ok = false;
+    const int n = caption.mid(kNoname.size()).toInt(&ok);
+    return ok && n >= 1 && n <= 255 ? n : 0;
+}
+
+const QStringList& FileTypes() {
+    static const QStringList types = {
+        "All files (*.*)",   "Text files (*.txt)",   "Doc files (*.doc)", "Batch files (*.bat)",
+        "Ini files (*.ini)", "Pascal files (*.pas)", "C files (*.c)",
+    };
+    return types;
+}
+
+// File names are bytes on disk; the editor holds them as the local 8-bit encoding gives them.
+std::string ToFileName(const QString& name) {
+    return name.toLocal8Bit().toStdString();
+}
+QString FromFileName(const std::string& name) {
+    return QString::fromLocal8Bit(name);
+}
+
+} // namespace
+
+TMDIChild* TMainForm::OpenEditorWindow(const QString& Name, bool IsNew) {
+    auto* child = new TMDIChild(*this);
+    MDIArea_->addSubWindow(child);
+    child->setWindowTitle(Name);
+    child->show();
+    MDIArea_->setActiveSubWindow(child);
+    child->SetEditorFocus();
+    TVanTextFileEditor& editor = child->FileEditor1();
+    editor.SetFileName(ToFileName(Name));
+    // Loading may raise; the window stays, empty, and the caller reports the error.
+    editor.SetIsOpen(!IsNew);
+    if (!IsNew) {
+        const std::string report = editor.LoadReport();
+        if (!report.empty())
+            Dialogs_->Inform(this, "Information", QString::fromLocal8Bit(report));
+    }
+    UpdateButtons();
+    return child;
+}
+
+void TMainForm::New1Click() {
+    for (int n = 1; n <= 255; ++n) {
+        if (NonameNumbers[static_cast<std::size_t>(n)])
+            continue;
+        NonameNumbers.set(static_cast<std::size_t>(n));
+        try {
+            OpenEditorWindow(kNoname + QString::number(n), true);
+        } catch (const std::exception& e) {
+            ShowError(e);
+        }
+        return;
+    }
+    Dialogs_->Inform(this, "Information",
+                     "There are 255 untitled documents open already. Save or close one of them "
+                     "before creating another.");
+}
+
+void TMainForm::ReleaseNonameNumber(const QString& caption) {
+    if (const int n = NonameNumberOf(caption))
+        NonameNumbers.reset(static_cast<std::size_t>(n));
+}
+
+void TMainForm::OpenFiles(const QStringList& names) {
+    for (const QString& name : names) {
+        bool found = false;
+        for (TMDIChild* child : Children()) {
+            if (child->windowTitle() == name) {
+                found = true;
+                if (child->isMinimized())
+                    child->showNormal();
+                MDIArea_->setActiveSubWindow(child);
+                child->raise();
+                child->SetEditorFocus();
+            }
+        }
+        if (found)
+            continue;
+        try {
+            OpenEditorWindow(name, false);
+        } catch (const std::exception& e) {
+            // The window made for the file stays; the files after it are not opened.
+            ShowError(e);
+            return;
+        }
+    }
+}
+
+void TMainForm::Open1Click() {
+    TUserDialogs::TFileDialogSpec spec;
+    spec.Filters = FileTypes();
+    const QStringList names = Dialogs_->OpenFileNames(this, spec);
+    if (names.isEmpty())
+        return;
+    OpenFiles(names);
+}
+
+bool TMainForm::SaveChild(TMDIChild& child) {
+    TVanTextFileEditor& editor = child.FileEditor1();
+    if (IsUntitled(FromFileName(editor.FileName())))
+        return SaveChildAs(child);
+    try {
+        editor.SaveFile(editor.FileName());
+    } catch (const std::exception& e) {
+        ShowError(e);
+        return false;
+    }
+    UpdateButtons();
+    return true;
+}
+
+void TMainForm::Save1Click() {
+    if (TMDIChild* child = ActiveChild())
+        SaveChild(*child);
+}
+
+bool TMainForm::SaveChildAs(TMDIChild& child) {
+    TVanTextFileEditor& editor = child.FileEditor1();
+    const QString fileName = FromFileName(editor.FileName());
+    TUserDialogs::TFileDialogSpec spec;
+    spec.Title = "Save " + QFileInfo(fileName).fileName() + " As";
+    spec.Filters = FileTypes();
+    int n = 0;
+    if (IsUntitled(fileName))
+        n = NonameNumberOf(child.windowTitle());
+    else
+        spec.InitialName = fileName; // the whole name: a shortened path names another file
+    const QString chosen = Dialogs_->SaveFileName(this, spec);
+    if (chosen.isEmpty())
+        return false;
+    try {
+        editor.SaveFile(ToFileName(chosen));
+    } catch (const std::exception& e) {
+        ShowError(e);
+        return false;
+    }
+    editor.SetFileName(ToFileName(chosen));
+    child.setWindowTitle(chosen);
+    if (!IsUntitled(chosen) && n != 0)
+        NonameNumbers.reset(static_cast<std::size_t>(n));
+    UpdateButtons();
+    return true;
+}
+
+void TMainForm::SaveAs1Click() {
+    if (TMDIChild* child = ActiveChild())
+        SaveChildAs(*child);
+}
+
+void TMainForm::Close1Click() {
+    if (TMDIChild* child = ActiveChild())
+        child->close();
+}
+
+void TMainForm::Exit1Click() {
+    close();
+}
+
+// Every editor window is asked in turn; the first refusal keeps the program running. The
+// windows are not closed one by one, so no untitled number is given back.
+void TMainForm::closeEvent(QCloseEvent* event) {
+    for (TMDIChild* child : Children()) {
+        if (!child->FormCloseQuery()) {
+            event->ignore();
+            return;
+        }
+    }
+    Closing_ = true;
+    event->accept();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!Shown_) {
+        Shown_ = true;
+        FormShow();
+    }
+}
+
+// Files named on the command line open without looking for a window that shows them already;
+// a name that fails is reported and the others still open.
+void TMainForm::FormShow() {
+    for (const QString& arg : Startup_.Files) {
+        const QString name = QFileInfo(arg).absoluteFilePath();
+        try {
+            OpenEditorWindow(name, false);
+        } catch (const std::exception& e) {
+            ShowError(e);
+        }
+    }
+    const std::vector<TMDIChild*> children = Children();
+    if (children.size() == 1)
+        children.front()->showMaximized();
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        for (const QUrl& url : event->mimeData()->urls()) {
+            if (url.isLocalFile()) {
+                event->acceptProposedAction();
+                return;
+            }
+        }
+    }
+    QMainWindow::dragEnterEvent(event);
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+    QStringList names;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            names << url.toLocalFile();
+    if (names.isEmpty()) {
+        QMainWindow::dropEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+    OpenFiles(names);
+    if (isMinimized())
+        showNormal();
+    else
+        raise();
+    activateWindow();
+}
+
+} // namespace vantel

@@ -1,0 +1,890 @@
+#include "shell/main_form.h"
+
+#include "editor/custom_editor.h"
+#include "keyboard/command_processor.h"
+#include "keyboard/controller.h"
+#include "shell/mdi_child.h"
+#include "shell/options_dialog.h"
+#include "shell/speedbar_pictures.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProxyStyle>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantel {
+
+namespace {
+
+// Pop-up hints appear almost at once: the speed buttons carry no captions, the hint is how a
+// user learns them.
+class THintStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* ret) const override {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return 10;
+        return QProxyStyle::styleHint(hint, option, widget, ret);
+    }
+};
+
+void InstallHintDelay() {
+    if (!dynamic_cast<THintStyle*>(QApplication::style()))
+        QApplication::setStyle(new THintStyle(QApplication::style()->name()));
+}
+
+struct TButtonSpec {
+    int X;
+    const char* PopUp;
+    const char* Status;
+    bool Enabled;
+};
+
+constexpr TButtonSpec kButtons[SpeedButtonCount] = {
+    {5, "Exit", "Exit Vantel", true},
+    {36, "New", "Create a new file", true},
+    {60, "Open", "Open a file", true},
+    {84, "Save", "Save current file", true},
+    {115, "Print", "Print current file", false},
+    {146, "Undo", "Undo last change", false},
+    {170, "Redo", "Cancel last undo", false},
+    {201, "Cut", "Cut selected text to clipboard", true},
+    {225, "Copy", "Copy selected text to clipboard", true},
+    {249, "Paste", "Paste text from clipboard", true},
+    {280, "Search", "Search for a text string", false},
+    {304, "Repeat search", "Search again", false},
+    {335, "Cascade", "Arrange windows to overlap", true},
+    {359, "Tile", "Arrange windows without overlap", true},
+    {383, "Next", "Go to next window", true},
+    {414, "Toggle split", "Split/Unsplit editor window", true},
+};
+
+QKeySequence KeyOf(const QKeyEvent& e) {
+    const Qt::KeyboardModifiers mods = e.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                                                        Qt::AltModifier | Qt::MetaModifier);
+    int key = e.key();
+    // Shift+Tab arrives as Backtab; no short-cut uses either.
+    if (key == Qt::Key_unknown || key == 0)
+        return {};
+    return QKeySequence(QKeyCombination(mods, static_cast<Qt::Key>(key)));
+}
+
+} // namespace
+
+TMainForm::TMainForm(TStartup startup, QWidget* parent)
+    : QMainWindow(parent), Startup_(std::move(startup)), Dialogs_(Startup_.Dialogs),
+      MainController_(std::make_unique<TVanController>()) {
+    if (!Dialogs_)
+        Dialogs_ = std::make_shared<TUserDialogs>();
+    setWindowTitle("Vantel");
+    setWindowIcon(VantelIcon());
+
+    // The window's controller holds "WordStar" before "Default", both active: the WordStar keys
+    // win where both tables bind a key.
+    std::vector<std::unique_ptr<TVanCommandTable>> tables;
+    tables.push_back(MakeBuiltinTable("WordStar", true));
+    tables.push_back(MakeBuiltinTable("Default", true));
+    MainController_->EntryCommands().ReplaceTables(std::move(tables));
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    CreateSpeedBar();
+    SpeedBar->setParent(central);
+    layout->addWidget(SpeedBar);
+    MDIArea_ = new QMdiArea(central);
+    MDIArea_->setBackground(palette().brush(QPalette::Dark));
+    MDIArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    MDIArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    layout->addWidget(MDIArea_, 1);
+    setCentralWidget(central);
+    CreateStatusBar();
+    CreateMenus();
+
+    connect(MDIArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
+        if (auto* child = qobject_cast<TMDIChild*>(w))
+            child->FormActivate();
+        UpdateButtons();
+    });
+    menuBar()->installEventFilter(this);
+    qApp->installEventFilter(this);
+
+    FormCreate();
+    UpdateButtons();
+}
+
+TMainForm::~TMainForm() {
+    qApp->removeEventFilter(this);
+    // The editor windows go before the controller they all refer to.
+    for (TMDIChild* child : Children())
+        delete child;
+}
+
+void TMainForm::FormCreate() {
+    ConfigFileName = ConfigFilePath(Startup_.ExeDir, Startup_.UserConfigDir);
+    int dpi = 96;
+    if (const QScreen* s = QGuiApplication::primaryScreen())
+        dpi = static_cast<int>(std::lround(s->logicalDotsPerInchY()));
+    const TConfigReadResult read = ReadConfigFile(ConfigFileName, ConfigRec, DefaultConfig(dpi));
+    if (read.Error) {
+        // Reported once; start-up goes on with the defaults and leaves the file as it is.
+        Dialogs_->Error(this, QString::fromStdString(*read.Error) + "\n\n" +
+                                  QString::fromStdString(ConfigFileName.string()));
+    }
+    ApplyConfig();
+    InstallHintDelay();
+    move(ConfigRec.Left, ConfigRec.Top);
+    resize(std::max<int>(ConfigRec.Width, 200), std::max<int>(ConfigRec.Height, 150));
+    setAcceptDrops(true);
+    NonameNumbers.reset();
+}
+
+void TMainForm::ApplyConfig() {
+    const TConfigRec& r = ConfigRec;
+    EditorSettings.AutoIndent = r.AutoIndent;
+    EditorSettings.MakeBackup = r.MakeBackup;
+    EditorSettings.SpaceTabs = r.SpaceTabs;
+    EditorSettings.RealTabs = r.RealTabs;
+    EditorSettings.SmartTabs = r.SmartTabs;
+    EditorSettings.TabSize = r.TabSize;
+    EditorSettings.WordWrap = r.WordWrap;
+    EditorSettings.WrapToColumn = r.WrapToColumn;
+    EditorSettings.WrapToWindow = r.WrapToWindow;
+    EditorSettings.WrapColumn = r.WrapColumn;
+    EditorSettings.Top = r.Top;
+    EditorSettings.Left = r.Left;
+    EditorSettings.Height = r.Height;
+    EditorSettings.Width = r.Width;
+
+    // Where the configured face is not installed the system's fixed-pitch font stands in on
+    // screen; the record keeps the name the user chose.
+    DisplayFont = ConfigFont(r);
+    if (!QFontInfo(DisplayFont).fixedPitch() ||
+        QFontInfo(DisplayFont).family().compare(DisplayFont.family(), Qt::CaseInsensitive) != 0) {
+        QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        fixed.setPointSize(DisplayFont.pointSize() > 0 ? DisplayFont.pointSize() : 10);
+        fixed.setBold(DisplayFont.bold());
+        fixed.setItalic(DisplayFont.italic());
+        fixed.setUnderline(DisplayFont.underline());
+        fixed.setStrikeOut(DisplayFont.strikeOut());
+        DisplayFont = fixed;
+    }
+    DisplayFontColor = r.FontColor;
+
+    if (TVanCommandTable* ws = MainController_->EntryCommands().TableByName("WordStar"))
+        ws->SetActive(true);
+}
+
+void TMainForm::ApplyConfigToAll() {
+    for (TMDIChild* child : Children())
+        child->ApplyConfigToEditors();
+}
+
+bool TMainForm::SaveConfig() {
+    try {
+        WriteConfigFile(ConfigFileName, ConfigRec);
+        return true;
+    } catch (const std::exception& e) {
+        Dialogs_->Error(this, QString::fromStdString(e.what()) + "\n\n" +
+                                  QString::fromStdString(ConfigFileName.string()));
+        return false;
+    }
+}
+
+void TMainForm::ShowError(const std::exception& e) {
+    Dialogs_->Error(this, QString::fromLocal8Bit(e.what()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Controls
+
+void TMainForm::CreateSpeedBar() {
+    SpeedBar = new QWidget;
+    SpeedBar->setObjectName("SpeedBar");
+    SpeedBar->setFixedHeight(30);
+    SpeedBar->setAutoFillBackground(true);
+    QToolButton** named[SpeedButtonCount] = {&ExitBtn,    &NewBtn,   &OpenBtn,    &SaveBtn,
+                                             &PrintBtn,   &UndoBtn,  &RedoBtn,    &CutBtn,
+                                             &CopyBtn,    &PasteBtn, &SearchBtn,  &SearchAgainBtn,
+                                             &CascadeBtn, &TileBtn,  &NextWinBtn, &SplitBtn};
+    static const char* names[SpeedButtonCount] = {
+        "ExitBtn",    "NewBtn",  "OpenBtn",    "SaveBtn",  "PrintBtn",  "UndoBtn",
+        "RedoBtn",    "CutBtn",  "CopyBtn",    "PasteBtn", "SearchBtn", "SearchAgainBtn",
+        "CascadeBtn", "TileBtn", "NextWinBtn", "SplitBtn"};
+    for (int i = 0; i < SpeedButtonCount; ++i) {
+        auto* b = new QToolButton(SpeedBar);
+        b->setObjectName(names[i]);
+        b->setGeometry(kButtons[i].X, 2, 25, 25);
+        b->setIcon(SpeedButtonIcon(i));
+        b->setIconSize(QSize(18, 18));
+        b->setAutoRaise(false);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setToolTip(kButtons[i].PopUp);
+        b->setStatusTip(kButtons[i].Status);
+        b->setEnabled(kButtons[i].Enabled);
+        *named[i] = b;
+        SpeedButtons[static_cast<std::size_t>(i)] = b;
+    }
+    connect(ExitBtn, &QToolButton::clicked, this, [this] { Exit1Click(); });
+    connect(NewBtn, &QToolButton::clicked, this, [this] { New1Click(); });
+    connect(OpenBtn, &QToolButton::clicked, this, [this] { Open1Click(); });
+    connect(SaveBtn, &QToolButton::clicked, this, [this] { Save1Click(); });
+    connect(PrintBtn, &QToolButton::clicked, this, [this] { Print1Click(); });
+    connect(UndoBtn, &QToolButton::clicked, this, [this] { UndoClick(); });
+    connect(RedoBtn, &QToolButton::clicked, this, [this] { RedoClick(); });
+    connect(CutBtn, &QToolButton::clicked, this, [this] { CutClick(); });
+    connect(CopyBtn, &QToolButton::clicked, this, [this] { CopyClick(); });
+    connect(PasteBtn, &QToolButton::clicked, this, [this] { PasteClick(); });
+    connect(SearchBtn, &QToolButton::clicked, this, [this] { Find1Click(); });
+    connect(SearchAgainBtn, &QToolButton::clicked, this, [this] { FindNext1Click(); });
+    connect(CascadeBtn, &QToolButton::clicked, this, [this] { Cascade1Click(); });
+    connect(TileBtn, &QToolButton::clicked, this, [this] { Tile1Click(); });
+    connect(NextWinBtn, &QToolButton::clicked, this, [this] { NextWinBtnClick(); });
+    connect(SplitBtn, &QToolButton::clicked, this, [this] { Split1Click(); });
+}
+
+void TMainForm::CreateStatusBar() {
+    auto* bar = new QStatusBar(this);
+    bar->setSizeGripEnabled(false);
+    bar->setFixedHeight(23);
+    bar->setContentsMargins(0, 0, 0, 0);
+    QFont small = bar->font();
+    small.setPointSize(8);
+    auto panel = [&](const char* name, int width) {
+        auto* l = new QLabel(bar);
+        l->setObjectName(name);
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+        l->setFont(small);
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, QColor(0, 0, 128));
+        l->setPalette(p);
+        if (width > 0)
+            l->setFixedWidth(width);
+        l->setAlignment(width > 0 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+        bar->addWidget(l, width > 0 ? 0 : 1);
+        return l;
+    };
+    PositionPanel = panel("PositionPanel", 132);
+    ModPanel = panel("ModPanel", 60);
+    ModePanel = panel("ModePanel", 60);
+    LnCntPanel = panel("LnCntPanel", 90);
+    SizePanel = panel("SizePanel", 90);
+    HintPanel = panel("HintPanel", 0);
+    HintPanel->setMinimumWidth(20);
+    HintPanel->setText(" ");
+    setStatusBar(bar);
+}
+
+void TMainForm::CreateMenus() {
+    QMenuBar* bar = menuBar();
+    auto menu = [&](const char* name, const char* caption, const char* hint) {
+        QMenu* m = bar->addMenu(caption);
+        m->setObjectName(name);
+        m->menuAction()->setStatusTip(hint);
+        m->setToolTipsVisible(false);
+        return m;
+    };
+    auto make = [&](QMenu* m, const char* name, const QString& caption, const QKeySequence& key,
+                    const char* hint, bool enabled, void (TMainForm::*handler)()) {
+        auto* a = new QAction(caption, this);
+        a->setObjectName(name);
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        a->setStatusTip(hint);
+        a->setEnabled(enabled);
+        connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        MenuItems_.push_back({a, m});
+        return a;
+    };
+    auto item = [&](QMenu* m, const char* name, const QString& caption, const QKeySequence& key,
+                    const char* hint, bool enabled, void (TMainForm::*handler)()) {
+        QAction* a = make(m, name, caption, key, hint, enabled, handler);
+        m->addAction(a);
+        return a;
+    };
+    // A hidden item is never shown; it carries a second short-cut for its command, so it
+    // belongs to the window rather than to the menu.
+    auto hidden = [&](QMenu* m, const char* name, const QString& caption, const QKeySequence& key,
+                      const char* hint, bool enabled, void (TMainForm::*handler)()) {
+        QAction* a = make(m, name, caption, key, hint, enabled, handler);
+        addAction(a);
+        return a;
+    };
+    auto separator = [&](QMenu* m, const char* hint) {
+        QAction* s = m->addSeparator();
+        if (hint)
+            s->setStatusTip(hint);
+    };
+    using K = QKeySequence;
+
+    File1 = menu("File1", "&File", "File related commands");
+    New1 = item(File1, "New1", "&New", {}, "Create a new file", true, &TMainForm::New1Click);
+    Open1 = item(File1, "Open1", "&Open...", K(Qt::CTRL | Qt::Key_O), "Open a file", true,
+                 &TMainForm::Open1Click);
+    Save1 = item(File1, "Save1", "&Save", K(Qt::CTRL | Qt::Key_S), "Save current file", false,
+                 &TMainForm::Save1Click);
+    Save2 = hidden(File1, "Save2", "Save", K(Qt::Key_F2), "", false, &TMainForm::Save1Click);
+    SaveAs1 = item(File1, "SaveAs1", "Save &as...", {}, "Save current file under a different name",
+                   false, &TMainForm::SaveAs1Click);
+    Close1 = item(File1, "Close1", "&Close", K(Qt::CTRL | Qt::Key_F4), "Close current file", false,
+                  &TMainForm::Close1Click);
+    separator(File1, " ");
+    Print1 = item(File1, "Print1", "&Print...", K(Qt::CTRL | Qt::Key_P), "Print current file", true,
+                  &TMainForm::Print1Click);
+    PrintSetup1 = item(File1, "PrintSetup1", "P&rint setup...", {}, "Define printer options", true,
+                       &TMainForm::PrintSetup1Click);
+    separator(File1, nullptr);
+    Exit1 = item(File1, "Exit1", "E&xit", K(Qt::ALT | Qt::Key_F4), "Exit Vantel", true,
+                 &TMainForm::Exit1Click);
+    Exit2 =
+        hidden(File1, "Exit2", "Exit2", K(Qt::ALT | Qt::Key_X), "", true, &TMainForm::Exit1Click);
+
+    Edit1 = menu("Edit1", "&Edit", "Editing commands");
+    Undo1 = item(Edit1, "Undo1", "&Undo", K(Qt::CTRL | Qt::Key_Z), "Undo last change", true,
+                 &TMainForm::UndoClick);
+    Undo2 = hidden(Edit1, "Undo2", "Undo2", K(Qt::ALT | Qt::Key_Backspace), "Undo last change",
+                   true, &TMainForm::UndoClick);
+    Redo1 = item(Edit1, "Redo1", "&Redo", K(Qt::SHIFT | Qt::CTRL | Qt::Key_Z), "Cancel last undo",
+                 true, &TMainForm::RedoClick);
+    Redo2 = hidden(Edit1, "Redo2", "Redo2", K(Qt::SHIFT | Qt::ALT | Qt::Key_Backspace),
+                   "Cancel last undo", true, &TMainForm::RedoClick);
+    separator(Edit1, " ");
+    Cut1 = item(Edit1, "Cut1", "Cu&t", K(Qt::CTRL | Qt::Key_X), "Cut selected text to clipboard",
+                false, &TMainForm::CutClick);
+    Cut2 = hidden(Edit1, "Cut2", "Cut2", K(Qt::SHIFT | Qt::Key_Delete),
+                  "Cut selected text to clipboard", true, &TMainForm::CutClick);
+    Copy1 = item(Edit1, "Copy1", "&Copy", K(Qt::CTRL | Qt::Key_C),
+                 "Copy selected text to clipboard", false, &TMainForm::CopyClick);
+    Copy2 = hidden(Edit1, "Copy2", "Copy2", K(Qt::CTRL | Qt::Key_Insert),
+                   "Copy selected text to clipboard", true, &TMainForm::CopyClick);
+    Paste1 = item(Edit1, "Paste1", "&Paste", K(Qt::CTRL | Qt::Key_V), "Paste text from clipboard",
+                  true, &TMainForm::PasteClick);
+    Paste2 = hidden(Edit1, "Paste2", "Paste2", K(Qt::SHIFT | Qt::Key_Insert),
+                    "Paste text from clipboard", true, &TMainForm::PasteClick);
+    Delete1 = item(Edit1, "Delete1", "&Delete", K(Qt::Key_Delete), "Delete selected text", false,
+                   &TMainForm::Delete1Click);
+    separator(Edit1, " ");
+    SelectAll1 = item(Edit1, "SelectAll1", "&Select All", {}, "Select all text", true,
+                      &TMainForm::SelectAll1Click);
+
+    Search1 = menu("Search1", "&Search", "Search related commands");
+    Find1 = item(Search1, "Find1", "&Find...", {}, "Search for a text string", false,
+                 &TMainForm::Find1Click);
+    Replace1 = item(Search1, "Replace1", "&Replace...", {}, "Find text in current file and replace",
+                    false, &TMainForm::Replace1Click);
+    Findnext1 = item(Search1, "Findnext1", "Find &next", K(Qt::Key_F3), "Repeat search", false,
+                     &TMainForm::FindNext1Click);
+    separator(Search1, " ");
+    Gotoline1 = item(Search1, "Gotoline1", "&Go to line...", K(Qt::Key_F4),
+                     "Go to specified line in current file", false, &TMainForm::Gotoline1Click);
+
+    Options1 = menu("Options1", "&Options", "Set Vantel options");
+    Configure1 = item(Options1, "Configure1", "&Configure...", {}, "Set Vantel options", true,
+                      &TMainForm::Configure1Click);
+    Font1 = item(Options1, "Font1", "&Font...", {}, "Select display font", true,
+                 &TMainForm::Font1Click);
+
+    Window1 = menu("Window1", "&Window", "Window related commands");
+    Cascade1 = item(Window1, "Cascade1", "&Cascade", {}, "Arrange windows to overlap", true,
+                    &TMainForm::Cascade1Click);
+    Tile1 = item(Window1, "Tile1", "&Tile", {}, "Arrange windows without overlap", true,
+                 &TMainForm::Tile1Click);
+    ArrangeIcons1 =
+        item(Window1, "ArrangeIcons1", "&Arrange Icons", {},
+             "Arrange icons at bottom of main window", true, &TMainForm::ArrangeIcons1Click);
+    MinimizeAll1 = item(Window1, "MinimizeAll1", "&Minimize All", {}, "Minimize all windows", true,
+                        &TMainForm::MinimizeAll1Click);
+    NextWindow1 = hidden(Window1, "NextWindow1", "Next window", K(Qt::Key_F6), "", true,
+                         &TMainForm::NextWinBtnClick);
+    separator(Window1, nullptr);
+    Split1 =
+        item(Window1, "Split1", "&Split", {}, "Split editor window", true, &TMainForm::Split1Click);
+    Split1->setCheckable(true);
+
+    Help1 = menu("Help1", "&Help", "Helps screen and About box");
+    HelpScreen1 = item(Help1, "HelpScreen1", "&Help screen...", K(Qt::Key_F1),
+                       "Display Help screen", true, &TMainForm::HelpScreen1Click);
+    About1 =
+        item(Help1, "About1", "&About...", {}, "Display About box", true, &TMainForm::About1Click);
+
+    connect(File1, &QMenu::aboutToShow, this, [this] { File1Click(); });
+    connect(Edit1, &QMenu::aboutToShow, this, [this] { Edit1Click(); });
+    connect(Search1, &QMenu::aboutToShow, this, [this] { Search1Click(); });
+    connect(Window1, &QMenu::aboutToShow, this, [this] {
+        Window1Click();
+        RebuildWindowList();
+    });
+    for (QMenu* m : {File1, Edit1, Search1, Options1, Window1, Help1}) {
+        // Leaving a menu clears its hint, as leaving a control does.
+        connect(m, &QMenu::aboutToHide, this, [this] { AppHint(QString()); });
+    }
+}
+
+// The list of open editor windows at the end of the Window menu, the active one checked.
+void TMainForm::RebuildWindowList() {
+    for (QAction* a : WindowListActions_) {
+        Window1->removeAction(a);
+        a->deleteLater();
+    }
+    WindowListActions_.clear();
+    const std::vector<TMDIChild*> children = Children();
+    if (children.empty())
+        return;
+    QAction* sep = Window1->addSeparator();
+    WindowListActions_.push_back(sep);
+    TMDIChild* active = ActiveChild();
+    int n = 0;
+    for (TMDIChild* child : children) {
+        ++n;
+        QString caption = child->windowTitle();
+        caption.replace("&", "&&");
+        auto* a = new QAction(n <= 9 ? QString("&%1 %2").arg(n).arg(caption)
+                                     : QString("%1 %2").arg(n).arg(caption),
+                              this);
+        a->setCheckable(true);
+        a->setChecked(child == active);
+        a->setStatusTip(" ");
+        QPointer<TMDIChild> target(child);
+        connect(a, &QAction::triggered, this, [this, target] {
+            if (!target)
+                return;
+            if (target->isMinimized())
+                target->showNormal();
+            MDIArea_->setActiveSubWindow(target);
+            target->SetEditorFocus();
+        });
+        Window1->addAction(a);
+        WindowListActions_.push_back(a);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editor windows
+
+std::vector<TMDIChild*> TMainForm::Children() const {
+    std::vector<TMDIChild*> out;
+    for (QMdiSubWindow* w : MDIArea_->subWindowList(QMdiArea::CreationOrder))
+        if (auto* c = qobject_cast<TMDIChild*>(w); c && !c->IsClosing())
+            out.push_back(c);
+    return out;
+}
+
+TMDIChild* TMainForm::ActiveChild() const {
+    auto* c = qobject_cast<TMDIChild*>(MDIArea_->activeSubWindow());
+    if (c && c->IsClosing())
+        return nullptr;
+    if (!c) {
+        // The MDI area forgets its active window while the frame is inactive (a dialog is up);
+        // the commands still mean the window that was active.
+        c = qobject_cast<TMDIChild*>(MDIArea_->currentSubWindow());
+        if (c && c->IsClosing())
+            return nullptr;
+    }
+    return c;
+}
+
+TVanCustomEditor* TMainForm::ActiveEditor() const {
+    TMDIChild* c = ActiveChild();
+    return c ? c->ActiveEditor : nullptr;
+}
+
+bool TMainForm::TextPresent() const {
+    TMDIChild* c = ActiveChild();
+    return c && c->Editor1().TextLength() > 0;
+}
+
+bool TMainForm::SelectionPresent() const {
+    TVanCustomEditor* e = ActiveEditor();
+    if (!e)
+        return false;
+    std::int32_t bl = 0, el = 0;
+    std::int16_t bc = 0, ec = 0;
+    return e->GetSelection(bl, bc, el, ec);
+}
+
+bool TMainForm::ClipboardHasText() const {
+    const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+    return m && m->hasText();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Enabling and the status bar
+
+void TMainForm::UpdateButtons() {
+    const bool any = !Children().empty();
+    TMDIChild* active = ActiveChild();
+    const bool text = TextPresent();
+    SaveBtn->setEnabled(text);
+    for (QToolButton* b : {TileBtn, NextWinBtn, CascadeBtn, SplitBtn, PrintBtn})
+        b->setEnabled(any);
+    TVanCustomEditor* e = active ? &active->Editor1() : nullptr;
+    UndoBtn->setEnabled(e && e->CanUndo());
+    RedoBtn->setEnabled(e && e->CanRedo());
+    SearchBtn->setEnabled(text);
+    SearchAgainBtn->setEnabled(text && !FindText().isEmpty());
+    if (active) {
+        const bool sel = SelectionPresent();
+        CutBtn->setEnabled(sel);
+        CopyBtn->setEnabled(sel);
+        PasteBtn->setEnabled(ClipboardHasText());
+    } else {
+        CutBtn->setEnabled(false);
+        CopyBtn->setEnabled(false);
+        PasteBtn->setEnabled(false);
+    }
+    UpdateStatusBar();
+    File1Click();
+    Search1Click();
+}
+
+void TMainForm::UpdateStatusBar() {
+    TMDIChild* active = ActiveChild();
+    TVanCustomEditor* e = active ? active->ActiveEditor : nullptr;
+    if (!e) {
+        for (QLabel* l : {PositionPanel, ModPanel, ModePanel, LnCntPanel, SizePanel})
+            l->clear();
+        return;
+    }
+    std::int16_t col = 0;
+    const std::int32_t line = e->GetCaretPosition(col);
+    PositionPanel->setText(QString("Ln: %1  Col: %2").arg(line).arg(col));
+    PositionPanel->repaint();
+    ModPanel->setText(e->Modified() ? "Modified" : "");
+    ModePanel->setText(e->InsertMode() ? "Insert" : "Overwrite");
+    LnCntPanel->setText(QString("Lines: %1").arg(e->LineCount()));
+    SizePanel->setText(QString("Chars: %1").arg(e->TextLength()));
+    Edit1Click();
+}
+
+void TMainForm::File1Click() {
+    const bool active = ActiveChild() != nullptr;
+    const bool text = TextPresent();
+    for (QAction* a : {Print1, Save1, Save2, SaveAs1})
+        a->setEnabled(active && text);
+    PrintBtn->setEnabled(active && text);
+    Close1->setEnabled(active);
+}
+
+void TMainForm::Edit1Click() {
+    TMDIChild* active = ActiveChild();
+    if (!active) {
+        for (QAction* a : {Undo1, Undo2, Redo1, Redo2, Copy1, Copy2, Cut1, Cut2, Delete1, Paste1,
+                           Paste2, SelectAll1})
+            a->setEnabled(false);
+        UndoBtn->setEnabled(false);
+        RedoBtn->setEnabled(false);
+        return;
+    }
+    TVanCustomEditor& e = active->Editor1();
+    const bool undo = e.CanUndo();
+    const bool redo = e.CanRedo();
+    Undo1->setEnabled(undo);
+    Undo2->setEnabled(undo);
+    UndoBtn->setEnabled(undo);
+    Redo1->setEnabled(redo);
+    Redo2->setEnabled(redo);
+    RedoBtn->setEnabled(redo);
+    const bool sel = SelectionPresent();
+    for (QAction* a : {Copy1, Copy2, Cut1, Cut2, Delete1})
+        a->setEnabled(sel);
+    Paste1->setEnabled(ClipboardHasText());
+    Paste2->setEnabled(Paste1->isEnabled());
+    SelectAll1->setEnabled(TextPresent());
+}
+
+void TMainForm::Search1Click() {
+    const bool active = ActiveChild() != nullptr;
+    const bool text = active && TextPresent();
+    const bool again = text && !FindText().isEmpty();
+    Find1->setEnabled(text);
+    Replace1->setEnabled(text);
+    Gotoline1->setEnabled(text);
+    SearchBtn->setEnabled(text);
+    Findnext1->setEnabled(again);
+    SearchAgainBtn->setEnabled(again);
+}
+
+void TMainForm::Window1Click() {
+    TMDIChild* active = ActiveChild();
+    const bool any = !Children().empty();
+    for (QAction* a : {Cascade1, Tile1, ArrangeIcons1, MinimizeAll1})
+        a->setEnabled(any);
+    Split1->setEnabled(active != nullptr);
+    Split1->setChecked(active && active->IsSplit);
+}
+
+void TMainForm::AppHint(const QString& hint) {
+    HintPanel->setText(" " + hint);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Edit and window commands
+
+void TMainForm::UndoClick() {
+    if (TVanCustomEditor* e = ActiveEditor())
+        e->Undo();
+}
+
+void TMainForm::RedoClick() {
+    if (TVanCustomEditor* e = ActiveEditor())
+        e->Redo();
+}
+
+void TMainForm::CutClick() {
+    if (TVanCustomEditor* e = ActiveEditor())
+        e->CutToClipboard();
+}
+
+void TMainForm::CopyClick() {
+    if (TVanCustomEditor* e = ActiveEditor())
+        e->CopyToClipboard();
+}
+
+void TMainForm::PasteClick() {
+    if (TVanCustomEditor* e = ActiveEditor())
+        e->PasteFromClipboard();
+}
+
+void TMainForm::Delete1Click() {
+    if (SelectionPresent())
+        ActiveEditor()->DeleteSelection();
+}
+
+void TMainForm::SelectAll1Click() {
+    if (TVanCustomEditor* e = ActiveEditor())
+        e->SelectAll(true);
+}
+
+QRect TMainForm::ClientArea() const {
+    return MDIArea_->viewport()->rect();
+}
+
+void TMainForm::Cascade1Click() {
+    MDIArea_->cascadeSubWindows();
+    ArrangeIcons1Click();
+}
+
+// Wide rather than tall: the windows are stacked in rows, as many columns as the square root
+// of their number allows, so that lines of text keep as much width as possible.
+void TMainForm::Tile1Click() {
+    std::vector<TMDIChild*> open;
+    for (TMDIChild* c : Children())
+        if (!c->isMinimized())
+            open.push_back(c);
+    if (open.empty())
+        return;
+    const int n = static_cast<int>(open.size());
+    QRect area = ClientArea();
+    // Leave the row of minimised windows free.
+    const bool icons = std::any_of(Children().begin(), Children().end(),
+                                   [](TMDIChild* c) { return c->isMinimized(); });
+    if (icons)
+        area.setBottom(area.bottom() - open.front()->minimumSizeHint().height());
+    const int cols = std::max(1, static_cast<int>(std::floor(std::sqrt(n))));
+    const int baseRows = n / cols;
+    const int extra = n % cols; // the last `extra` columns get one more row
+    int i = 0;
+    const int colWidth = area.width() / cols;
+    for (int c = 0; c < cols; ++c) {
+        const int rows = baseRows + (c >= cols - extra ? 1 : 0);
+        const int rowHeight = area.height() / std::max(1, rows);
+        for (int r = 0; r < rows && i < n; ++r, ++i) {
+            TMDIChild* w = open[static_cast<std::size_t>(i)];
+            if (w->isMaximized())
+                w->showNormal();
+            const int x = area.left() + c * colWidth;
+            const int y = area.top() + r * rowHeight;
+            const int wdt = (c == cols - 1) ? area.right() + 1 - x : colWidth;
+            const int hgt = (r == rows - 1) ? area.bottom() + 1 - y : rowHeight;
+            w->setGeometry(x, y, wdt, hgt);
+        }
+    }
+    ArrangeIcons1Click();
+}
+
+// Minimised windows in a row along the bottom of the client area, left to right in window
+// order, starting a new row above when one is full.
+void TMainForm::ArrangeIcons1Click() {
+    const QRect area = ClientArea();
+    int x = area.left();
+    int y = -1;
+    for (TMDIChild* c : Children()) {
+        if (!c->isMinimized())
+            continue;
+        const QSize s = c->size();
+        if (y < 0)
+            y = area.bottom() + 1 - s.height();
+        if (x > area.left() && x + s.width() > area.right() + 1) {
+            x = area.left();
+            y -= s.height();
+        }
+        c->move(x, y);
+        x += s.width();
+    }
+}
+
+void TMainForm::MinimizeAll1Click() {
+    const std::vector<TMDIChild*> children = Children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        (*it)->showMinimized();
+    ArrangeIcons1Click();
+}
+
+void TMainForm::NextWinBtnClick() {
+    MDIArea_->activateNextSubWindow();
+    if (TMDIChild* c = ActiveChild())
+        c->SetEditorFocus();
+}
+
+void TMainForm::Split1Click() {
+    if (TMDIChild* c = ActiveChild())
+        c->ToggleSplit();
+}
+
+// ---- Search, print, options and help: filled in by those dialogs' own code ----
+
+void TMainForm::Print1Click() {}
+void TMainForm::PrintSetup1Click() {}
+void TMainForm::Find1Click() {}
+void TMainForm::Replace1Click() {}
+void TMainForm::FindNext1Click() {}
+void TMainForm::Gotoline1Click() {}
+void TMainForm::Configure1Click() {}
+void TMainForm::Font1Click() {}
+void TMainForm::HelpScreen1Click() {}
+void TMainForm::About1Click() {}
+QString TMainForm::FindText() const {
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys, hints, drops
+
+void TMainForm::RunDropHandlerFor(const QAction* action) {
+    for (const auto& [a, menu] : MenuItems_) {
+        if (a != action)
+            continue;
+        if (menu == File1)
+            File1Click();
+        else if (menu == Edit1)
+            Edit1Click();
+        else if (menu == Search1)
+            Search1Click();
+        return;
+    }
+}
+
+bool TMainForm::IsShortCutKey(const QKeySequence& seq, QWidget* target) const {
+    for (const auto& entry : MenuItems_)
+        if (entry.first->shortcut() == seq)
+            return true;
+    if (TMDIChild* child = ChildOf(target))
+        for (QAction* a : child->PopupShortCuts())
+            if (a->shortcut() == seq)
+                return true;
+    return false;
+}
+
+TMDIChild* TMainForm::ChildOf(QWidget* w) const {
+    for (; w; w = w->parentWidget())
+        if (auto* child = qobject_cast<TMDIChild*>(w))
+            return child;
+    return nullptr;
+}
+
+// A short-cut takes its key only when its item is enabled once its menu's drop handler has
+// run; otherwise the key goes on to the editor, whose command tables may bind it (with the
+// WordStar table Ctrl+X moves the caret down when there is nothing to cut).
+bool TMainForm::OfferShortCut(const QKeyEvent& key, QWidget* target) {
+    const QKeySequence seq = KeyOf(key);
+    if (seq.isEmpty())
+        return false;
+    std::vector<QAction*> candidates;
+    // The editor's pop-up menu comes first, then the main menu.
+    if (TMDIChild* child = ChildOf(target))
+        for (QAction* a : child->PopupShortCuts())
+            candidates.push_back(a);
+    for (const auto& entry : MenuItems_)
+        candidates.push_back(entry.first);
+    for (QAction* a : candidates) {
+        if (a->shortcut() != seq)
+            continue;
+        RunDropHandlerFor(a);
+        if (!a->isEnabled())
+            continue;
+        a->trigger();
+        return true;
+    }
+    return false;
+}
+
+bool TMainForm::event(QEvent* e) {
+    if (e->type() == QEvent::StatusTip) {
+        AppHint(static_cast<QStatusTipEvent*>(e)->tip());
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
+    switch (e->type()) {
+    case QEvent::ShortcutOverride: {
+        // Inside an editor window every key a menu item carries is claimed, so that it arrives
+        // at the editor as a key press and the pane's filter offers it (OfferShortCut).
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || w->window() != this || !ChildOf(w))
+            break;
+        const QKeySequence seq = KeyOf(*static_cast<QKeyEvent*>(e));
+        if (!seq.isEmpty() && IsShortCutKey(seq, w)) {
+            e->accept();
+            return true;
+        }
+        break;
+    }
+    case QEvent::ToolTip:
+        if (!ConfigRec.PopupHints) {
+            auto* w = qobject_cast<QWidget*>(watched);
+            if (w && w->window() == this)
+                return true;
+        }
+        break;
+    case QEvent::MouseButtonDblClick:
+        if (watched == menuBar()) {
+            // The maximised editor window's system box sits at the left end of the menu bar.
+            auto* me = static_cast<QMouseEvent*>(e);
+            TMDIChild* c = ActiveChild();
+            if (me->button() == Qt::LeftButton && c && c->isMaximized() &&
+                me->position().x() < menuBar()->height()) {
+                c->close();
+                return true;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+} // namespace vantel

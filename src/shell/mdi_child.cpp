@@ -1,0 +1,478 @@
+#include "shell/mdi_child.h"
+
+#include "editor/caret_shapes.h"
+#include "editor/custom_editor.h"
+#include "editor/fixed_font.h"
+#include "editor/text_file_editor.h"
+#include "keyboard/controller.h"
+#include "platform/editor_widget.h"
+#include "shell/main_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantel {
+
+namespace {
+
+constexpr int kSplitBarHeight = 5;
+constexpr std::uint16_t kUndoBufferSize = 16384;
+
+// The record keeps the colour as the font dialog gave it: red in the low byte, blue in the third.
+TColor RecordColorToEditor(std::uint32_t v) {
+    return RGBColor(static_cast<std::uint8_t>(v & 0xFF), static_cast<std::uint8_t>((v >> 8) & 0xFF),
+                    static_cast<std::uint8_t>((v >> 16) & 0xFF));
+}
+
+TFontStyles StylesOf(const QFont& f) {
+    TFontStyles s = 0;
+    if (f.bold())
+        s |= fsBold;
+    if (f.italic())
+        s |= fsItalic;
+    if (f.underline())
+        s |= fsUnderline;
+    if (f.strikeOut())
+        s |= fsStrikeOut;
+    return s;
+}
+
+} // namespace
+
+TMDIChild::TMDIChild(TMainForm& mainForm) : QMdiSubWindow(nullptr), Main_(mainForm) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(mainForm.windowIcon());
+
+    Client_ = new QWidget(this);
+    Client_->installEventFilter(this);
+    setWidget(Client_);
+
+    PopupMenu_ = new QMenu(this);
+    Savefile1 = PopupMenu_->addAction("Save file");
+    Savefile1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    Savefile1->setStatusTip("Save current file");
+    connect(Savefile1, &QAction::triggered, this, [this] { Main_.Save1Click(); });
+    rmClose = PopupMenu_->addAction("Close");
+    rmClose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
+    rmClose->setStatusTip("Close current file");
+    connect(rmClose, &QAction::triggered, this, [this] { rmCloseClick(); });
+    PopupMenu_->addSeparator();
+    rmSplit = PopupMenu_->addAction("Toggle editor split");
+    rmSplit->setStatusTip("Split/Unsplit editor window");
+    connect(rmSplit, &QAction::triggered, this, [this] { ToggleSplit(); });
+    PopupMenu_->addSeparator();
+    SetBookmarkMenu = PopupMenu_->addMenu("Set bookmark");
+    SetBookmarkMenu->menuAction()->setStatusTip("Set a bookmark at the cursor position");
+    GotoBookmarkMenu = PopupMenu_->addMenu("Go to bookmark");
+    GotoBookmarkMenu->menuAction()->setStatusTip("Go to an existing bookmark");
+    for (int n = 0; n <= 9; ++n) {
+        QAction* set = SetBookmarkMenu->addAction(QString("Bookmark &%1").arg(n));
+        set->setObjectName(QString("Bookmark%11").arg(n));
+        set->setStatusTip(QString("Set bookmark %1").arg(n));
+        connect(set, &QAction::triggered, this, [this, n] { SetBookmark(n); });
+        QAction* go = GotoBookmarkMenu->addAction(QString("Bookmark &%1").arg(n));
+        go->setObjectName(QString("Bookmark%12").arg(n));
+        go->setStatusTip(QString("Go to bookmark %1").arg(n));
+        connect(go, &QAction::triggered, this, [this, n] { GotoBookmark(n); });
+    }
+    rmClearMarks = PopupMenu_->addAction("Clear all bookmarks");
+    rmClearMarks->setStatusTip("Remove any existing bookmarks");
+    connect(rmClearMarks, &QAction::triggered, this, [this] { rmClearMarksClick(); });
+    // The pop-up's short-cuts are offered by the main window before its own menu's.
+    for (QAction* a : PopupMenu_->actions())
+        a->setShortcutContext(Qt::WidgetShortcut);
+
+    // FormCreate: the controller is set before the editor's window exists.
+    Editor1_ = MakePane();
+    TVanCustomEditor& e1 = Editor1();
+    e1.SetBorderStyle(bsNone);
+    e1.SetRightMargin(5);
+    e1.SetTrimWhiteSpace(false);
+    e1.SetUndoBufferSize(kUndoBufferSize);
+    e1.SetWantTab(true);
+    FileEditor1().SetBackupExt("BAK");
+    auto insCaret = std::make_shared<TVanCaret>();
+    insCaret->SetShape(csHorzLine);
+    insCaret->SetAlign(caBottom);
+    insCaret->SetHeight(2);
+    insCaret->SetWidth(10);
+    Editor1_->SetInsCaret(insCaret);
+    auto ovrCaret = std::make_shared<TVanCaret>();
+    ovrCaret->SetShape(csBlock);
+    Editor1_->SetOvrCaret(ovrCaret);
+    Editor1_->setFocusPolicy(Qt::StrongFocus);
+    IsSplit = false;
+    SavedClientHeight = static_cast<std::int16_t>(Client_->height());
+    ActiveEditor = &e1;
+    Dragging = false;
+    DragLineShown = false;
+    ApplyConfigToEditors();
+    LayoutPanes();
+    setFocusProxy(Editor1_);
+}
+
+TMDIChild::~TMDIChild() {
+    // The top pane leaves the ring before the bottom one, which owns the text last.
+    delete Editor2_;
+    Editor2_ = nullptr;
+}
+
+TVanEditorWidget* TMDIChild::MakePane() {
+    auto* pane = new TVanEditorWidget(std::make_unique<TVanTextFileEditor>(), Client_);
+    TVanCustomEditor& e = pane->Editor();
+    e.SetController(&Main_.MainController());
+    pane->setCursor(Qt::IBeamCursor);
+    pane->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(pane, &QWidget::customContextMenuRequested, this, [this, pane](const QPoint& at) {
+        EditorEnter(pane);
+        PopupMenu_->popup(pane->mapToGlobal(at));
+    });
+    e.OnShowStatus = [this](TVanCustomEditor&, std::int32_t, std::int16_t) { EditorShowStatus(); };
+    WatchPane(pane);
+    return pane;
+}
+
+void TMDIChild::WatchPane(TVanEditorWidget* pane) {
+    pane->installEventFilter(this);
+    if (QWidget* vp = pane->viewport())
+        vp->installEventFilter(this);
+}
+
+TVanTextFileEditor& TMDIChild::FileEditor1() const {
+    return static_cast<TVanTextFileEditor&>(Editor1_->Editor());
+}
+
+TVanCustomEditor& TMDIChild::Editor1() const {
+    return Editor1_->Editor();
+}
+
+TVanCustomEditor* TMDIChild::Editor2() const {
+    return Editor2_ ? &Editor2_->Editor() : nullptr;
+}
+
+std::vector<QAction*> TMDIChild::PopupShortCuts() const {
+    return {Savefile1, rmClose};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+void TMDIChild::ApplyConfigToEditor(TVanCustomEditor& editor) {
+    const TEditorSettings& s = Main_.EditorSettings;
+    const auto tab = static_cast<std::uint8_t>(s.TabSize & 0xFF);
+    if (tab != 0)
+        editor.SetTabSize(tab);
+    editor.SetWordWrap(s.WordWrap);
+    TFont font;
+    font.Name = Main_.DisplayFont.family().toStdString();
+    font.Size = Main_.DisplayFont.pointSize() > 0 ? Main_.DisplayFont.pointSize() : 10;
+    font.Style = StylesOf(Main_.DisplayFont);
+    font.Color = RecordColorToEditor(Main_.DisplayFontColor);
+    TVanEditorWidget* pane = (&editor == &Editor1()) ? Editor1_ : Editor2_;
+    try {
+        editor.FixedFont().Assign(&font);
+    } catch (const EFixedFontError&) {
+        // A face the editor does not know as fixed pitch: it keeps the font it has.
+    }
+    if (s.WrapColumn > 0)
+        editor.SetWrapColumn(s.WrapColumn);
+    editor.SetAutoIndent(s.AutoIndent);
+    if (auto* fe = dynamic_cast<TVanTextFileEditor*>(&editor))
+        fe->SetMakeBackup(s.MakeBackup);
+    if (s.SpaceTabs)
+        editor.SetTabType(ttFixed);
+    if (s.RealTabs)
+        editor.SetTabType(ttReal);
+    if (s.SmartTabs)
+        editor.SetTabType(ttSmart);
+    if (s.WrapToWindow && pane) {
+        pane->EnsureCreated();
+        editor.SetWrapColumn(editor.VisibleColumns());
+    }
+}
+
+void TMDIChild::ApplyConfigToEditors() {
+    ApplyConfigToEditor(Editor1());
+    if (TVanCustomEditor* e2 = Editor2())
+        ApplyConfigToEditor(*e2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events of the panes
+
+void TMDIChild::EditorEnter(TVanEditorWidget* pane) {
+    ActiveEditor = &pane->Editor();
+    Main_.UpdateStatusBar();
+}
+
+void TMDIChild::EditorShowStatus() {
+    if (Closing_)
+        return;
+    Main_.UpdateStatusBar();
+    Main_.UpdateButtons();
+}
+
+void TMDIChild::FormActivate() {
+    Main_.Split1->setChecked(IsSplit);
+}
+
+void TMDIChild::SetEditorFocus() {
+    TVanEditorWidget* pane =
+        (Editor2_ && ActiveEditor == &Editor2_->Editor()) ? Editor2_ : Editor1_;
+    pane->setFocus(Qt::OtherFocusReason);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Split
+
+void TMDIChild::ToggleSplit() {
+    IsSplit = !IsSplit;
+    Main_.Split1->setChecked(IsSplit);
+    if (IsSplit) {
+        Editor1Height_ = Client_->height() / 2;
+        SplitPanel_ = new QFrame(Client_);
+        SplitPanel_->setObjectName("SplitPanel");
+        SplitPanel_->setFrameShape(QFrame::Box);
+        SplitPanel_->setLineWidth(1);
+        SplitPanel_->setCursor(Qt::SplitVCursor);
+        SplitPanel_->setAutoFillBackground(true);
+        SplitPanel_->installEventFilter(this);
+        SplitPanel_->show();
+
+        Editor2_ = MakePane();
+        TVanCustomEditor& e2 = Editor2_->Editor();
+        e2.SetShowBookmarks(true);
+        e2.SetUndoBufferSize(kUndoBufferSize);
+        Editor2_->SetInsCaret(Editor1_->InsCaret());
+        e2.SetBorderStyle(bsNone);
+        e2.SetHideSelection(false);
+        // The top pane keeps the component's defaults otherwise: no tab key of its own, so Tab
+        // there moves the focus to the bottom pane.
+        Editor2_->setFocusPolicy(Qt::ClickFocus);
+        Editor2_->show();
+        LayoutPanes();
+        ApplyConfigToEditors();
+        e2.Attach(&Editor1());
+    } else {
+        ActiveEditor = &Editor1();
+        const bool hadFocus = Editor2_ && Editor2_->hasFocus();
+        delete Editor2_;
+        Editor2_ = nullptr;
+        delete SplitPanel_;
+        SplitPanel_ = nullptr;
+        LayoutPanes();
+        if (hadFocus)
+            Editor1_->setFocus(Qt::OtherFocusReason);
+    }
+    Main_.UpdateStatusBar();
+}
+
+void TMDIChild::LayoutPanes() {
+    const QRect r = Client_->rect();
+    if (!IsSplit || !Editor2_ || !SplitPanel_) {
+        Editor1_->setGeometry(r);
+        return;
+    }
+    const int h = std::clamp(Editor1Height_, 0, std::max(0, r.height() - kSplitBarHeight));
+    Editor1_->setGeometry(0, r.height() - h, r.width(), h);
+    SplitPanel_->setGeometry(0, r.height() - h - kSplitBarHeight, r.width(), kSplitBarHeight);
+    Editor2_->setGeometry(0, 0, r.width(), std::max(0, r.height() - h - kSplitBarHeight));
+}
+
+void TMDIChild::FormResize() {
+    const int newHeight = Client_->height();
+    if (Main_.EditorSettings.WrapToWindow) {
+        Editor1_->EnsureCreated();
+        Editor1().SetWrapColumn(Editor1().VisibleColumns());
+    }
+    // A minimised window reports no client area; the panes keep their share for the restore.
+    if (newHeight <= 0)
+        return;
+    if (IsSplit && SavedClientHeight > 0)
+        Editor1Height_ = static_cast<int>(
+            std::lround(static_cast<double>(Editor1Height_) * newHeight / SavedClientHeight));
+    SavedClientHeight = static_cast<std::int16_t>(std::min(newHeight, 32767));
+    LayoutPanes();
+}
+
+void TMDIChild::ShowDragLine(bool show) {
+    if (!DragLineWidget_) {
+        DragLineWidget_ = new QWidget(Client_);
+        DragLineWidget_->setAutoFillBackground(true);
+        QPalette p = DragLineWidget_->palette();
+        p.setColor(QPalette::Window, Qt::black);
+        DragLineWidget_->setPalette(p);
+        DragLineWidget_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    if (show) {
+        DragLineWidget_->setGeometry(0, DragLine.y(), Client_->width(), 1);
+        DragLineWidget_->raise();
+        DragLineWidget_->show();
+    } else {
+        DragLineWidget_->hide();
+    }
+}
+
+void TMDIChild::SplitPanelMouseDown(int x, int y) {
+    Dragging = true;
+    DragStartY = static_cast<std::int16_t>(SplitPanel_->mapTo(Client_, QPoint(x, y)).y());
+}
+
+// The line follows the mouse only while it stays more than 3 pixels inside the client area;
+// releasing moves the bar to where the line was last drawn.
+void TMDIChild::SplitPanelMouseMove(int /*x*/, int y) {
+    if (!Dragging || !SplitPanel_)
+        return;
+    const QPoint p = SplitPanel_->mapTo(Client_, QPoint(0, y));
+    if (!(p.y() > 3 && p.y() < Client_->height() - 3))
+        return;
+    DragLine = p;
+    DragLineShown = true;
+    ShowDragLine(true);
+}
+
+void TMDIChild::SplitPanelMouseUp() {
+    if (DragLineShown) {
+        ShowDragLine(false);
+        DragLineShown = false;
+        Editor1Height_ += DragStartY - DragLine.y();
+        LayoutPanes();
+    }
+    Dragging = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bookmarks
+
+void TMDIChild::SetBookmark(int n) {
+    try {
+        std::int16_t col = 0;
+        const std::int32_t line = ActiveEditor->GetCaretPosition(col);
+        const auto index = static_cast<std::uint8_t>(n);
+        Editor1().SetMarkerAt(index, line, col);
+        if (TVanCustomEditor* e2 = Editor2())
+            e2->SetMarkerAt(index, line, col);
+    } catch (const std::exception& e) {
+        Main_.ShowError(e);
+    }
+}
+
+void TMDIChild::GotoBookmark(int n) {
+    ActiveEditor->GotoMarker(static_cast<std::uint8_t>(n));
+}
+
+void TMDIChild::rmClearMarksClick() {
+    for (std::uint8_t n = 0; n <= 9; ++n) {
+        Editor1().ClearMarker(n);
+        if (TVanCustomEditor* e2 = Editor2())
+            e2->ClearMarker(n);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+void TMDIChild::rmCloseClick() {
+    close();
+    Main_.UpdateStatusBar();
+    Main_.UpdateButtons();
+}
+
+bool TMDIChild::FormCloseQuery() {
+    if (!Editor1().Modified())
+        return true;
+    const auto answer = Main_.Dialogs().AskYesNoCancel(
+        this, "Information", QString("%1 has changed, do you wish to save?").arg(windowTitle()));
+    switch (answer) {
+    case TUserDialogs::TAnswer::Yes:
+        // A save that fails, or a Save As that is cancelled, keeps the window and its text.
+        return Main_.SaveChild(*this);
+    case TUserDialogs::TAnswer::No:
+        return true;
+    case TUserDialogs::TAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
+void TMDIChild::closeEvent(QCloseEvent* event) {
+    if (Closing_) {
+        QMdiSubWindow::closeEvent(event);
+        return;
+    }
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    Closing_ = true;
+    // FormClose: the window goes; an untitled document gives its number back.
+    Main_.ReleaseNonameNumber(windowTitle());
+    QMdiSubWindow::closeEvent(event);
+    if (!event->isAccepted())
+        Closing_ = false;
+}
+
+bool TMDIChild::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Client_) {
+        if (event->type() == QEvent::Resize)
+            FormResize();
+        return false;
+    }
+    if (SplitPanel_ && watched == SplitPanel_) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* me = static_cast<QMouseEvent*>(event);
+            if (me->button() == Qt::LeftButton) {
+                SplitPanelMouseDown(me->position().toPoint().x(), me->position().toPoint().y());
+                return true;
+            }
+            break;
+        }
+        case QEvent::MouseMove: {
+            auto* me = static_cast<QMouseEvent*>(event);
+            SplitPanelMouseMove(me->position().toPoint().x(), me->position().toPoint().y());
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                SplitPanelMouseUp();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+    // A pane or its viewport.
+    TVanEditorWidget* pane = nullptr;
+    for (TVanEditorWidget* p : {Editor1_, Editor2_})
+        if (p && (watched == p || watched == p->viewport()))
+            pane = p;
+    if (!pane)
+        return false;
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        EditorEnter(pane);
+        break;
+    case QEvent::KeyPress:
+        // Keys reach the pane itself; a key its viewport passes up must not be offered twice.
+        if (watched == pane && Main_.OfferShortCut(*static_cast<QKeyEvent*>(event), pane))
+            return true;
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+} // namespace vantel
