@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class QPrinter;
+class QWidget;
+
+namespace vantel {
+
+// What printing needs of the editor window: its display lines and the highlighted block.
+class TPrintSource {
+public:
+    virtual ~TPrintSource() = default;
+    virtual std::int32_t LineCount() const = 0;
+    // Display line `line` with its tabs expanded, at most kPrintLineMax characters.
+    virtual std::string PrintableLine(std::int32_t line) const = 0;
+    // Display line `line` as stored, tabs included: the block's columns count its characters.
+    virtual std::string StoredLine(std::int32_t line) const = 0;
+    virtual int TabSize() const = 0;
+    // The block as the line and column of its first character and the line and column just
+    // after its last one; false when nothing is highlighted.
+    virtual bool GetSelection(std::int32_t& bLine, std::int16_t& bCol, std::int32_t& eLine,
+                              std::int16_t& eCol) const = 0;
+};
+
+// Adapts an editor with GetPrintableLine, GetSelection, LineCount, TabSize and a text store
+// that gives display lines (GetLine). `lines` gives the lines (the window's first pane),
+// `block` the selection (its active pane); both show one text.
+template <class TEditor> class TEditorPrintSource final : public TPrintSource {
+public:
+    TEditorPrintSource(TEditor& lines, TEditor& block) : Lines(lines), Block(block) {}
+    std::int32_t LineCount() const override { return Lines.LineCount(); }
+    std::string PrintableLine(std::int32_t line) const override;
+    std::string StoredLine(std::int32_t line) const override {
+        const char* s = nullptr;
+        std::uint16_t len = 0;
+        Lines.Paras().GetLine(line, s, len);
+        return s != nullptr ? std::string(s, len) : std::string();
+    }
+    int TabSize() const override { return Lines.TabSize(); }
+    bool GetSelection(std::int32_t& bLine, std::int16_t& bCol, std::int32_t& eLine,
+                      std::int16_t& eCol) const override {
+        return Block.GetSelection(bLine, bCol, eLine, eCol);
+    }
+
+private:
+    TEditor& Lines;
+    TEditor& Block;
+};
+
+// The line buffer's size: longer lines are printed up to this many characters.
+inline constexpr int kPrintLineMax = 1024;
+
+template <class TEditor>
+std::string TEditorPrintSource<TEditor>::PrintableLine(std::int32_t line) const {
+    std::string buffer(kPrintLineMax + 1, '\0');
+    const std::int16_t n = Lines.GetPrintableLine(line, buffer.data(), kPrintLineMax);
+    buffer.resize(static_cast<std::size_t>(std::max<std::int16_t>(n, 0)));
+    return buffer;
+}
+
+enum class TPrintRange { prAll, prSelection };
+
+// A printer or print job that failed; the message is for the user.
+class EPrintError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The screen column (from 1) at which character `col` of a stored line starts once its tabs
+// are expanded; columns past the end count one each.
+int ExpandedColumn(const std::string& stored, int tabSize, int col);
+
+// The lines a job prints, in order, before they meet the page: the whole text, or the block
+// with its first line blanked before the block and its last line cut after it.
+std::vector<std::string> PrintLines(const TPrintSource& source, TPrintRange range);
+
+struct TPrintResult {
+    int Pages = 0;        // pages begun
+    int PrintedLines = 0; // printed lines, a wrapped line counting once per piece
+};
+
+// Prints the lines on `printer` as a text device: from the left edge of the printable area,
+// each line lower by the text height + 2 printer pixels, over-wide lines continued on the next
+// printed line, a new page before the bottom two line heights. The job is ended whatever
+// happens; raises EPrintError when the printer fails.
+TPrintResult PrintText(QPrinter& printer, const std::vector<std::string>& lines, const QFont& font,
+                       const QColor& color);
+
+// Print1Click and PrintSetup1Click, with the printer that keeps the setup's choices for the
+// later jobs of the run.
+class TPrintCommands {
+public:
+    explicit TPrintCommands(QWidget* mainWindow);
+    virtual ~TPrintCommands();
+
+    QPrinter& Printer() { return *Printer_; }
+
+    // Prints the active window's text or block in the editors' display font.
+    void Print1Click(const TPrintSource& source, const QFont& font, const QColor& color);
+    void PrintSetup1Click();
+
+protected:
+    // The print dialog, offering the selection range only when `selectionOffered`; no page
+    // range. False for Cancel.
+    virtual bool RunPrintDialog(QPrinter& printer, bool selectionOffered, TPrintRange& range);
+    virtual bool RunPageSetupDialog(QPrinter& printer);
+    // The application's error box.
+    virtual void ReportError(const QString& message);
+
+private:
+    QWidget* MainWindow_;
+    std::unique_ptr<QPrinter> Printer_;
+};
+
+} // namespace vantel

@@ -1,0 +1,309 @@
+#include "shell/print.h"
+
+#include <QFile>
+#include <QFontMetrics>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace vantel {
+namespace {
+
+// A text of stored lines (word wrap off: a display line is a paragraph) and a block.
+class FakeSource : public TPrintSource {
+public:
+    std::vector<std::string> lines;
+    int tabSize = 8;
+    bool hasBlock = false;
+    std::int32_t bLine = 0, eLine = 0;
+    std::int16_t bCol = 0, eCol = 0;
+
+    std::int32_t LineCount() const override { return static_cast<std::int32_t>(lines.size()); }
+    std::string PrintableLine(std::int32_t line) const override {
+        const std::string& s = lines.at(static_cast<std::size_t>(line - 1));
+        std::string out;
+        for (char c : s) {
+            if (out.size() >= static_cast<std::size_t>(kPrintLineMax))
+                break;
+            if (c == '\t') {
+                do
+                    out.push_back(' ');
+                while (out.size() % static_cast<std::size_t>(tabSize) != 0 &&
+                       out.size() < static_cast<std::size_t>(kPrintLineMax));
+            } else {
+                out.push_back(c);
+            }
+        }
+        return out;
+    }
+    std::string StoredLine(std::int32_t line) const override {
+        return lines.at(static_cast<std::size_t>(line - 1));
+    }
+    int TabSize() const override { return tabSize; }
+    bool GetSelection(std::int32_t& bl, std::int16_t& bc, std::int32_t& el,
+                      std::int16_t& ec) const override {
+        if (!hasBlock)
+            return false;
+        bl = bLine, bc = bCol, el = eLine, ec = eCol;
+        return true;
+    }
+    void Select(std::int32_t l1, std::int16_t c1, std::int32_t l2, std::int16_t c2) {
+        hasBlock = true;
+        bLine = l1, bCol = c1, eLine = l2, eCol = c2;
+    }
+};
+
+TEST(PrintLinesTest, ExpandedColumnFollowsTheTabStops) {
+    struct Case {
+        std::string line;
+        int col, expected;
+    };
+    const Case cases[] = {{"abc", 1, 1},        {"abc", 3, 3},          {"a\tb", 3, 9},
+                          {"\tb", 2, 9},        {"\t\tb", 3, 17},       {"abc", 6, 6},
+                          {"1234567\tx", 9, 9}, {"12345678\tx", 10, 17}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(ExpandedColumn(c.line, 8, c.col), c.expected) << c.line << " col " << c.col;
+    }
+    EXPECT_EQ(ExpandedColumn("\tx", 4, 2), 5);
+}
+
+TEST(PrintLinesTest, AllAndSelectionRanges) {
+    FakeSource src;
+    src.lines = {"first line", "abcdefghijkl", "third", "fourth line"};
+    EXPECT_EQ(PrintLines(src, TPrintRange::prAll), src.lines);
+
+    // Columns 5 to 9 of one line: four blanks, then the four selected characters.
+    src.Select(2, 5, 2, 9);
+    EXPECT_EQ(PrintLines(src, TPrintRange::prSelection), std::vector<std::string>{"    efgh"});
+
+    // A block over three lines that ends at column 1: its last line prints empty.
+    src.Select(1, 7, 3, 1);
+    EXPECT_EQ(PrintLines(src, TPrintRange::prSelection),
+              (std::vector<std::string>{"      line", "abcdefghijkl", ""}));
+
+    // A block starting beyond the end of its line blanks what there is.
+    src.Select(3, 9, 4, 3);
+    EXPECT_EQ(PrintLines(src, TPrintRange::prSelection), (std::vector<std::string>{"     ", "fo"}));
+
+    // A tab before the block: the blanking follows the expanded line.
+    src.lines = {"a\tbcd"};
+    src.Select(1, 3, 1, 5);
+    EXPECT_EQ(PrintLines(src, TPrintRange::prSelection), std::vector<std::string>{"        bc"});
+}
+
+// Prints through the real printer code into a PDF and reads its text back with pdftotext.
+class PdfPrintTest : public ::testing::Test {
+protected:
+    struct Word {
+        int page;
+        double xMin, yMin, xMax;
+        QString text;
+    };
+
+    PdfPrintTest() : printer(QPrinter::HighResolution) {
+        EXPECT_TRUE(dir.isValid());
+        path = dir.filePath("out.pdf");
+        UsePdf(printer);
+        font = QFont("DejaVu Sans Mono");
+        font.setStyleHint(QFont::TypeWriter);
+        font.setPointSize(10);
+    }
+
+    void UsePdf(QPrinter& p) const {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(path);
+        p.setPageSize(QPageSize(QPageSize::A4));
+    }
+
+    QString Run(const QStringList& args) const {
+        QProcess p;
+        p.start("pdftotext", args);
+        EXPECT_TRUE(p.waitForFinished(20000));
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    // The text of each page, line by line, leading blanks kept.
+    std::vector<QStringList> Pages() const {
+        std::vector<QStringList> pages;
+        for (const QString& page : Run({"-layout", path, "-"}).split('\f')) {
+            QStringList lines = page.split('\n');
+            while (!lines.isEmpty() && lines.back().trimmed().isEmpty())
+                lines.removeLast();
+            pages.push_back(lines);
+        }
+        while (!pages.empty() && pages.back().isEmpty())
+            pages.pop_back();
+        return pages;
+    }
+
+    std::vector<Word> Words() const {
+        std::vector<Word> words;
+        int page = 0;
+        const QRegularExpression word(
+            "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\"[^>]*>([^<]*)</word>");
+        for (const QString& line : Run({"-bbox", path, "-"}).split('\n')) {
+            if (line.contains("<page "))
+                ++page;
+            const auto m = word.match(line);
+            if (m.hasMatch()) {
+                words.push_back({page, m.captured(1).toDouble(), m.captured(2).toDouble(),
+                                 m.captured(3).toDouble(), m.captured(4)});
+            }
+        }
+        return words;
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    QPrinter printer;
+    QFont font;
+};
+
+// The commands with the print dialog answered by the test.
+class ScriptedPrintCommands : public TPrintCommands {
+public:
+    using TPrintCommands::TPrintCommands;
+    bool cancel = false;
+    TPrintRange answer = TPrintRange::prAll;
+    std::vector<bool> offered;
+    QStringList errors;
+    std::function<void(QPrinter&)> setUp;
+
+protected:
+    bool RunPrintDialog(QPrinter& printer, bool selectionOffered, TPrintRange& range) override {
+        offered.push_back(selectionOffered);
+        if (setUp)
+            setUp(printer);
+        range = answer;
+        return !cancel;
+    }
+    bool RunPageSetupDialog(QPrinter&) override { return true; }
+    void ReportError(const QString& message) override { errors << message; }
+};
+
+TEST_F(PdfPrintTest, WholeTextThroughThePrintCommand) {
+    FakeSource src;
+    src.lines = {"Hello printer", "", "a\ttab", "last line"};
+    ScriptedPrintCommands commands(nullptr);
+    commands.setUp = [this](QPrinter& p) { UsePdf(p); };
+    commands.Print1Click(src, font, Qt::black);
+    EXPECT_EQ(commands.offered, std::vector<bool>{false});
+    EXPECT_TRUE(commands.errors.isEmpty());
+    const auto pages = Pages();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0], (QStringList{"Hello printer", "", "a       tab", "last line"}));
+}
+
+TEST_F(PdfPrintTest, SelectionOfFourCharactersKeepsItsPlaceOnTheLine) {
+    FakeSource src;
+    src.lines = {"first", "abcdefghijkl", "third"};
+    src.Select(2, 5, 2, 9);
+    ScriptedPrintCommands commands(nullptr);
+    commands.setUp = [this](QPrinter& p) { UsePdf(p); };
+    commands.answer = TPrintRange::prSelection;
+    commands.Print1Click(src, font, Qt::black);
+    EXPECT_EQ(commands.offered, std::vector<bool>{true});
+    const auto words = Words();
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words[0].text, "efgh");
+    // Four blank cells stand before it: its left edge is four of its own cells from the margin.
+    const double left = commands.Printer().pageLayout().paintRect(QPageLayout::Point).left();
+    const double cell = (words[0].xMax - words[0].xMin) / 4;
+    EXPECT_NEAR((words[0].xMin - left) / cell, 4.0, 0.1);
+}
+
+TEST_F(PdfPrintTest, SelectionEndingAtColumnOnePrintsTheLastLineEmpty) {
+    FakeSource src;
+    src.lines = {"one", "two", "three", "four"};
+    src.Select(1, 2, 3, 1);
+    ScriptedPrintCommands commands(nullptr);
+    commands.setUp = [this](QPrinter& p) { UsePdf(p); };
+    commands.answer = TPrintRange::prSelection;
+    commands.Print1Click(src, font, Qt::black);
+    const auto pages = Pages();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0], (QStringList{" ne", "two"}));
+}
+
+TEST_F(PdfPrintTest, OverWideLineContinuesOnTheNextPrintedLine) {
+    std::string digits;
+    for (int i = 0; i < 40; ++i)
+        digits += "0123456789";
+    const TPrintResult r = PrintText(printer, {digits, "after"}, font, Qt::black);
+    const auto pages = Pages();
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_GE(pages[0].size(), 3);
+    EXPECT_EQ(pages[0].back(), "after");
+    QString joined;
+    for (int i = 0; i + 1 < pages[0].size(); ++i)
+        joined += pages[0][i];
+    EXPECT_EQ(joined.toStdString(), digits);
+    EXPECT_EQ(r.PrintedLines, pages[0].size());
+    // Every piece but the last fills the line: as many characters as fit the printable width.
+    const QFontMetrics fm(QFont(font, &printer));
+    const int width = printer.pageRect(QPrinter::DevicePixel).toRect().width();
+    EXPECT_EQ(pages[0][0].size(), width / fm.horizontalAdvance('0'));
+}
+
+TEST_F(PdfPrintTest, LinesAreCutAt1024Characters) {
+    const std::string longLine(1100, 'x');
+    PrintText(printer, {longLine}, font, Qt::black);
+    const auto pages = Pages();
+    ASSERT_EQ(pages.size(), 1u);
+    QString all;
+    for (const QString& line : pages[0])
+        all += line.trimmed();
+    EXPECT_EQ(all.size(), 1024);
+}
+
+TEST_F(PdfPrintTest, NewPageBeforeTheBottomTwoLineHeights) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 200; ++i)
+        lines.push_back("line " + std::to_string(i));
+    const TPrintResult r = PrintText(printer, lines, font, Qt::black);
+    const QFontMetrics fm(QFont(font, &printer));
+    const int lineHeight = fm.height() + 2;
+    const int pageHeight = printer.pageRect(QPrinter::DevicePixel).toRect().height();
+    const int perPage = (pageHeight - 2 * lineHeight) / lineHeight + 1;
+    const auto pages = Pages();
+    ASSERT_EQ(static_cast<int>(pages.size()), (200 + perPage - 1) / perPage);
+    EXPECT_EQ(r.Pages, static_cast<int>(pages.size()));
+    EXPECT_EQ(pages[0].size(), perPage);
+    EXPECT_EQ(pages[0].front(), "line 1");
+    EXPECT_EQ(pages[1].front(), QString("line %1").arg(perPage + 1));
+    EXPECT_EQ(pages.back().back(), "line 200");
+}
+
+TEST_F(PdfPrintTest, CancelPrintsNothingAndAFailingPrinterIsReported) {
+    FakeSource src;
+    src.lines = {"text"};
+    ScriptedPrintCommands commands(nullptr);
+    commands.setUp = [this](QPrinter& p) { UsePdf(p); };
+    commands.cancel = true;
+    commands.Print1Click(src, font, Qt::black);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(commands.errors.isEmpty());
+
+    commands.cancel = false;
+    commands.setUp = [this](QPrinter& p) {
+        UsePdf(p);
+        p.setOutputFileName(dir.filePath("no/such/folder/out.pdf"));
+    };
+    commands.Print1Click(src, font, Qt::black);
+    EXPECT_EQ(commands.errors, QStringList{"The printer could not start the print job"});
+
+    // The printer is usable again for the next job.
+    commands.setUp = [this](QPrinter& p) { UsePdf(p); };
+    commands.Print1Click(src, font, Qt::black);
+    EXPECT_EQ(commands.errors.size(), 1);
+    EXPECT_EQ(Pages().at(0), QStringList{"text"});
+}
+
+} // namespace
+} // namespace vantel
