@@ -1,0 +1,709 @@
+#include "editor/file_format.h"
+
+#include "store/para_list.h"
+#include "store/para_node.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vantel {
+namespace {
+
+constexpr char Cr = 13;
+constexpr char Lf = 10;
+constexpr char CtrlZ = 26;
+constexpr char Nul = 0;
+
+constexpr std::array<bool, 256> MakeSpecial() {
+    std::array<bool, 256> t{};
+    t[static_cast<unsigned char>(Cr)] = true;
+    t[static_cast<unsigned char>(Lf)] = true;
+    t[static_cast<unsigned char>(CtrlZ)] = true;
+    t[static_cast<unsigned char>(Nul)] = true;
+    return t;
+}
+constexpr std::array<bool, 256> Special = MakeSpecial();
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The loader's break rule for a line longer than the limit: after the last blank or tab within
+// the first Limit characters, else after exactly Limit characters.
+std::uint16_t BreakLength(const char* S, std::uint16_t Limit) {
+    std::uint16_t n = Limit;
+    while (n > 0 && !IsBlank(S[n - 1]))
+        --n;
+    return n > 0 ? n : Limit;
+}
+
+void AddCount(std::string& out, std::int64_t n, const char* one, const char* many) {
+    out += std::to_string(n);
+    out += ' ';
+    out += n == 1 ? one : many;
+}
+
+// Writes all of Len bytes, through interruptions and short writes; raises on an error.
+void WriteAll(int Fd, const char* Data, std::size_t Len, const std::string& FileName) {
+    while (Len > 0) {
+        const ssize_t n = ::write(Fd, Data, Len);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EInOutError(errno, FileName);
+        }
+        if (n == 0)
+            throw EInOutError(ENOSPC, FileName);
+        Data += n;
+        Len -= static_cast<std::size_t>(n);
+    }
+}
+
+// A buffered writer on a file descriptor.
+class TFdOutput : public TOutput {
+public:
+    TFdOutput(int Fd, const std::string& FileName) : FFd(Fd), FFileName(FileName) {
+        // The buffer only saves system calls: without memory for it, write as it comes.
+        for (std::size_t size : {std::size_t{1} << 20, std::size_t{8192}}) {
+            FBuffer.reset(new (std::nothrow) char[size]);
+            if (FBuffer) {
+                FCap = size;
+                break;
+            }
+        }
+    }
+    void Write(const char* Data, std::size_t Len) override {
+        if (FUsed + Len > FCap) {
+            Flush();
+            if (Len >= FCap) {
+                WriteAll(FFd, Data, Len, FFileName);
+                return;
+            }
+        }
+        std::memcpy(FBuffer.get() + FUsed, Data, Len);
+        FUsed += Len;
+    }
+    void Flush() {
+        if (FUsed > 0) {
+            const std::size_t n = FUsed;
+            FUsed = 0;
+            WriteAll(FFd, FBuffer.get(), n, FFileName);
+        }
+    }
+
+private:
+    int FFd;
+    const std::string& FFileName;
+    std::unique_ptr<char[]> FBuffer;
+    std::size_t FCap = 0;
+    std::size_t FUsed = 0;
+};
+
+class TStringOutput : public TOutput {
+public:
+    explicit TStringOutput(std::string& S) : FS(S) {}
+    void Write(const char* Data, std::size_t Len) override { FS.append(Data, Len); }
+
+private:
+    std::string& FS;
+};
+
+std::string DirectoryOf(const std::string& Path) {
+    const auto slash = Path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return Path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& Path) {
+    const auto slash = Path.rfind('/');
+    return slash == std::string::npos ? Path : Path.substr(slash + 1);
+}
+
+// A hidden file beside Path that no other file has: "<dir>/.<name>.<Tag>XXXXXX", opened.
+int MakeTempBeside(const std::string& Path, const char* Tag, std::string& TempName) {
+    std::string name = DirectoryOf(Path) + "/." + BaseOf(Path).substr(0, 200) + "." + Tag;
+    name += "XXXXXX";
+    std::vector<char> buf(name.begin(), name.end());
+    buf.push_back('\0');
+    const int fd = ::mkostemp(buf.data(), O_CLOEXEC);
+    if (fd >= 0)
+        TempName.assign(buf.data());
+    return fd;
+}
+
+mode_t CurrentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// The previous version of Target under a fresh temporary name, ready to be renamed to the backup
+// name: a second link to the same file where the file system allows, else a copy. Empty when it
+// cannot be made.
+std::string PrepareBackup(const std::string& Target, const struct stat& St) {
+    std::string temp;
+    int fd = MakeTempBeside(Target, "bak", temp);
+    if (fd < 0)
+        return {};
+    ::close(fd);
+    ::unlink(temp.c_str());
+    if (::link(Target.c_str(), temp.c_str()) == 0)
+        return temp;
+
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return {};
+    bool ok = false;
+    const int in = ::open(Target.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in >= 0) {
+        std::vector<char> buf(1 << 16);
+        ok = true;
+        for (;;) {
+            const ssize_t n = ::read(in, buf.data(), buf.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            try {
+                WriteAll(fd, buf.data(), static_cast<std::size_t>(n), temp);
+            } catch (const EInOutError&) {
+                ok = false;
+                break;
+            }
+        }
+        ::close(in);
+    }
+    if (ok) {
+        (void)::fchown(fd, St.st_uid, St.st_gid);
+        ok = ::fchmod(fd, St.st_mode & 07777) == 0;
+    }
+    if (::close(fd) != 0)
+        ok = false;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return {};
+    }
+    return temp;
+}
+
+void SyncDirectory(const std::string& Dir) {
+    const int fd = ::open(Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Writes a device or other non-regular file in place: there is nothing to rename over.
+void SaveInPlace(const std::string& Target, const std::function<void(TOutput&)>& Body) {
+    const int fd = ::open(Target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
+        throw EInOutError(errno, Target);
+    try {
+        TFdOutput out(fd, Target);
+        Body(out);
+        out.Flush();
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0)
+        throw EInOutError(errno, Target);
+}
+
+} // namespace
+
+// ---- Errors ----------------------------------------------------------------------------------
+
+EInOutError::EInOutError(int ErrorCode, std::string FileName)
+    : EVanException(MessageFor(ErrorCode)), FErrorCode(ErrorCode), FFileName(std::move(FileName)) {}
+
+std::string EInOutError::MessageFor(int ErrorCode) {
+    switch (ErrorCode) {
+    case ENOENT:
+    case ENOTDIR:
+        return "File not found";
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY:
+        return "File access denied";
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return "Disk full";
+    case ENOMEM:
+        return "Out of memory";
+    default:
+        return "I/O error " + std::to_string(ErrorCode);
+    }
+}
+
+// ---- Line ends and the report ----------------------------------------------------------------
+
+const char* LineEndName(TLineEnd Style) {
+    switch (Style) {
+    case TLineEnd::leCrLf:
+        return "CR LF";
+    case TLineEnd::leCr:
+        return "CR";
+    case TLineEnd::leLf:
+        break;
+    }
+    return "LF";
+}
+
+std::string_view LineEndBytes(TLineEnd Style) {
+    switch (Style) {
+    case TLineEnd::leCrLf:
+        return "\r\n";
+    case TLineEnd::leCr:
+        return "\r";
+    case TLineEnd::leLf:
+        break;
+    }
+    return "\n";
+}
+
+bool TLoadReport::Silent() const {
+    return LinesSplit == 0 && LinesCutAtNul == 0 && LinesRefused == 0 && LinesTrimmed == 0 &&
+           !CtrlZ && !MixedLineEnds && !NoFinalLineEnd;
+}
+
+std::string TLoadReport::Message() const {
+    std::string out;
+    auto sentence = [&out](const std::string& s) {
+        if (!out.empty())
+            out += '\n';
+        out += s;
+    };
+    if (LinesSplit > 0) {
+        std::string s;
+        AddCount(s, LinesSplit, "line was", "lines were");
+        sentence(s + " too long for one paragraph and continue in the next.");
+    }
+    if (LinesCutAtNul > 0) {
+        std::string s;
+        AddCount(s, LinesCutAtNul, "line holds", "lines hold");
+        s += " a NUL character: ";
+        AddCount(s, BytesCutAtNul, "byte", "bytes");
+        sentence(s + " from the NUL to the line end were not loaded.");
+    }
+    if (LinesRefused > 0) {
+        std::string s;
+        AddCount(s, LinesRefused, "line", "lines");
+        sentence(s +
+                 (LinesRefused == 1 ? " did not fit within the editor's limits and was"
+                                    : " did not fit within the editor's limits and were") +
+                 " not loaded, wholly or in part.");
+    }
+    if (CtrlZ) {
+        std::string s = "A Ctrl-Z ends the file: ";
+        AddCount(s, BytesAfterCtrlZ, "byte", "bytes");
+        sentence(s + " after it were not loaded.");
+    }
+    if (LinesTrimmed > 0) {
+        std::string s;
+        AddCount(s, LinesTrimmed, "line", "lines");
+        sentence(s + " lost trailing blanks.");
+    }
+    if (MixedLineEnds)
+        sentence(std::string("The lines end in more than one way; the file will be saved with ") +
+                 LineEndName(LineEnd) + " line ends.");
+    if (NoFinalLineEnd)
+        sentence("The last line has no line end; saving will add one.");
+    return out;
+}
+
+std::string TLoadReport::KeyValues() const {
+    std::string s;
+    auto kv = [&s](const char* key, const std::string& value) {
+        if (!s.empty())
+            s += ' ';
+        s += key;
+        s += '=';
+        s += value;
+    };
+    kv("bytes", std::to_string(Bytes));
+    kv("lines", std::to_string(Lines));
+    kv("paragraphs", std::to_string(Paragraphs));
+    kv("lines_split", std::to_string(LinesSplit));
+    kv("lines_cut_at_nul", std::to_string(LinesCutAtNul));
+    kv("bytes_cut_at_nul", std::to_string(BytesCutAtNul));
+    kv("lines_refused", std::to_string(LinesRefused));
+    kv("lines_trimmed", std::to_string(LinesTrimmed));
+    kv("ctrl_z", CtrlZ ? "1" : "0");
+    kv("bytes_after_ctrl_z", std::to_string(BytesAfterCtrlZ));
+    kv("mixed_line_ends", MixedLineEnds ? "1" : "0");
+    kv("no_final_line_end", NoFinalLineEnd ? "1" : "0");
+    std::string style = LineEndName(LineEnd);
+    std::replace(style.begin(), style.end(), ' ', '_');
+    kv("line_end", style);
+    kv("silent", Silent() ? "1" : "0");
+    return s;
+}
+
+// ---- Reading ---------------------------------------------------------------------------------
+
+TTextReader::TTextReader(TLineSink& Sink, TReadOptions Options)
+    : FSink(Sink), FOptions(Options),
+      FLimit(Options.ParaLengthLimit >= 1 ? static_cast<std::uint16_t>(Options.ParaLengthLimit)
+                                          : std::uint16_t{32767}) {
+    FLine.reserve(std::size_t{FLimit} + 1);
+}
+
+void TTextReader::NoteLineEnd(TLineEnd Style) {
+    if (!FSawLineEnd) {
+        FSawLineEnd = true;
+        FReport.LineEnd = Style;
+    } else if (Style != FReport.LineEnd) {
+        FReport.MixedLineEnds = true;
+    }
+}
+
+void TTextReader::EmitPiece(std::uint16_t Len) {
+    // The sink wants a NUL after the piece; the byte there is put back afterwards.
+    if (FLine.size() == Len)
+        FLine.push_back('\0');
+    const char saved = FLine[Len];
+    FLine[Len] = '\0';
+    if (FOptions.TrimWhiteSpace && Len > 0 && IsBlank(FLine[Len - 1]))
+        FLineTrimmed = true;
+    const std::uint16_t code = FSink.AppendLine(FLine.data(), Len);
+    FLine[Len] = saved;
+    if (code != 0) {
+        FLineRefused = true;
+        ++FReport.LinesRefused;
+        FLine.clear();
+        return;
+    }
+    ++FReport.Paragraphs;
+}
+
+void TTextReader::AddChars(const char* Data, std::size_t Len) {
+    while (Len > 0 && !FLineRefused) {
+        // Hold at most one character beyond the limit: enough to know that a piece must go.
+        const std::size_t room = std::size_t{FLimit} + 1 - FLine.size();
+        const std::size_t n = std::min(room, Len);
+        FLine.insert(FLine.end(), Data, Data + n);
+        Data += n;
+        Len -= n;
+        if (FLine.size() > FLimit) {
+            const std::uint16_t piece = BreakLength(FLine.data(), FLimit);
+            EmitPiece(piece);
+            if (FLineRefused)
+                return;
+            FLineSplit = true;
+            FLine.erase(FLine.begin(), FLine.begin() + piece);
+        }
+    }
+}
+
+void TTextReader::EndLine() {
+    ++FReport.Lines;
+    if (!FLineRefused)
+        EmitPiece(static_cast<std::uint16_t>(FLine.size()));
+    if (FLineSplit && !FLineRefused)
+        ++FReport.LinesSplit;
+    if (FLineTrimmed)
+        ++FReport.LinesTrimmed;
+    FLine.clear();
+    FLineStarted = FLineSplit = FLineCut = FLineRefused = FLineTrimmed = false;
+}
+
+void TTextReader::Feed(const char* Data, std::size_t Len) {
+    FReport.Bytes += static_cast<std::int64_t>(Len);
+    if (FReport.CtrlZ) {
+        FReport.BytesAfterCtrlZ += static_cast<std::int64_t>(Len);
+        return;
+    }
+    std::size_t i = 0;
+    if (FPendingCr && Len > 0) {
+        FPendingCr = false;
+        if (Data[0] == Lf) {
+            NoteLineEnd(TLineEnd::leCrLf);
+            i = 1;
+        } else {
+            NoteLineEnd(TLineEnd::leCr);
+        }
+    }
+    while (i < Len) {
+        std::size_t j = i;
+        while (j < Len && !Special[static_cast<unsigned char>(Data[j])])
+            ++j;
+        if (j > i) {
+            FLineStarted = true;
+            if (FLineCut)
+                FReport.BytesCutAtNul += static_cast<std::int64_t>(j - i);
+            else if (!FLineRefused)
+                AddChars(Data + i, j - i);
+        }
+        if (j == Len)
+            break;
+        switch (Data[j]) {
+        case Nul:
+            FLineStarted = true;
+            if (!FLineCut) {
+                FLineCut = true;
+                ++FReport.LinesCutAtNul;
+            }
+            ++FReport.BytesCutAtNul;
+            i = j + 1;
+            break;
+        case CtrlZ:
+            FReport.CtrlZ = true;
+            FReport.BytesAfterCtrlZ += static_cast<std::int64_t>(Len - j - 1);
+            if (FLineStarted) {
+                FReport.NoFinalLineEnd = true;
+                EndLine();
+            }
+            return;
+        case Cr:
+            EndLine();
+            if (j + 1 == Len) {
+                FPendingCr = true;
+                i = j + 1;
+            } else if (Data[j + 1] == Lf) {
+                NoteLineEnd(TLineEnd::leCrLf);
+                i = j + 2;
+            } else {
+                NoteLineEnd(TLineEnd::leCr);
+                i = j + 1;
+            }
+            break;
+        default: // Lf
+            EndLine();
+            NoteLineEnd(TLineEnd::leLf);
+            i = j + 1;
+            break;
+        }
+    }
+}
+
+TLoadReport TTextReader::Finish() {
+    if (!FFinished) {
+        FFinished = true;
+        if (FPendingCr) {
+            FPendingCr = false;
+            NoteLineEnd(TLineEnd::leCr);
+        }
+        if (!FReport.CtrlZ && FLineStarted) {
+            FReport.NoFinalLineEnd = true;
+            EndLine();
+        }
+    }
+    return FReport;
+}
+
+TLoadReport ReadTextBytes(std::string_view Bytes, TLineSink& Sink, TReadOptions Options) {
+    TTextReader reader(Sink, Options);
+    reader.Feed(Bytes.data(), Bytes.size());
+    return reader.Finish();
+}
+
+TInputFile::TInputFile(const std::string& FileName) : FFileName(FileName) {
+    FFd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (FFd < 0)
+        throw EInOutError(errno, FileName);
+    struct stat st {};
+    if (::fstat(FFd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(FFd);
+        FFd = -1;
+        throw EInOutError(error, FileName);
+    }
+    (void)::posix_fadvise(FFd, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+TInputFile::~TInputFile() {
+    if (FFd >= 0)
+        ::close(FFd);
+}
+
+TLoadReport TInputFile::ReadAll(TLineSink& Sink, TReadOptions Options) {
+    // A large buffer only saves system calls; without the memory a small one does the same work.
+    std::size_t size = std::size_t{1} << 20;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[size]);
+    if (!buffer) {
+        size = 4096;
+        buffer = std::make_unique<char[]>(size);
+    }
+    TTextReader reader(Sink, Options);
+    for (;;) {
+        const ssize_t n = ::read(FFd, buffer.get(), size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EInOutError(errno, FFileName);
+        }
+        if (n == 0)
+            break;
+        reader.Feed(buffer.get(), static_cast<std::size_t>(n));
+    }
+    return reader.Finish();
+}
+
+void TInputFile::Close() {
+    if (FFd < 0)
+        return;
+    const int fd = FFd;
+    FFd = -1;
+    if (::close(fd) != 0)
+        throw EInOutError(errno, FFileName);
+}
+
+std::uint16_t TParaListSink::AppendLine(const char* S, std::uint16_t Len) {
+    const std::uint16_t code = FList.CheckLimits(0, 1, static_cast<std::uint16_t>(Len + 2));
+    if (code != 0)
+        return code;
+    return FList.AppendPara(S, Len, FTrim);
+}
+
+TLoadReport LoadTextFile(const std::string& FileName, TParaList& List, bool TrimWhiteSpace) {
+    TInputFile file(FileName);
+    TParaListSink sink(List, TrimWhiteSpace);
+    TLoadReport report = file.ReadAll(sink, TReadOptions{List.ParaLengthLimit, TrimWhiteSpace});
+    file.Close();
+    return report;
+}
+
+// ---- Writing ---------------------------------------------------------------------------------
+
+void WriteText(const TParaList& List, TLineEnd Style, TOutput& Out) {
+    const std::string_view eol = LineEndBytes(Style);
+    for (const TParaNode* node = List.Head; node != nullptr; node = node->Next) {
+        if (node->Next == nullptr && node->TextLen == 0)
+            break;
+        Out.Write(node->GetText(), node->TextLen);
+        Out.Write(eol.data(), eol.size());
+    }
+}
+
+std::string FormatText(const TParaList& List, TLineEnd Style) {
+    std::string bytes;
+    TStringOutput out(bytes);
+    WriteText(List, Style, out);
+    return bytes;
+}
+
+std::string BackupFileName(const std::string& FileName, const std::string& Ext) {
+    const auto slash = FileName.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const auto dot = FileName.rfind('.');
+    // A dot that starts the name (".profile") does not begin an extension.
+    const bool hasExt = dot != std::string::npos && dot > nameStart;
+    return (hasExt ? FileName.substr(0, dot) : FileName) + "." + Ext;
+}
+
+bool SameFile(const std::string& A, const std::string& B) {
+    struct stat a {
+    }, b{};
+    return ::stat(A.c_str(), &a) == 0 && ::stat(B.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+void SaveFileAtomically(const std::string& FileName, const std::function<void(TOutput&)>& Body,
+                        const TSaveOptions& Options) {
+    // Through a symbolic link, replace the file it names and keep the link.
+    std::string target = FileName;
+    struct stat lst {};
+    if (::lstat(FileName.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        if (char* real = ::realpath(FileName.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+
+    struct stat st {};
+    bool exists = false;
+    if (::stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            throw EInOutError(EISDIR, FileName);
+        if (!S_ISREG(st.st_mode)) {
+            SaveInPlace(target, Body);
+            return;
+        }
+        exists = true;
+    } else if (errno != ENOENT) {
+        throw EInOutError(errno, FileName);
+    }
+
+    std::string temp;
+    int fd = MakeTempBeside(target, "", temp);
+    if (fd < 0)
+        throw EInOutError(errno, FileName);
+    std::string backupTemp;
+    // Whatever fails from here on, the temporary files go and the target stays as it was.
+    struct TCleanup {
+        int& fd;
+        std::string& temp;
+        std::string& backupTemp;
+        bool armed = true;
+        ~TCleanup() {
+            if (!armed)
+                return;
+            if (fd >= 0)
+                ::close(fd);
+            ::unlink(temp.c_str());
+            if (!backupTemp.empty())
+                ::unlink(backupTemp.c_str());
+        }
+    } cleanup{fd, temp, backupTemp};
+
+    {
+        TFdOutput out(fd, FileName);
+        Body(out);
+        out.Flush();
+    }
+    if (exists) {
+        // Owner first: changing it may clear the set-id bits that the mode then restores.
+        (void)::fchown(fd, st.st_uid, st.st_gid);
+        (void)::fchmod(fd, st.st_mode & 07777);
+    } else {
+        (void)::fchmod(fd, 0666 & ~CurrentUmask());
+    }
+    if (::fsync(fd) != 0)
+        throw EInOutError(errno, FileName);
+    const int closing = fd;
+    fd = -1;
+    if (::close(closing) != 0)
+        throw EInOutError(errno, FileName);
+
+    std::string backup;
+    if (Options.MakeBackup && exists) {
+        backup = BackupFileName(target, Options.BackupExt);
+        if (backup != target && !SameFile(backup, target))
+            backupTemp = PrepareBackup(target, st);
+    }
+
+    if (::rename(temp.c_str(), target.c_str()) != 0)
+        throw EInOutError(errno, FileName);
+    cleanup.armed = false;
+    if (!backupTemp.empty() && ::rename(backupTemp.c_str(), backup.c_str()) != 0)
+        ::unlink(backupTemp.c_str());
+    SyncDirectory(DirectoryOf(target));
+}
+
+void SaveTextFile(const std::string& FileName, const TParaList& List, TLineEnd Style,
+                  const TSaveOptions& Options) {
+    SaveFileAtomically(
+        FileName, [&](TOutput& Out) { WriteText(List, Style, Out); }, Options);
+}
+
+} // namespace vantel

@@ -1,0 +1,189 @@
+#pragma once
+
+// The text file format and the file operations behind loading and saving a document.
+//
+// Reading: a line ends at CR LF, at a lone LF or at a lone CR; the style of the first line end is
+// the file's style and is written back on saving. A Ctrl-Z ends the file. A line longer than the
+// paragraph length limit continues as further paragraphs. What the text store cannot hold (the
+// rest of a line after a NUL, lines refused by a limit, bytes after a Ctrl-Z) is counted in the
+// load report instead of being dropped without a word.
+//
+// Writing: every paragraph followed by the line end, except an empty last paragraph. A save goes
+// to a temporary file in the target's folder, is flushed to the disk and then renamed over the
+// target, so that a save that fails part way leaves the old file as it was.
+//
+// No Qt here: this file needs only the text store and POSIX.
+
+#include "store/van_exception.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantel {
+
+class TParaList;
+
+// A failed file operation, with a message built from the system's error number.
+class EInOutError : public EVanException {
+public:
+    EInOutError(int ErrorCode, std::string FileName);
+    int ErrorCode() const { return FErrorCode; }
+    const std::string& FileName() const { return FFileName; }
+    // "File not found", "File access denied", "Disk full", "Out of memory" or "I/O error N".
+    static std::string MessageFor(int ErrorCode);
+
+private:
+    int FErrorCode;
+    std::string FFileName;
+};
+
+enum class TLineEnd : std::uint8_t { leCrLf, leLf, leCr };
+
+// "CR LF", "LF" or "CR".
+const char* LineEndName(TLineEnd Style);
+std::string_view LineEndBytes(TLineEnd Style);
+
+// What a load did to the file's bytes. All zero / false means the text will be saved back
+// exactly as it was read.
+struct TLoadReport {
+    std::int64_t Bytes = 0;         // bytes in the file
+    std::int64_t Lines = 0;         // lines read
+    std::int64_t Paragraphs = 0;    // paragraphs stored for them
+    std::int64_t LinesSplit = 0;    // stored as more than one paragraph
+    std::int64_t LinesCutAtNul = 0; // characters from a NUL to the line end dropped
+    std::int64_t BytesCutAtNul = 0; // those bytes, the NULs included
+    std::int64_t LinesRefused = 0;  // refused (wholly or in part) by the paragraph or byte limit
+    std::int64_t LinesTrimmed = 0;  // trailing blanks removed (TrimWhiteSpace)
+    bool CtrlZ = false;             // a Ctrl-Z ended the file
+    std::int64_t BytesAfterCtrlZ = 0;
+    bool MixedLineEnds = false;        // line ends of more than one style
+    bool NoFinalLineEnd = false;       // the last line had none: saving adds one
+    TLineEnd LineEnd = TLineEnd::leLf; // the style the text will be saved with
+
+    bool Silent() const;
+    // The report in a few sentences, one per finding, for the shell's message. Empty when Silent.
+    std::string Message() const;
+    // key=value pairs on one line, for tools.
+    std::string KeyValues() const;
+};
+
+// Receives the paragraphs of a file being read, in order.
+class TLineSink {
+public:
+    virtual ~TLineSink() = default;
+    // S holds Len characters (no line end, no NUL) followed by a NUL; Len is at most the
+    // paragraph length limit of the read. Answers 0, or the result code of a refused paragraph.
+    virtual std::uint16_t AppendLine(const char* S, std::uint16_t Len) = 0;
+};
+
+struct TReadOptions {
+    std::int16_t ParaLengthLimit = 32767; // 1..32767; other values count as 32767
+    bool TrimWhiteSpace = false;          // only counted here: the sink trims
+};
+
+// The line splitter, fed the file's bytes in pieces of any size.
+class TTextReader {
+public:
+    TTextReader(TLineSink& Sink, TReadOptions Options);
+    void Feed(const char* Data, std::size_t Len);
+    // After the last byte: ends the last line and returns the report.
+    TLoadReport Finish();
+
+private:
+    void AddChars(const char* Data, std::size_t Len);
+    void EmitPiece(std::uint16_t Len);
+    void EndLine();
+    void NoteLineEnd(TLineEnd Style);
+
+    TLineSink& FSink;
+    TReadOptions FOptions;
+    std::uint16_t FLimit;
+    std::vector<char> FLine; // the characters of the current line not yet given to the sink
+    bool FLineStarted = false;
+    bool FLineSplit = false;
+    bool FLineCut = false;
+    bool FLineRefused = false;
+    bool FLineTrimmed = false;
+    bool FPendingCr = false; // the last byte was a CR; a LF now belongs to its line end
+    bool FSawLineEnd = false;
+    bool FFinished = false;
+    TLoadReport FReport;
+};
+
+TLoadReport ReadTextBytes(std::string_view Bytes, TLineSink& Sink, TReadOptions Options);
+
+// A file opened for reading; closed with the object.
+class TInputFile {
+public:
+    // Raises EInOutError when it cannot be opened or is a folder.
+    explicit TInputFile(const std::string& FileName);
+    ~TInputFile();
+    TInputFile(const TInputFile&) = delete;
+    TInputFile& operator=(const TInputFile&) = delete;
+
+    // The whole file through the reader; raises EInOutError on a read error.
+    TLoadReport ReadAll(TLineSink& Sink, TReadOptions Options);
+    // Raises EInOutError when closing reports an error.
+    void Close();
+
+private:
+    std::string FFileName;
+    int FFd = -1;
+};
+
+// Appends each paragraph to the store the way the editor's loader does (limits checked first,
+// TrimWhiteSpace applied); for tools and tests that load without an editor.
+class TParaListSink : public TLineSink {
+public:
+    TParaListSink(TParaList& List, bool Trim) : FList(List), FTrim(Trim) {}
+    std::uint16_t AppendLine(const char* S, std::uint16_t Len) override;
+
+private:
+    TParaList& FList;
+    bool FTrim;
+};
+
+// Reads a file into a store holding one empty paragraph (a fresh one, as the editor has).
+TLoadReport LoadTextFile(const std::string& FileName, TParaList& List, bool TrimWhiteSpace);
+
+// The bytes a save writes for the store: each paragraph and the line end, an empty last
+// paragraph left out.
+std::string FormatText(const TParaList& List, TLineEnd Style);
+
+// Receives the bytes of a save.
+class TOutput {
+public:
+    virtual ~TOutput() = default;
+    virtual void Write(const char* Data, std::size_t Len) = 0;
+};
+void WriteText(const TParaList& List, TLineEnd Style, TOutput& Out);
+
+struct TSaveOptions {
+    bool MakeBackup = false;
+    std::string BackupExt = "BAK";
+};
+
+// Writes a file through a temporary file in the same folder, renamed over the target once all is
+// on the disk. With MakeBackup the previous file becomes the backup (an older backup replaced);
+// a backup that cannot be made does not stop the save. The new file gets the permissions (and,
+// where allowed, the owner) of the file it replaces. On failure the target and its backup are left
+// as they were, the temporary file is removed, and EInOutError is raised. A target that exists
+// and is not a regular file (a device) is written in place. A symbolic link is followed: the file
+// it names is replaced and the link stays.
+void SaveFileAtomically(const std::string& FileName, const std::function<void(TOutput&)>& Body,
+                        const TSaveOptions& Options);
+void SaveTextFile(const std::string& FileName, const TParaList& List, TLineEnd Style,
+                  const TSaveOptions& Options);
+
+// The backup name: the name up to its last dot when that dot lies in the last path component,
+// else the whole name, followed by "." and Ext. "/doc/a.txt" -> "/doc/a.BAK",
+// "/doc.v2/README" -> "/doc.v2/README.BAK".
+std::string BackupFileName(const std::string& FileName, const std::string& Ext);
+// True when both names exist and are one file (same device and inode).
+bool SameFile(const std::string& A, const std::string& B);
+
+} // namespace vantel

@@ -1,0 +1,638 @@
+#include "editor/file_format.h"
+
+#include "store/para_list.h"
+#include "store/para_node.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vantel;
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- Helpers ---------------------------------------------------------------------------------
+
+// Collects paragraphs; refuses them after MaxParas, as the store's paragraph limit would, and
+// trims like the store when asked.
+class TVectorSink : public TLineSink {
+public:
+    explicit TVectorSink(std::size_t MaxParas = SIZE_MAX, bool Trim = false)
+        : FMax(MaxParas), FTrim(Trim) {}
+    std::uint16_t AppendLine(const char* S, std::uint16_t Len) override {
+        EXPECT_EQ(S[Len], '\0');
+        if (Paras.size() >= FMax)
+            return 265;
+        std::string p(S, Len);
+        while (FTrim && !p.empty() && (p.back() == ' ' || p.back() == '\t'))
+            p.pop_back();
+        Paras.push_back(p);
+        return 0;
+    }
+    std::vector<std::string> Paras;
+
+private:
+    std::size_t FMax;
+    bool FTrim;
+};
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::vector<std::string> Entries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "vantel-ff-XXXXXX").string();
+        Path = ::mkdtemp(tmpl.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(Path, ec);
+    }
+    fs::path Path;
+};
+
+void SaveBytes(const fs::path& p, const std::string& bytes, const TSaveOptions& o = {}) {
+    SaveFileAtomically(
+        p.string(), [&](TOutput& out) { out.Write(bytes.data(), bytes.size()); }, o);
+}
+
+std::string Show(const std::vector<std::string>& v) {
+    std::string s;
+    for (const auto& p : v) {
+        s += '[';
+        for (char c : p)
+            s += (c >= 32 && c < 127) ? std::string(1, c) : "\\" + std::to_string(int(c));
+        s += ']';
+    }
+    return s;
+}
+
+// ---- Reading: the format ---------------------------------------------------------------------
+
+TEST(FileFormatRead, BytesToParagraphs) {
+    using V = std::vector<std::string>;
+    using enum TLineEnd;
+    struct Case {
+        std::string in;
+        V paras; // the store adds its empty last paragraph after these
+        TLineEnd style;
+        bool silent;
+    };
+    const std::string z = "\x1a";
+    const std::string nul(1, '\0');
+    const Case cases[] = {
+        {"", {}, leLf, true},
+        {"abc", {"abc"}, leLf, false}, // saving adds the line end
+        {"abc\r\n\r\n", {"abc", ""}, leCrLf, true},
+        {"abc\n\n", {"abc", ""}, leLf, true},
+        {"a\nb\n", {"a", "b"}, leLf, true},
+        {"a\nb\r\n", {"a", "b"}, leLf, false}, // a lone LF ends a line too; mixed
+        {"a\rb", {"a", "b"}, leCr, false},
+        {"a\rb\r", {"a", "b"}, leCr, true},
+        {"\r\n", {""}, leCrLf, true},
+        {"\r", {""}, leCr, true},
+        {"a\r\r\nb\n", {"a", "", "b"}, leCr, false},
+        {"tab\there  \r\n", {"tab\there  "}, leCrLf, true}, // stored unchanged
+        {"\xff\x80\x01\r\n", {"\xff\x80\x01"}, leCrLf, true},
+        {"ab" + z + "cd\r\n", {"ab"}, leLf, false},
+        {"ab\r\n" + z, {"ab"}, leCrLf, false}, // the Ctrl-Z itself is not saved back
+        {z + "abc", {}, leLf, false},
+        {"a" + nul + "bc\r\nd\r\n", {"a", "d"}, leCrLf, false},
+        {nul + "\n", {""}, leLf, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Show({c.in}));
+        TVectorSink sink;
+        const TLoadReport r = ReadTextBytes(c.in, sink, {});
+        EXPECT_EQ(Show(sink.Paras), Show(c.paras));
+        EXPECT_EQ(r.LineEnd, c.style);
+        EXPECT_EQ(r.Silent(), c.silent) << r.KeyValues();
+        EXPECT_EQ(r.Bytes, static_cast<std::int64_t>(c.in.size()));
+        EXPECT_EQ(r.Paragraphs, static_cast<std::int64_t>(c.paras.size()));
+    }
+}
+
+TEST(FileFormatRead, ReportCountsWhatCouldNotBeKept) {
+    const std::string nul(1, '\0');
+    TVectorSink sink(3);
+    const std::string in =
+        "a" + nul + "xyz\n" + "b\r\n" + "c" + nul + nul + "\r" + "d\n" + "e\n" + "f\x1a" + "rest\n";
+    const TLoadReport r = ReadTextBytes(in, sink, {});
+    EXPECT_EQ(Show(sink.Paras), Show({"a", "b", "c"}));
+    EXPECT_EQ(r.Lines, 6);
+    EXPECT_EQ(r.LinesCutAtNul, 2);
+    EXPECT_EQ(r.BytesCutAtNul, 4 + 2);
+    EXPECT_EQ(r.LinesRefused, 3); // d, e, f
+    EXPECT_TRUE(r.CtrlZ);
+    EXPECT_EQ(r.BytesAfterCtrlZ, 5);
+    EXPECT_TRUE(r.MixedLineEnds);
+    EXPECT_EQ(r.LineEnd, TLineEnd::leLf);
+    EXPECT_TRUE(r.NoFinalLineEnd);
+    EXPECT_FALSE(r.Silent());
+    const std::string m = r.Message();
+    for (const char* part : {"2 lines hold a NUL character: 6 bytes", "3 lines did not fit",
+                             "5 bytes after it", "saved with LF line ends", "no line end"})
+        EXPECT_NE(m.find(part), std::string::npos) << part << " in\n" << m;
+    EXPECT_NE(r.KeyValues().find("lines_refused=3"), std::string::npos);
+    EXPECT_EQ(TLoadReport{}.Message(), "");
+}
+
+TEST(FileFormatRead, LongLinesContinueInFurtherParagraphs) {
+    struct Case {
+        std::string line;
+        std::int16_t limit;
+        std::vector<std::size_t> pieces;
+    };
+    const Case cases[] = {
+        {std::string(40000, 'x'), 32767, {32767, 7233}},
+        {std::string(40000, 'x'), 1000, std::vector<std::size_t>(40, 1000)},
+        {std::string(2000, 'x'), 1000, {1000, 1000}},
+        {std::string(1000, 'x'), 1000, {1000}},
+        {"aaa bbb ccc", 5, {4, 4, 3}}, // after the last blank within the limit
+        {"aa\tbbbbbbbb", 5, {3, 5, 3}},
+        {std::string(70000, 'y'), 0, {32767, 32767, 4466}}, // no usable limit: the store's most
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.substr(0, 12) + " limit " + std::to_string(c.limit));
+        TVectorSink sink;
+        const TLoadReport r = ReadTextBytes(c.line + "\r\n", sink, {c.limit, false});
+        std::vector<std::size_t> got;
+        std::string joined;
+        for (const auto& p : sink.Paras) {
+            got.push_back(p.size());
+            joined += p;
+        }
+        EXPECT_EQ(got, c.pieces);
+        EXPECT_EQ(joined, c.line); // every character kept
+        EXPECT_EQ(r.LinesSplit, c.pieces.size() > 1 ? 1 : 0);
+    }
+}
+
+TEST(FileFormatRead, TrimmedLinesAreCounted) {
+    TVectorSink sink(SIZE_MAX, true);
+    const TLoadReport r = ReadTextBytes("a  \nb\t\nc\n", sink, {32767, true});
+    EXPECT_EQ(Show(sink.Paras), Show({"a", "b", "c"}));
+    EXPECT_EQ(r.LinesTrimmed, 2);
+    EXPECT_FALSE(r.Silent());
+}
+
+// A plain model of the reading rules, working on the whole file at once, against the streaming
+// reader fed in random pieces.
+std::vector<std::string> ModelRead(std::string in, std::uint16_t limit, TLoadReport& m) {
+    std::vector<std::string> out;
+    if (auto z = in.find('\x1a'); z != std::string::npos) {
+        m.CtrlZ = true;
+        m.BytesAfterCtrlZ = static_cast<std::int64_t>(in.size() - z - 1);
+        in.resize(z);
+    }
+    std::size_t i = 0;
+    bool first = true;
+    auto style = [&](TLineEnd s) {
+        if (first)
+            m.LineEnd = s;
+        else if (s != m.LineEnd)
+            m.MixedLineEnds = true;
+        first = false;
+    };
+    while (i < in.size()) {
+        std::size_t e = in.find_first_of("\r\n", i);
+        std::string line = in.substr(i, e == std::string::npos ? std::string::npos : e - i);
+        if (e == std::string::npos) {
+            i = in.size();
+            if (!m.CtrlZ)
+                m.NoFinalLineEnd = true;
+        } else if (in[e] == '\r' && e + 1 < in.size() && in[e + 1] == '\n') {
+            style(TLineEnd::leCrLf);
+            i = e + 2;
+        } else {
+            style(in[e] == '\r' ? TLineEnd::leCr : TLineEnd::leLf);
+            i = e + 1;
+        }
+        if (e == std::string::npos && m.CtrlZ)
+            m.NoFinalLineEnd = true;
+        if (auto n = line.find('\0'); n != std::string::npos) {
+            ++m.LinesCutAtNul;
+            m.BytesCutAtNul += static_cast<std::int64_t>(line.size() - n);
+            line.resize(n);
+        }
+        int pieces = 0;
+        while (line.size() > limit) {
+            std::size_t n = limit;
+            while (n > 0 && line[n - 1] != ' ')
+                --n;
+            if (n == 0)
+                n = limit;
+            out.push_back(line.substr(0, n));
+            line.erase(0, n);
+            ++pieces;
+        }
+        out.push_back(line);
+        if (pieces > 0)
+            ++m.LinesSplit;
+    }
+    return out;
+}
+
+TEST(FileFormatRead, RandomFilesInRandomPiecesMatchTheModel) {
+    std::mt19937 rng(99);
+    const char alphabet[] = {'a', 'b', ' ', '\r', '\n', '\0', '\x1a'};
+    const unsigned weights[] = {30, 20, 10, 8, 8, 2, 1};
+    std::discrete_distribution<int> pick(std::begin(weights), std::end(weights));
+    for (int round = 0; round < 3000; ++round) {
+        std::string in(rng() % 60, 'a');
+        for (char& c : in)
+            c = alphabet[pick(rng)];
+        const auto limit = static_cast<std::uint16_t>(1 + rng() % 8);
+        TLoadReport want;
+        const auto expected = ModelRead(in, limit, want);
+
+        TVectorSink sink;
+        TTextReader reader(sink, {static_cast<std::int16_t>(limit), false});
+        for (std::size_t i = 0; i < in.size();) {
+            const std::size_t n = std::min<std::size_t>(1 + rng() % 5, in.size() - i);
+            reader.Feed(in.data() + i, n);
+            i += n;
+        }
+        const TLoadReport got = reader.Finish();
+        SCOPED_TRACE(Show({in}) + " limit " + std::to_string(limit));
+        ASSERT_EQ(Show(sink.Paras), Show(expected));
+        ASSERT_EQ(got.LinesSplit, want.LinesSplit);
+        ASSERT_EQ(got.LinesCutAtNul, want.LinesCutAtNul);
+        ASSERT_EQ(got.BytesCutAtNul, want.BytesCutAtNul);
+        ASSERT_EQ(got.CtrlZ, want.CtrlZ);
+        ASSERT_EQ(got.BytesAfterCtrlZ, want.BytesAfterCtrlZ);
+        ASSERT_EQ(got.LineEnd, want.LineEnd);
+        ASSERT_EQ(got.MixedLineEnds, want.MixedLineEnds);
+        ASSERT_EQ(got.NoFinalLineEnd, want.NoFinalLineEnd);
+    }
+}
+
+// ---- Reading and writing through the store ----------------------------------------------------
+
+TEST(FileFormatStore, BytesInParagraphsBytesOut) {
+    struct Case {
+        std::string in;
+        std::int32_t paras; // in the store, the empty last one included
+        std::string out;
+    };
+    const std::string z = "\x1a";
+    const Case cases[] = {
+        {"", 1, ""},
+        {"abc", 2, "abc\n"},
+        {"abc\r\n\r\n", 3, "abc\r\n\r\n"},
+        {"a\nb\n", 3, "a\nb\n"},
+        {"a\rb\r", 3, "a\rb\r"},
+        {"a\rb", 3, "a\rb\r"},
+        {"a\nb\r\nc\rd", 5, "a\nb\nc\nd\n"}, // mixed: the first style wins
+        {"x\ty  \r\n", 2, "x\ty  \r\n"},
+        {"ab" + z + "cd", 2, "ab\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Show({c.in}));
+        TParaList list(nullptr, 8192, false);
+        TParaListSink sink(list, false);
+        const TLoadReport r = ReadTextBytes(c.in, sink, {});
+        EXPECT_EQ(list.ParaCount, c.paras);
+        EXPECT_FALSE(list.Modified);
+        EXPECT_EQ(FormatText(list, r.LineEnd), c.out);
+        // The store counts two bytes per line end whatever the file's style.
+        std::int32_t chars = 0;
+        for (const TParaNode* n = list.Head; n; n = n->Next)
+            chars += n->TextLen;
+        EXPECT_EQ(list.ByteCount, chars + 2 * (list.ParaCount - 1));
+    }
+}
+
+TEST(FileFormatStore, LimitsOfTheStore) {
+    {
+        TParaList list(nullptr, 8192, false);
+        list.SetParaLengthLimit(1000);
+        TParaListSink sink(list, false);
+        const TLoadReport r = ReadTextBytes(std::string(40000, 'q') + "\r\n", sink, {1000, false});
+        EXPECT_EQ(list.ParaCount, 41); // 40 pieces and the empty last paragraph
+        EXPECT_EQ(r.LinesSplit, 1);
+    }
+    {
+        TParaList list(nullptr, 8192, false);
+        list.SetParaLimit(3);
+        TParaListSink sink(list, false);
+        const TLoadReport r = ReadTextBytes("a\nb\nc\nd\n", sink, {});
+        // The empty last paragraph does not count against the limit.
+        EXPECT_EQ(list.ParaCount, 4);
+        EXPECT_EQ(r.LinesRefused, 1);
+    }
+    {
+        TParaList list(nullptr, 8192, false);
+        TParaListSink sink(list, true);
+        const TLoadReport r = ReadTextBytes("ab  \ncd\n", sink, {32767, true});
+        EXPECT_EQ(FormatText(list, r.LineEnd), "ab\ncd\n");
+        EXPECT_EQ(list.ByteCount, 2 + 2 + 2 + 2);
+        EXPECT_EQ(r.LinesTrimmed, 1);
+    }
+}
+
+// ---- Names -----------------------------------------------------------------------------------
+
+TEST(FileNames, BackupName) {
+    struct Case {
+        std::string name, ext, backup;
+    };
+    for (const Case& c : {
+             Case{"/doc/a.txt", "BAK", "/doc/a.BAK"},
+             Case{"/doc.v2/README", "BAK", "/doc.v2/README.BAK"},
+             Case{"a.tar.gz", "BAK", "a.tar.BAK"},
+             Case{"X.BAK", "BAK", "X.BAK"},
+             Case{"x.bak", "BAK", "x.BAK"}, // another file on a case-sensitive file system
+             Case{"/home/u/.profile", "BAK", "/home/u/.profile.BAK"},
+             Case{"notes", "OLD", "notes.OLD"},
+             Case{"./b.c", "~", "./b.~"},
+         })
+        EXPECT_EQ(BackupFileName(c.name, c.ext), c.backup) << c.name;
+}
+
+TEST(FileErrors, MessagesFromTheSystemError) {
+    struct Case {
+        int error;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{ENOENT, "File not found"}, Case{ENOTDIR, "File not found"},
+          Case{EACCES, "File access denied"}, Case{EISDIR, "File access denied"},
+          Case{EROFS, "File access denied"}, Case{ENOSPC, "Disk full"}, Case{EDQUOT, "Disk full"},
+          Case{ENOMEM, "Out of memory"}, Case{EIO, "I/O error 5"}}) {
+        const EInOutError e(c.error, "f");
+        EXPECT_STREQ(e.what(), c.message);
+        EXPECT_EQ(e.ErrorCode(), c.error);
+    }
+}
+
+// ---- Loading errors --------------------------------------------------------------------------
+
+TEST(FileLoad, MissingFolderAndUnreadable) {
+    TempDir dir;
+    struct Case {
+        fs::path path;
+        const char* message;
+    };
+    WriteFile(dir.Path / "locked", "secret\n");
+    fs::permissions(dir.Path / "locked", fs::perms::none);
+    std::vector<Case> cases = {{dir.Path / "missing.txt", "File not found"},
+                               {dir.Path / "no" / "such.txt", "File not found"},
+                               {dir.Path, "File access denied"}};
+    if (::geteuid() != 0) // root reads whatever the permission bits say
+        cases.push_back({dir.Path / "locked", "File access denied"});
+    for (const Case& c : cases) {
+        TParaList list(nullptr, 8192, false);
+        try {
+            LoadTextFile(c.path.string(), list, false);
+            ADD_FAILURE() << c.path << " loaded";
+        } catch (const EInOutError& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.path;
+            EXPECT_EQ(e.FileName(), c.path.string());
+        }
+        EXPECT_EQ(list.ParaCount, 1);
+    }
+}
+
+TEST(FileLoad, ReadsAFileLargerThanItsBuffer) {
+    TempDir dir;
+    std::string bytes;
+    for (int i = 0; i < 300000; ++i)
+        bytes += "line " + std::to_string(i) + (i % 7 == 0 ? "\r\n" : "\r\n");
+    WriteFile(dir.Path / "big.txt", bytes);
+    TParaList list(nullptr, 8192, false);
+    const TLoadReport r = LoadTextFile((dir.Path / "big.txt").string(), list, false);
+    EXPECT_TRUE(r.Silent()) << r.KeyValues();
+    EXPECT_EQ(list.ParaCount, 300001);
+    EXPECT_EQ(FormatText(list, r.LineEnd), bytes);
+}
+
+// ---- Saving ----------------------------------------------------------------------------------
+
+TEST(FileSave, CreatesAndReplacesKeepingPermissions) {
+    TempDir dir;
+    const fs::path f = dir.Path / "a.txt";
+    SaveBytes(f, "one\n");
+    EXPECT_EQ(ReadFile(f), "one\n");
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(fs::status(f).permissions(), static_cast<fs::perms>(0666 & ~mask));
+
+    ::chmod(f.c_str(), 0640);
+    struct stat before {};
+    ::stat(f.c_str(), &before);
+    SaveBytes(f, "two\n");
+    struct stat after {};
+    ::stat(f.c_str(), &after);
+    EXPECT_EQ(ReadFile(f), "two\n");
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_NE(after.st_ino, before.st_ino); // a new file took the old one's place
+    EXPECT_EQ(Entries(dir.Path), std::vector<std::string>{"a.txt"});
+    SaveBytes(f, "");
+    EXPECT_EQ(ReadFile(f), "");
+}
+
+TEST(FileSave, Backups) {
+    TempDir dir;
+    const TSaveOptions backup{true, "BAK"};
+    const fs::path a = dir.Path / "a.txt", bak = dir.Path / "a.BAK";
+    SaveBytes(a, "v1\n", backup); // no old file: no backup
+    EXPECT_EQ(Entries(dir.Path), std::vector<std::string>{"a.txt"});
+    SaveBytes(a, "v2\n", backup);
+    EXPECT_EQ(ReadFile(bak), "v1\n");
+    SaveBytes(a, "v3\n", backup); // an older backup is replaced
+    EXPECT_EQ(ReadFile(bak), "v2\n");
+    EXPECT_EQ(ReadFile(a), "v3\n");
+    SaveBytes(a, "v4\n", {false, "BAK"});
+    EXPECT_EQ(ReadFile(bak), "v2\n");
+    EXPECT_EQ((Entries(dir.Path)), (std::vector<std::string>{"a.BAK", "a.txt"}));
+
+    // X.BAK is its own backup name: no backup.
+    const fs::path x = dir.Path / "X.BAK";
+    WriteFile(x, "old");
+    SaveBytes(x, "new", backup);
+    EXPECT_EQ(ReadFile(x), "new");
+    EXPECT_EQ((Entries(dir.Path)), (std::vector<std::string>{"X.BAK", "a.BAK", "a.txt"}));
+
+    // A dot in the folder's name is not an extension.
+    fs::create_directory(dir.Path / "doc.v2");
+    const fs::path readme = dir.Path / "doc.v2" / "README";
+    WriteFile(readme, "r1");
+    SaveBytes(readme, "r2", backup);
+    EXPECT_EQ(ReadFile(dir.Path / "doc.v2" / "README.BAK"), "r1");
+
+    // The backup name is another name of the same file: no backup, the file saved.
+    const fs::path b = dir.Path / "b.txt";
+    WriteFile(b, "b1");
+    fs::create_hard_link(b, dir.Path / "b.BAK");
+    SaveBytes(b, "b2", backup);
+    EXPECT_EQ(ReadFile(b), "b2");
+    EXPECT_EQ(ReadFile(dir.Path / "b.BAK"), "b1");
+
+    // A backup that cannot be made does not stop the save.
+    const fs::path c = dir.Path / "c.txt";
+    WriteFile(c, "c1");
+    fs::create_directory(dir.Path / "c.BAK");
+    WriteFile(dir.Path / "c.BAK" / "keep", "k");
+    SaveBytes(c, "c2", backup);
+    EXPECT_EQ(ReadFile(c), "c2");
+    EXPECT_EQ(Entries(dir.Path / "c.BAK"), std::vector<std::string>{"keep"});
+    for (const auto& name : Entries(dir.Path))
+        EXPECT_NE(name[0], '.') << "left behind: " << name;
+}
+
+TEST(FileSave, ThroughASymbolicLink) {
+    TempDir dir;
+    WriteFile(dir.Path / "real.txt", "old");
+    fs::create_symlink("real.txt", dir.Path / "link.txt");
+    SaveBytes(dir.Path / "link.txt", "new", {true, "BAK"});
+    EXPECT_TRUE(fs::is_symlink(dir.Path / "link.txt"));
+    EXPECT_EQ(ReadFile(dir.Path / "real.txt"), "new");
+    EXPECT_EQ(ReadFile(dir.Path / "real.BAK"), "old");
+}
+
+// What a failed save must leave: the old file and its backup byte for byte, no temporary file,
+// and an exception with the message.
+void ExpectFailedSave(const fs::path& dir, const fs::path& file, const std::string& body,
+                      const char* message) {
+    const std::string old = ReadFile(file);
+    const fs::path bak = fs::path(BackupFileName(file.string(), "BAK"));
+    const std::string oldBackup = ReadFile(bak);
+    const auto entries = Entries(dir);
+    try {
+        SaveBytes(file, body, {true, "BAK"});
+        ADD_FAILURE() << "saved";
+    } catch (const EInOutError& e) {
+        EXPECT_STREQ(e.what(), message);
+    }
+    EXPECT_EQ(ReadFile(file), old);
+    EXPECT_EQ(ReadFile(bak), oldBackup);
+    EXPECT_EQ(Entries(dir), entries);
+}
+
+// Sets or clears the immutable flag of a folder: as root the only way to make it unwritable.
+bool SetImmutable(const fs::path& p, bool on) {
+    const int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+TEST(FileSave, FolderThatCannotBeWritten) {
+    TempDir dir;
+    const fs::path f = dir.Path / "a.txt";
+    WriteFile(f, "precious\r\n");
+    WriteFile(dir.Path / "a.BAK", "older\r\n");
+    bool immutable = false;
+    if (::geteuid() == 0) {
+        immutable = SetImmutable(dir.Path, true);
+        if (!immutable)
+            GTEST_SKIP() << "no way to make a folder unwritable for root here";
+    } else {
+        fs::permissions(dir.Path, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    ExpectFailedSave(dir.Path, f, "new text\n",
+                     immutable ? "File access denied" : "File access denied");
+    if (immutable)
+        SetImmutable(dir.Path, false);
+    else
+        fs::permissions(dir.Path, fs::perms::owner_all);
+}
+
+TEST(FileSave, FullFileSystem) {
+    // A device that is always full, written in place: there is nothing to rename over.
+    try {
+        SaveBytes("/dev/full", "x");
+        ADD_FAILURE() << "saved to /dev/full";
+    } catch (const EInOutError& e) {
+        EXPECT_STREQ(e.what(), "Disk full");
+    }
+
+    // A small file system of its own, filled up.
+    TempDir dir;
+    const fs::path mnt = dir.Path / "mnt";
+    fs::create_directory(mnt);
+    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=128k") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+    struct TUnmount {
+        fs::path p;
+        ~TUnmount() { ::umount2(p.c_str(), MNT_DETACH); }
+    } unmount{mnt};
+    const fs::path f = mnt / "a.txt";
+    WriteFile(f, "precious\n");
+    WriteFile(mnt / "a.BAK", "older\n");
+    ExpectFailedSave(mnt, f, std::string(512 * 1024, 'z'), "Disk full");
+}
+
+TEST(FileSave, BodyThatRaisesLeavesTheOldFile) {
+    TempDir dir;
+    const fs::path f = dir.Path / "a.txt";
+    WriteFile(f, "old");
+    EXPECT_THROW(SaveFileAtomically(f.string(),
+                                    [](TOutput& out) {
+                                        out.Write("partial", 7);
+                                        throw EOutOfMemory();
+                                    },
+                                    {true, "BAK"}),
+                 EOutOfMemory);
+    EXPECT_EQ(ReadFile(f), "old");
+    EXPECT_EQ(Entries(dir.Path), std::vector<std::string>{"a.txt"});
+}
+
+TEST(FileSave, Refusals) {
+    TempDir dir;
+    struct Case {
+        fs::path path;
+        const char* message;
+    };
+    for (const Case& c : {Case{dir.Path, "File access denied"},
+                          Case{dir.Path / "none" / "a.txt", "File not found"}}) {
+        try {
+            SaveBytes(c.path, "x");
+            ADD_FAILURE() << c.path;
+        } catch (const EInOutError& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.path;
+        }
+    }
+    EXPECT_TRUE(Entries(dir.Path).empty());
+}
+
+} // namespace
