@@ -205,6 +205,10 @@ bool TPrintCommands::RunPageSetupDialog(QPrinter& printer) {
 }
 
 void TPrintCommands::ReportError(const QString& message) {
+    if (OnError) {
+        OnError(message);
+        return;
+    }
     QMessageBox::critical(MainWindow_, "Error", message, QMessageBox::Ok);
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -107,6 +108,9 @@ public:
     // Prints the active window's text or block in the editors' display font.
     void Print1Click(const TPrintSource& source, const QFont& font, const QColor& color);
     void PrintSetup1Click();
+
+    // Shows an error in the application's error box; the platform's message box when not set.
+    std::function<void(const QString& message)> OnError;
 
 protected:
     // The print dialog, offering the selection range only when `selectionOffered`; no page

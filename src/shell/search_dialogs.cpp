@@ -314,6 +314,10 @@ void TSearchCommands::Gotoline1Click() {
 }
 
 void TSearchCommands::Inform(const QString& message) {
+    if (OnInform) {
+        OnInform(message);
+        return;
+    }
     QMessageBox::information(MainWindow_, "Information", message, QMessageBox::Ok);
 }
 

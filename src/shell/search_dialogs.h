@@ -136,6 +136,8 @@ public:
 
     // Refreshes the Search menu's enabled states after a search (Search1Click).
     std::function<void()> OnSearchDone;
+    // Shows the information box; the platform's message box when not set.
+    std::function<void(const QString& message)> OnInform;
 
 protected:
     // The information box with an OK button.
