@@ -1,0 +1,136 @@
+#include "editor/text_file_editor.h"
+
+#include "store/para_list.h"
+
+#include <new>
+
+namespace vantel {
+namespace {
+
+// The hourglass for the length of a file operation, taken back however it ends.
+class TBusyGuard {
+public:
+    explicit TBusyGuard(TVanCustomEditor& Editor) : FEditor(Editor) { FEditor.BeginBusy(); }
+    ~TBusyGuard() { FEditor.EndBusy(); }
+    TBusyGuard(const TBusyGuard&) = delete;
+    TBusyGuard& operator=(const TBusyGuard&) = delete;
+
+private:
+    TVanCustomEditor& FEditor;
+};
+
+// Each paragraph of the file goes through the editor's loader, which also paints the window
+// once, when the text first fills it.
+class TEditorSink : public TLineSink {
+public:
+    explicit TEditorSink(TVanCustomEditor& Editor) : FEditor(Editor) {}
+    std::uint16_t AppendLine(const char* S, std::uint16_t) override {
+        return FEditor.AppendText(S);
+    }
+
+private:
+    TVanCustomEditor& FEditor;
+};
+
+} // namespace
+
+std::string RemoveTrailingDot(const std::string& Name) {
+    if (Name.size() > 1 && Name.back() == '.')
+        return Name.substr(0, Name.size() - 1);
+    return Name;
+}
+
+TVanCustomTextFileEditor::TVanCustomTextFileEditor() = default;
+
+void TVanCustomTextFileEditor::SetBackupExt(const std::string& Value) {
+    FBackupExt = Value.substr(0, MaxBackupExtLength);
+}
+
+void TVanCustomTextFileEditor::SetFileName(const std::string& Value) {
+    if (Value == FFileName)
+        return;
+    FIsOpen = false;
+    FFileName = RemoveTrailingDot(Value);
+}
+
+void TVanCustomTextFileEditor::EmptyText() {
+    ResetText(true);
+    RefreshView(false);
+    FLineEnd = TLineEnd::leLf;
+}
+
+void TVanCustomTextFileEditor::SetIsOpen(bool Value) {
+    if (Value == FIsOpen || FFileName.empty())
+        return;
+    FIsOpen = Value;
+    if (Value)
+        LoadFile(FFileName);
+    else
+        EmptyText();
+}
+
+void TVanCustomTextFileEditor::LoadFile(const std::string& Name) {
+    if (Name.empty())
+        return;
+    FFileName = RemoveTrailingDot(Name);
+    bool textReset = false;
+    TLoadReport report;
+    try {
+        TBusyGuard busy(*this);
+        TInputFile file(FFileName);
+        // Emptied also without a window: loading a file shows that file, never the old text with
+        // the file appended.
+        ResetText(HandleAllocated());
+        textReset = true;
+        if (HandleAllocated())
+            RepaintNow();
+        TEditorSink sink(*this);
+        report = file.ReadAll(sink, TReadOptions{Paras().ParaLengthLimit, TrimWhiteSpace()});
+        RefreshView(true);
+        file.Close();
+    } catch (...) {
+        // A partly loaded text must not stay: it could be saved over the file. When the file
+        // could not even be opened, the text is emptied only if it came from an open file.
+        const bool wasOpen = FIsOpen;
+        FIsOpen = false;
+        if (textReset || wasOpen)
+            EmptyText();
+        try {
+            throw;
+        } catch (const std::bad_alloc&) {
+            throw EOutOfMemory();
+        }
+    }
+    FIsOpen = true;
+    FLineEnd = report.LineEnd;
+    FLoadReport = report;
+    if (!report.Silent() && OnLoadReport)
+        OnLoadReport(*this, report);
+}
+
+void TVanCustomTextFileEditor::SaveFile(const std::string& Name) {
+    if (Name.empty())
+        return;
+    {
+        TBusyGuard busy(*this);
+        try {
+            SaveTextFile(Name, Paras(), FLineEnd, TSaveOptions{MakeBackup, FBackupExt});
+        } catch (const std::bad_alloc&) {
+            throw EOutOfMemory();
+        }
+    }
+    SetModified(false);
+}
+
+void TVanCustomTextFileEditor::Attach(TVanCustomEditor* Editor) {
+    if (Editor == nullptr)
+        return;
+    auto* other = dynamic_cast<TVanCustomTextFileEditor*>(Editor);
+    if (other == nullptr)
+        throw EInvalidCast();
+    TVanCustomEditor::Attach(Editor);
+    FFileName = other->FFileName;
+    FLineEnd = other->FLineEnd;
+}
+
+} // namespace vantel

@@ -1,0 +1,87 @@
+#pragma once
+
+// The editor bound to a file on disk: it knows the file's name, reads the file into its text store
+// line by line, writes the store back as lines (through a temporary file renamed over the old
+// one), and can keep the previous version as a backup copy. The format is in file_format.h.
+
+#include "editor/custom_editor.h"
+#include "editor/file_format.h"
+
+#include <functional>
+#include <string>
+
+namespace vantel {
+
+class TVanCustomTextFileEditor;
+
+// Raised by Attach when the other editor is not bound to a file.
+class EInvalidCast : public EVanException {
+public:
+    EInvalidCast() : EVanException("Invalid class typecast") {}
+};
+
+// After a load that could not keep the file exactly as it is (see TLoadReport).
+using TLoadReportEvent =
+    std::function<void(TVanCustomTextFileEditor& Sender, const TLoadReport& Report)>;
+
+class TVanCustomTextFileEditor : public TVanCustomEditor {
+public:
+    static constexpr std::size_t MaxBackupExtLength = 3;
+
+    TVanCustomTextFileEditor();
+
+    // The extension of the backup copy, without its dot; longer values are cut to 3 characters.
+    const std::string& BackupExt() const { return FBackupExt; }
+    void SetBackupExt(const std::string& Value);
+    // When set, saving keeps the previous file under the backup name.
+    bool MakeBackup = false;
+
+    // The file's name as the caller gave it (path included), without a trailing dot. Setting
+    // another name (compared exactly: file names are case-sensitive here) closes the editor's
+    // binding (IsOpen becomes False) and leaves the text alone.
+    const std::string& FileName() const { return FFileName; }
+    void SetFileName(const std::string& Value);
+
+    // True while the text was loaded from FileName. Setting True loads the file; setting False
+    // empties the editor. Nothing happens while FileName is empty.
+    bool IsOpen() const { return FIsOpen; }
+    void SetIsOpen(bool Value);
+
+    // The line end the text is saved with: that of the file it was loaded from, LF for a new one.
+    TLineEnd LineEnd() const { return FLineEnd; }
+    void SetLineEnd(TLineEnd Value) { FLineEnd = Value; }
+
+    // What the last successful load did to the file's bytes.
+    const TLoadReport& LoadReport() const { return FLoadReport; }
+    // Raised after a load whose report is not silent.
+    TLoadReportEvent OnLoadReport;
+
+    // Reads the file Name into the editor; nothing for an empty name. Raises EInOutError (or
+    // EOutOfMemory); the editor is then not open and holds no partly loaded text.
+    virtual void LoadFile(const std::string& Name);
+    // Writes the text to the file Name (with a backup first when MakeBackup is set) and clears
+    // Modified; nothing for an empty name. FileName and IsOpen do not change. On failure the old
+    // file is left as it was, Modified stays, and EInOutError is raised.
+    virtual void SaveFile(const std::string& Name);
+
+    // Becomes a view of Editor's text, which must be a text-file editor's, and takes its file name
+    // and line end (the name without the setter: nothing is loaded).
+    void Attach(TVanCustomEditor* Editor) override;
+
+private:
+    void EmptyText();
+
+    std::string FBackupExt = "BAK";
+    std::string FFileName;
+    bool FIsOpen = false;
+    TLineEnd FLineEnd = TLineEnd::leLf;
+    TLoadReport FLoadReport;
+};
+
+// The same class as a component of the program's windows.
+class TVanTextFileEditor : public TVanCustomTextFileEditor {};
+
+// Name without its one trailing dot; a name of just "." stays.
+std::string RemoveTrailingDot(const std::string& Name);
+
+} // namespace vantel

@@ -1,0 +1,253 @@
+#include "editor/text_file_editor.h"
+
+#include "editor_test_util.h"
+#include "fake_host.h"
+#include "keyboard/controller.h"
+#include "store/para_list.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+using namespace vantel;
+using namespace vantel::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+class TextFileEditor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "vantel-tfe-XXXXXX").string();
+        Dir = ::mkdtemp(tmpl.data());
+        Host.Connect(Editor);
+        Editor.SetController(&Controller);
+        Editor.SetTrimWhiteSpace(false); // as the program's editor windows have it
+        Editor.CreateWnd();
+        Host.DeliverPosted();
+        Editor.OnLoadReport = [this](TVanCustomTextFileEditor& Sender, const TLoadReport& R) {
+            EXPECT_EQ(&Sender, &Editor);
+            Reports.push_back(R);
+        };
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(Dir, ec);
+    }
+    std::string File(const std::string& name, const std::string& bytes) {
+        WriteFile(Dir / name, bytes);
+        return (Dir / name).string();
+    }
+    void ExpectBusyBalanced() { EXPECT_EQ(Host.BusyBegun, Host.BusyEnded); }
+
+    fs::path Dir;
+    TVanController Controller;
+    TFakeHost Host;
+    TVanTextFileEditor Editor;
+    std::vector<TLoadReport> Reports;
+};
+
+TEST_F(TextFileEditor, StartsClosedWithItsDefaults) {
+    EXPECT_EQ(Editor.BackupExt(), "BAK");
+    EXPECT_FALSE(Editor.MakeBackup);
+    EXPECT_FALSE(Editor.IsOpen());
+    EXPECT_EQ(Editor.FileName(), "");
+    EXPECT_EQ(Editor.LineEnd(), TLineEnd::leLf);
+    Editor.SetBackupExt("BACKUP");
+    EXPECT_EQ(Editor.BackupExt(), "BAC");
+    // Without a name IsOpen stays False, and empty names load and save nothing.
+    Editor.SetIsOpen(true);
+    EXPECT_FALSE(Editor.IsOpen());
+    Editor.LoadFile("");
+    Editor.SaveFile("");
+    EXPECT_EQ(Host.BusyBegun, 0);
+}
+
+TEST_F(TextFileEditor, OpensAndSavesBackByteForByte) {
+    struct Case {
+        std::string bytes;
+        std::string text; // paragraphs joined by \n, the empty last one included
+        std::string saved;
+        bool reported;
+    };
+    for (const Case& c : {
+             Case{"", "", "", false},
+             Case{"abc", "abc\n", "abc\n", true},
+             Case{"abc\r\n\r\n", "abc\n\n", "abc\r\n\r\n", false},
+             Case{"one\ntwo\n", "one\ntwo\n", "one\ntwo\n", false},
+             Case{"a\rb\r", "a\nb\n", "a\rb\r", false},
+             Case{"a\nb\r\n", "a\nb\n", "a\nb\n", true},
+             Case{"x\ty   \r\n", "x\ty   \n", "x\ty   \r\n", false},
+         }) {
+        SCOPED_TRACE(c.bytes);
+        Reports.clear();
+        const std::string name = File("in.txt", c.bytes);
+        Editor.SetFileName(name);
+        Editor.SetIsOpen(true);
+        ASSERT_TRUE(Editor.IsOpen());
+        EXPECT_FALSE(Editor.Modified());
+        EXPECT_FALSE(Editor.CanUndo());
+        EXPECT_EQ(TextOf(Editor), c.text);
+        EXPECT_EQ(Reports.size(), c.reported ? 1u : 0u);
+        Editor.SaveFile((Dir / "out.txt").string());
+        EXPECT_EQ(ReadFile(Dir / "out.txt"), c.saved);
+        EXPECT_EQ(Editor.FileName(), name); // saving does not rename
+        EXPECT_TRUE(Editor.IsOpen());
+        Editor.SetIsOpen(false);
+        EXPECT_EQ(TextOf(Editor), "");
+    }
+    ExpectBusyBalanced();
+}
+
+TEST_F(TextFileEditor, LoadReportOfALossyFile) {
+    const std::string nul(1, '\0');
+    Editor.SetParaLengthLimit(1000);
+    Editor.LoadFile(
+        File("lossy.txt", std::string(40000, 'w') + "\n" + "a" + nul + "b\n" + "end\x1a" + "tail"));
+    ASSERT_EQ(Reports.size(), 1u);
+    const TLoadReport& r = Reports[0];
+    EXPECT_EQ(r.LinesSplit, 1);
+    EXPECT_EQ(r.LinesCutAtNul, 1);
+    EXPECT_TRUE(r.CtrlZ);
+    EXPECT_EQ(r.BytesAfterCtrlZ, 4);
+    EXPECT_EQ(Editor.ParaCount(), 40 + 2 + 1); // all 40000 characters kept
+    EXPECT_EQ(Editor.Paras().ByteCount, 40000 + 40 * 2 + 1 + 2 + 3 + 2);
+    EXPECT_EQ(Editor.LoadReport().LinesSplit, 1);
+}
+
+TEST_F(TextFileEditor, FileNameSetter) {
+    const std::string name = File("Doc.txt", "text\n");
+    Editor.SetFileName(name + ".");
+    EXPECT_EQ(Editor.FileName(), name);
+    Editor.SetIsOpen(true);
+    ASSERT_TRUE(Editor.IsOpen());
+    Editor.SetFileName(name); // the same name: nothing
+    EXPECT_TRUE(Editor.IsOpen());
+    // Another letter case is another file here: the binding goes, the text stays.
+    std::string upper = name;
+    upper.replace(upper.size() - 7, 7, "DOC.txt");
+    Editor.SetFileName(upper);
+    EXPECT_FALSE(Editor.IsOpen());
+    EXPECT_EQ(Editor.FileName(), upper);
+    EXPECT_EQ(TextOf(Editor), "text\n");
+    Editor.SetFileName(".");
+    EXPECT_EQ(Editor.FileName(), ".");
+    // Names are not cut.
+    const std::string longName = "/" + std::string(300, 'n') + "/" + std::string(200, 'm');
+    Editor.SetFileName(longName);
+    EXPECT_EQ(Editor.FileName(), longName);
+}
+
+TEST_F(TextFileEditor, FailedLoadsLeaveTheEditorClosedAndEmpty) {
+    struct Case {
+        std::string name;
+        std::string message;
+    };
+    std::vector<Case> cases = {
+        {(Dir / "missing.txt").string(), "File not found"},
+        {Dir.string(), "File access denied"},
+        // Opens, then fails on the first read: the error comes after the text was emptied.
+        {"/proc/self/mem", "I/O error 5"},
+    };
+    const std::string locked = File("locked.txt", "secret\n");
+    fs::permissions(locked, fs::perms::none);
+    if (::geteuid() != 0) // root reads whatever the permission bits say
+        cases.push_back({locked, "File access denied"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor.SetFileName(File("good.txt", "good\n"));
+        Editor.SetIsOpen(true);
+        ASSERT_TRUE(Editor.IsOpen());
+        Editor.SetFileName(c.name);
+        try {
+            Editor.SetIsOpen(true);
+            ADD_FAILURE() << "loaded";
+        } catch (const EVanException& e) {
+            EXPECT_EQ(e.what(), c.message);
+        }
+        EXPECT_FALSE(Editor.IsOpen());
+        EXPECT_EQ(TextOf(Editor), "");
+        EXPECT_EQ(Editor.FileName(), c.name);
+    }
+    ExpectBusyBalanced();
+
+    // A direct LoadFile that cannot open its file leaves a text that was not from a file.
+    Editor.SetFileName("");
+    LoadParas(Editor, {"typed"});
+    EXPECT_THROW(Editor.LoadFile((Dir / "missing.txt").string()), EInOutError);
+    EXPECT_EQ(TextOf(Editor), "typed");
+}
+
+TEST_F(TextFileEditor, SavingClearsModifiedAndKeepsTheLineEnds) {
+    Editor.SetFileName(File("lf.txt", "a\nb\n"));
+    Editor.SetIsOpen(true);
+    Editor.SetCaretPosition(1, 2);
+    Editor.InsertChar('X');
+    EXPECT_TRUE(Editor.Modified());
+    Editor.MakeBackup = true;
+    Editor.SaveFile(Editor.FileName());
+    EXPECT_FALSE(Editor.Modified());
+    EXPECT_EQ(ReadFile(Dir / "lf.txt"), "aX\nb\n");
+    EXPECT_EQ(ReadFile(Dir / "lf.BAK"), "a\nb\n");
+    EXPECT_TRUE(Editor.CanUndo()); // the history stays, marked as saved
+
+    // A new document saves with LF.
+    Editor.SetFileName((Dir / "new.txt").string());
+    Editor.SetIsOpen(false);
+    LoadParas(Editor, {"n1", "n2"});
+    Editor.SaveFile(Editor.FileName());
+    EXPECT_EQ(ReadFile(Dir / "new.txt"), "n1\nn2\n");
+    ExpectBusyBalanced();
+}
+
+TEST_F(TextFileEditor, FailedSaveKeepsModifiedAndTheOldFile) {
+    const std::string name = File("keep.txt", "old\r\n");
+    Editor.SetFileName(name);
+    Editor.SetIsOpen(true);
+    Editor.InsertChar('Z');
+    ASSERT_TRUE(Editor.Modified());
+    for (const std::string& target :
+         {std::string("/dev/full"), Dir.string(), (Dir / "no" / "such.txt").string()}) {
+        EXPECT_THROW(Editor.SaveFile(target), EInOutError) << target;
+        EXPECT_TRUE(Editor.Modified());
+    }
+    EXPECT_EQ(ReadFile(name), "old\r\n");
+    ExpectBusyBalanced();
+}
+
+TEST_F(TextFileEditor, AttachTakesTheFileName) {
+    Editor.SetFileName(File("shared.txt", "s\r\n"));
+    Editor.SetIsOpen(true);
+    TFakeHost host2;
+    TVanTextFileEditor second;
+    host2.Connect(second);
+    second.SetController(&Controller);
+    second.CreateWnd();
+    second.Attach(&Editor);
+    EXPECT_EQ(second.FileName(), Editor.FileName());
+    EXPECT_FALSE(second.IsOpen()); // the field only: nothing loaded
+    EXPECT_EQ(second.LineEnd(), TLineEnd::leCrLf);
+    EXPECT_EQ(&second.Paras(), &Editor.Paras());
+
+    TVanCustomEditor plain;
+    TVanTextFileEditor third;
+    EXPECT_THROW(third.Attach(&plain), EInvalidCast);
+}
+
+} // namespace
