@@ -131,11 +131,87 @@ public:
     // ---- Paragraph operations, bookmarks, notifications and undo: see para_ops.cpp, markers.cpp, para_undo.cpp ----
     // clang-format on
 
-    // The character operations above send these two; they are defined in markers.cpp.
+    // Paragraph structure (para_ops.cpp). Paragraph numbers must exist unless said otherwise.
+    // A new paragraph holding S becomes paragraph Para (InsertParaBefore, which checks the
+    // limits) or Para + 1 (InsertParaAfter, whose caller checks them); 0 and nothing done when
+    // Para does not exist. Raise EOutOfMemory when the node cannot be made.
+    std::uint16_t InsertParaBefore(TParaView* Editor, std::int32_t Para, const char* S,
+                                   std::uint16_t Len);
+    std::uint16_t InsertParaAfter(TParaView* Editor, std::int32_t Para, const char* S,
+                                  std::uint16_t Len);
+    // Puts a node that is out of the list (new, or back from an undo record) in as paragraph
+    // Para (Para may be ParaCount + 1) or Para + 1, wrapped with the settings of now. The list
+    // owns it from then on.
+    void InsertNodeAt(TParaView* Editor, std::int32_t Para, TParaNode* Node);
+    void InsertNodeAfter(TParaView* Editor, std::int32_t Para, TParaNode* Node);
+    // Removes paragraph Para (never the only one); its node goes to the undo record that
+    // remembers it, or is destroyed when none does.
+    void DeletePara(TParaView* Editor, std::int32_t Para);
+    // Breaks paragraph Para before Pos. Indent comes in as the display width of the indent for
+    // the new paragraph and goes out as the number of characters inserted for it, tabs of
+    // IndentTabSize columns (0: blanks only) and blanks; TrimBlanks drops the blanks that would
+    // end paragraph Para.
+    std::uint16_t SplitPara(TParaView* Editor, std::int32_t Para, std::int16_t Pos,
+                            std::uint8_t IndentTabSize, std::int16_t& Indent, bool TrimBlanks);
+    // Appends paragraph Para + 1 to paragraph Para at Pos (after the end: padded with blanks).
+    // 266 when the joined paragraph would break a limit; 0 and nothing done on the last one.
+    std::uint16_t JoinParas(TParaView* Editor, std::int32_t Para, std::int16_t Pos);
+    // Deletes from (Para1, Pos1) up to, not including, (Para2, Pos2).
+    void DeleteRange(TParaView* Editor, std::int32_t Para1, std::int16_t Pos1, std::int32_t Para2,
+                     std::int16_t Pos2);
+    // Inserts a NUL-terminated text whose lines end at LF (CR and LF at a line's end are not
+    // stored); Para and Pos come out just after the inserted text.
+    std::uint16_t InsertText(TParaView* Editor, std::int32_t& Para, std::int16_t& Pos,
+                             const char* S);
+
+    // Bookmarks and change notification (markers.cpp). Index above 9 is ignored; (0, 0) clears.
+    void SetMarker(std::uint8_t Index, std::int32_t Para, std::int16_t Pos);
+    void SetMarkerAtLine(std::uint8_t Index, std::int32_t Line, std::int16_t Col);
+
+    // Each adjusts the bookmarks by its rule and then calls the ring operation of the same
+    // change on Editor (the view that made it), when there is one; nothing while !NotifyViews.
     void NotifyCharsInserted(TParaView* Editor, std::int32_t Para, std::int16_t Pos,
                              std::int16_t Count);
     void NotifyCharsDeleted(TParaView* Editor, std::int32_t Para, std::int16_t Pos,
                             std::int16_t Count);
+    void NotifyParaSplit(TParaView* Editor, std::int32_t Para, std::int16_t Pos,
+                         std::int16_t Indent);
+    void NotifyParaDeleted(TParaView* Editor, std::int32_t Para);
+    void NotifyParasJoined(TParaView* Editor, std::int32_t Para, std::int16_t Pos);
+
+    // How a stored position follows a change. Bookmarks vanish with what they marked
+    // (ClearMark...); a view's positions move to the place of a deletion (AdjustPos...Deleted).
+    static void AdjustPosCharsInserted(TParaPos& P, std::int32_t Para, std::int16_t Pos,
+                                       std::int16_t Count);
+    static void AdjustPosParaSplit(TParaPos& P, std::int32_t Para, std::int16_t Pos,
+                                   std::int16_t Indent);
+    static void AdjustPosParasJoined(TParaPos& P, std::int32_t Para, std::int16_t Pos);
+    static void ClearMarkCharsDeleted(TParaPos& P, std::int32_t Para, std::int16_t Pos,
+                                      std::int16_t Count);
+    static void ClearMarkParaDeleted(TParaPos& P, std::int32_t Para);
+    static void AdjustPosCharsDeleted(TParaPos& P, std::int32_t Para, std::int16_t Pos,
+                                      std::int16_t Count);
+    // Clamps to ParaCount, so it belongs to the list.
+    void AdjustPosParaDeleted(TParaPos& P, std::int32_t Para) const;
+
+    // Undo and redo (para_undo.cpp). Undo undoes the newest user action and leaves (Para, Pos)
+    // at its first record, where the caret goes; Redo redoes the oldest undone action and
+    // leaves them at the end of the redone change. Each does nothing when there is nothing to
+    // replay.
+    void Undo(TParaView* Editor, std::int32_t& Para, std::int16_t& Pos);
+    void Redo(TParaView* Editor, std::int32_t& Para, std::int16_t& Pos);
+    // A new, empty buffer of Size bytes (or less, when that much cannot be had).
+    void SetUndoBufferSize(std::uint16_t Size);
+    // After a save: undoing any earlier change marks the text modified again.
+    void MarkAllModified();
+
+private:
+    // Link a node that is wrapped with the settings of now; they cannot fail.
+    void LinkNodeAt(TParaView* Editor, std::int32_t Para, TParaNode* Node);
+    void LinkNodeAfter(TParaView* Editor, std::int32_t Para, TParaNode* Node);
+    void DropHistoryAfterFailedReplay(TParaNode* Node) noexcept;
+
+public:
 
     // ---- end of the paragraph operations section ----
 };

@@ -1,0 +1,115 @@
+#pragma once
+
+// Helpers for tests of the paragraph list: building a list from strings, reading it back, and
+// checking its totals and cache against a walk of the nodes.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "store/para_list.h"
+#include "store/undo_buffer.h"
+
+namespace vantel::testing {
+
+// The paragraphs' texts, walking from Head.
+inline std::vector<std::string> ParaTexts(const TParaList& List) {
+    std::vector<std::string> Out;
+    for (const TParaNode* N = List.Head; N; N = N->Next)
+        Out.emplace_back(N->GetText(), N->TextLen);
+    return Out;
+}
+
+// A list holding exactly these paragraphs, unmodified and with an empty undo history.
+inline void Fill(TParaList& List, const std::vector<std::string>& Paras) {
+    for (std::size_t I = 0; I + 1 < Paras.size(); ++I)
+        List.AppendPara(Paras[I].data(), static_cast<std::uint16_t>(Paras[I].size()), false);
+    if (!Paras.empty() && !Paras.back().empty())
+        List.InsertChars(nullptr, List.ParaCount, 1, Paras.back().data(),
+                         static_cast<std::uint16_t>(Paras.back().size()));
+    List.Modified = false;
+    List.UndoBuffer->Clear();
+}
+
+// Totals and cache against a walk of the list; the line table of every node against its text.
+inline ::testing::AssertionResult ListIsConsistent(const TParaList& List) {
+    std::int32_t Paras = 0, Lines = 0, Bytes = 0;
+    bool CacheSeen = false;
+    const TParaNode* Prev = nullptr;
+    for (const TParaNode* N = List.Head; N; Prev = N, N = N->Next) {
+        ++Paras;
+        if (N->Prev != Prev)
+            return ::testing::AssertionFailure() << "broken Prev at " << Paras;
+        if (N->Text && (N->TextLen >= N->TextCap || N->Text[N->TextLen] != 0))
+            return ::testing::AssertionFailure() << "text block of paragraph " << Paras;
+        if (!N->Text && (N->TextLen != 0 || N->TextCap != 0))
+            return ::testing::AssertionFailure() << "no block but length at " << Paras;
+        if (N == List.CurNode) {
+            CacheSeen = true;
+            if (List.CurPara != Paras)
+                return ::testing::AssertionFailure()
+                       << "CurPara " << List.CurPara << ", node is " << Paras;
+            if (List.CurLineInPara < 1 || List.CurLineInPara > N->LineCount)
+                return ::testing::AssertionFailure() << "CurLineInPara " << List.CurLineInPara;
+            if (List.CurLine != Lines + List.CurLineInPara)
+                return ::testing::AssertionFailure() << "CurLine " << List.CurLine << ", true line "
+                                                     << Lines + List.CurLineInPara;
+        }
+        if (N->LineStarts(1) != 0)
+            return ::testing::AssertionFailure() << "first line start";
+        for (int I = 2; I <= N->LineCount; ++I)
+            if (N->LineStarts(I) <= N->LineStarts(I - 1) || N->LineStarts(I) >= N->TextLen)
+                return ::testing::AssertionFailure() << "line table of paragraph " << Paras;
+        Lines += N->LineCount;
+        Bytes += N->TextLen;
+    }
+    if (Prev != List.Tail)
+        return ::testing::AssertionFailure() << "Tail";
+    Bytes += 2 * (Paras - 1);
+    if (Paras != List.ParaCount)
+        return ::testing::AssertionFailure() << "ParaCount " << List.ParaCount << " walk " << Paras;
+    if (Lines != List.LineCount)
+        return ::testing::AssertionFailure() << "LineCount " << List.LineCount << " walk " << Lines;
+    if (Bytes != List.ByteCount)
+        return ::testing::AssertionFailure() << "ByteCount " << List.ByteCount << " walk " << Bytes;
+    if (!CacheSeen)
+        return ::testing::AssertionFailure() << "CurNode is not in the list";
+    return ::testing::AssertionSuccess();
+}
+
+// A view that records what the store tells it.
+struct TRecordingView : TParaView {
+    struct TCall {
+        std::string What;
+        std::int32_t Para;
+        std::int16_t Pos, Count;
+        bool operator==(const TCall&) const = default;
+    };
+    std::vector<TCall> Calls;
+    int Busy = 0, BusyBegun = 0, Recalcs = 0;
+
+    void ViewsCharsInserted(std::int32_t Para, std::int16_t Pos, std::int16_t Count) override {
+        Calls.push_back({"inserted", Para, Pos, Count});
+    }
+    void ViewsCharsDeleted(std::int32_t Para, std::int16_t Pos, std::int16_t Count) override {
+        Calls.push_back({"deleted", Para, Pos, Count});
+    }
+    void ViewsParaSplit(std::int32_t Para, std::int16_t Pos, std::int16_t Indent) override {
+        Calls.push_back({"split", Para, Pos, Indent});
+    }
+    void ViewsParaDeleted(std::int32_t Para) override {
+        Calls.push_back({"paradeleted", Para, 0, 0});
+    }
+    void ViewsParasJoined(std::int32_t Para, std::int16_t Pos) override {
+        Calls.push_back({"joined", Para, Pos, 0});
+    }
+    void ViewsRecalcPositions() override { ++Recalcs; }
+    void BeginBusy() override {
+        ++Busy;
+        ++BusyBegun;
+    }
+    void EndBusy() override { --Busy; }
+};
+
+} // namespace vantel::testing

@@ -1,0 +1,348 @@
+#include "store/para_list.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "list_fixture.h"
+#include "store/block_pool.h"
+#include "store/undo_buffer.h"
+#include "store/van_exception.h"
+
+using namespace vantel;
+using namespace vantel::testing;
+using Texts = std::vector<std::string>;
+
+namespace {
+
+// Makes every allocation of the store fail from the next one on, for as long as it lives.
+struct TNoMemory {
+    explicit TNoMemory(long After = 0) { TBlockPool::Store().FailAllocationsAfter(After); }
+    ~TNoMemory() { TBlockPool::Store().FailAllocationsAfter(-1); }
+};
+
+std::string RecordData(const TUndoBuffer& Buffer, std::uint16_t N) {
+    const std::uint8_t* R = Buffer.RecordAt(N);
+    return std::string(reinterpret_cast<const char*>(TUndoNode::GetData(R)), TUndoNode::GetLen(R));
+}
+
+} // namespace
+
+TEST(VanException, OutOfMemoryMessage) {
+    EXPECT_STREQ(EOutOfMemory().what(), "Out of memory");
+}
+
+TEST(StoreResult, Messages) {
+    struct Case {
+        std::uint16_t Code;
+        const char* Text;
+    } Cases[] = {
+        {263, "insufficient memory for requested operation"},
+        {265, "Current operation will exceed the maximum number of allowed paragraphs"},
+        {266, "Cannot join paragraphs. New paragraph size exceeds maximum paragraph size"},
+        {267, "Current operation will exceed the maximum editor text size"},
+        {268, "Current operation will exceed the maximum paragraph size"},
+        {264, "Unknown Error condition"},
+        {1, "Unknown Error condition"},
+    };
+    for (const auto& C : Cases)
+        EXPECT_STREQ(StoreResultMessage(C.Code), C.Text) << C.Code;
+}
+
+TEST(ParaList, NewList) {
+    TParaList List(nullptr, 8192, false);
+    EXPECT_EQ(List.ParaCount, 1);
+    EXPECT_EQ(List.LineCount, 1);
+    EXPECT_EQ(List.ByteCount, 0);
+    EXPECT_EQ(List.GetParaLength(1), 0);
+    EXPECT_EQ(List.GetParaNode(0), nullptr);
+    EXPECT_EQ(List.GetParaNode(2), nullptr);
+    EXPECT_FALSE(List.Modified);
+    EXPECT_EQ(List.Head->Text, nullptr); // an empty paragraph has no block
+    EXPECT_STREQ(List.Head->GetText(), "");
+    for (const auto& M : List.Markers)
+        EXPECT_EQ(M, (TParaPos{0, 0}));
+    EXPECT_EQ(List.UndoBuffer->Size(), 8192);
+    EXPECT_TRUE(ListIsConsistent(List));
+}
+
+TEST(ParaList, ByteCountCountsLineEndsBetweenParagraphs) {
+    TParaList List(nullptr, 8192, false);
+    Fill(List, {"ab", "", "cde"});
+    EXPECT_EQ(List.ByteCount, 9);
+    EXPECT_EQ(ParaTexts(List), (Texts{"ab", "", "cde"}));
+    EXPECT_TRUE(ListIsConsistent(List));
+}
+
+TEST(ParaList, LoadingAppendsBeforeTheLastParagraph) {
+    TParaList List(nullptr, 8192, false);
+    for (const char* Line : {"one", "two", "three"})
+        EXPECT_EQ(List.AppendPara(Line, static_cast<std::uint16_t>(std::strlen(Line)), false), 0);
+    EXPECT_EQ(ParaTexts(List), (Texts{"one", "two", "three", ""}));
+    EXPECT_FALSE(List.Modified);
+    EXPECT_EQ(List.UndoBuffer->UndoCount(), 0);
+    EXPECT_EQ(List.CurNode, List.Head);
+    EXPECT_TRUE(ListIsConsistent(List));
+
+    TParaList Trimmed(nullptr, 8192, false);
+    Trimmed.AppendPara("ab  ", 4, true);
+    EXPECT_EQ(ParaTexts(Trimmed), (Texts{"ab", ""}));
+    EXPECT_EQ(Trimmed.ByteCount, 4);
+    Trimmed.AppendPara("\t \t", 3, true); // only blanks: an empty paragraph with its block
+    EXPECT_EQ(Trimmed.ByteCount, 6);
+    EXPECT_TRUE(ListIsConsistent(Trimmed));
+}
+
+TEST(ParaList, InsertBeyondTheEndPadsAndRecordsThePadding) {
+    TParaList List(nullptr, 8192, false);
+    Fill(List, {"ab"});
+    EXPECT_EQ(List.InsertChars(nullptr, 1, 6, "x", 1), 0);
+    EXPECT_EQ(ParaTexts(List), (Texts{"ab   x"}));
+    EXPECT_EQ(List.ByteCount, 6);
+    ASSERT_EQ(List.UndoBuffer->UndoCount(), 1);
+    const std::uint8_t* R = List.UndoBuffer->RecordAt(1);
+    EXPECT_EQ(TUndoNode::GetKind(R), ukCharsInserted);
+    EXPECT_EQ(TUndoNode::GetPara(R), 1);
+    EXPECT_EQ(TUndoNode::GetPos(R), 3);
+    EXPECT_FALSE(TUndoNode::GetModified(R)); // the state before the change
+    EXPECT_EQ(RecordData(*List.UndoBuffer, 1), "   x");
+    EXPECT_TRUE(List.Modified);
+    EXPECT_TRUE(ListIsConsistent(List));
+}
+
+TEST(ParaList, PaddingKeepsNulBytesOfTheText) {
+    // A line read from a binary file holds NULs; padding after it must not start at the first one.
+    TParaList List(nullptr, 8192, false);
+    const char Bin[] = {'a', '\0', 'b'};
+    List.AppendPara(Bin, 3, false);
+    List.InsertChars(nullptr, 1, 6, "x", 1);
+    EXPECT_EQ(ParaTexts(List)[0], std::string("a\0b  x", 6));
+    EXPECT_TRUE(ListIsConsistent(List));
+}
+
+TEST(ParaList, DeleteChars) {
+    struct Case {
+        std::int16_t Pos;
+        std::uint16_t Count;
+        std::string Expected;
+        bool Changed;
+    } Cases[] = {
+        {2, 2, "adef", true},    {4, 99, "abc", true},    // past the end: to the end only
+        {1, 6, "", true},        {7, 1, "abcdef", false}, // at the end: nothing
+        {9, 1, "abcdef", false},                          // after the end: nothing
+    };
+    for (const auto& C : Cases) {
+        TParaList List(nullptr, 8192, false);
+        Fill(List, {"abcdef", "gh"});
+        List.DeleteChars(nullptr, 1, C.Pos, C.Count);
+        EXPECT_EQ(ParaTexts(List)[0], C.Expected) << C.Pos << "," << C.Count;
+        EXPECT_EQ(List.ByteCount, std::int32_t(C.Expected.size()) + 4);
+        // Nothing deleted: no empty undo step and the text is not marked modified.
+        EXPECT_EQ(List.Modified, C.Changed);
+        EXPECT_EQ(List.UndoBuffer->UndoCount(), C.Changed ? 1 : 0);
+        if (C.Changed) {
+            EXPECT_EQ(RecordData(*List.UndoBuffer, 1),
+                      std::string("abcdef").substr(C.Pos - 1, 6 - C.Expected.size()));
+        }
+        EXPECT_TRUE(ListIsConsistent(List));
+    }
+}
+
+TEST(ParaList, ReplaceChars) {
+    struct Case {
+        const char* New;
+        std::string Expected;
+        std::int32_t ByteDelta;
+        TRecordingView::TCall Notice;
+    } Cases[] = {
+        {"x", "axef", -2, {"deleted", 1, 3, 2}},
+        {"wxyz", "awxyzef", 1, {"inserted", 1, 5, 1}},
+        {"XYZ", "aXYZef", 0, {"inserted", 1, 2, 0}},
+        {"", "aef", -3, {"deleted", 1, 2, 3}},
+    };
+    for (const auto& C : Cases) {
+        TRecordingView View;
+        TParaList List(&View, 8192, false);
+        Fill(List, {"abcdef"});
+        const auto NewLen = static_cast<std::uint16_t>(std::strlen(C.New));
+        EXPECT_EQ(List.ReplaceChars(&View, 1, 2, 3, C.New, NewLen), 0);
+        EXPECT_EQ(ParaTexts(List)[0], C.Expected);
+        EXPECT_EQ(List.ByteCount, 6 + C.ByteDelta);
+        ASSERT_EQ(View.Calls.size(), 1u) << C.New;
+        EXPECT_EQ(View.Calls[0], C.Notice) << C.New;
+        ASSERT_EQ(List.UndoBuffer->UndoCount(), 1);
+        const std::uint8_t* R = List.UndoBuffer->RecordAt(1);
+        EXPECT_EQ(TUndoNode::GetKind(R), ukCharsReplaced);
+        EXPECT_EQ(RecordData(*List.UndoBuffer, 1), std::string("bcd") + '\0' + C.New + '\0');
+        EXPECT_TRUE(ListIsConsistent(List));
+    }
+}
+
+TEST(ParaList, CharacterOperationsTellTheViewAndSetTheChangedLines) {
+    TRecordingView View;
+    TParaList List(&View, 8192, true);
+    List.SetWrapColumn(10);
+    Fill(List, {"first", "The quick brown fox jumps over the lazy dog", "last"});
+    // Paragraph 2 starts at display line 2 and has 5 lines.
+    ASSERT_EQ(List.LineCount, 7);
+    View.Calls.clear();
+    List.InsertChars(&View, 2, 1, "X", 1);
+    EXPECT_EQ(View.Calls.back(), (TRecordingView::TCall{"inserted", 2, 1, 1}));
+    EXPECT_EQ(List.FirstChangedLine, 2);
+    List.DeleteChars(&View, 2, 1, 1);
+    EXPECT_EQ(View.Calls.back(), (TRecordingView::TCall{"deleted", 2, 1, 1}));
+    // An overwrite inside the last line of paragraph 2 changes display line 6 only.
+    List.ReplaceChars(&View, 2, 41, 1, "D", 1);
+    EXPECT_EQ(List.FirstChangedLine, 6);
+    EXPECT_EQ(List.LastChangedLine, 6);
+    // A change of the paragraph's line count runs the range to the end of the text.
+    List.InsertChars(&View, 2, 44, " and more words", 15);
+    EXPECT_EQ(List.LastChangedLine, 2147483647);
+    EXPECT_TRUE(ListIsConsistent(List));
+}
+
+TEST(ParaList, Limits) {
+    { // ParaLimit 5 with 5 paragraphs: refused while the last holds text...
+        TParaList List(nullptr, 8192, false);
+        Fill(List, {"a", "b", "c", "d", "e"});
+        List.SetParaLimit(5);
+        EXPECT_EQ(List.CheckLimits(0, 1, 2), 265);
+        // ...and allowed once more when it is empty.
+        List.DeleteChars(nullptr, 5, 1, 1);
+        EXPECT_EQ(List.CheckLimits(0, 1, 2), 0);
+        EXPECT_EQ(List.CheckLimits(0, 2, 4), 265);
+    }
+    { // ByteLimit 100 with ByteCount 98.
+        TParaList List(nullptr, 8192, false);
+        Fill(List, {std::string(98, 'a')});
+        List.SetByteLimit(100);
+        const Texts Before = ParaTexts(List);
+        EXPECT_EQ(List.InsertChars(nullptr, 1, 1, "xyz", 3), 267);
+        EXPECT_EQ(ParaTexts(List), Before);
+        EXPECT_EQ(List.ByteCount, 98);
+        EXPECT_FALSE(List.Modified);
+        EXPECT_EQ(List.UndoBuffer->UndoCount(), 0);
+        EXPECT_EQ(List.InsertChars(nullptr, 1, 1, "xy", 2), 0);
+        EXPECT_EQ(List.ByteCount, 100);
+    }
+    { // ParaLengthLimit 10: 4 more characters into a paragraph of 7.
+        TParaList List(nullptr, 8192, false);
+        Fill(List, {"1234567"});
+        List.SetParaLengthLimit(10);
+        EXPECT_EQ(List.InsertChars(nullptr, 1, 1, "abcd", 4), 268);
+        EXPECT_EQ(List.InsertChars(nullptr, 1, 1, "abc", 3), 0);
+    }
+    { // Sums near the 32-bit limit must not wrap round and pass.
+        TParaList List(nullptr, 8192, false);
+        List.ByteCount = 2147483647 - 1;
+        EXPECT_EQ(List.CheckLimits(1, 0, 3), 267);
+        List.ByteCount = 0;
+    }
+}
+
+TEST(ParaList, NoParagraphPassesWhatAnOffsetCanHold) {
+    // The store's own limit is not checked by ReplaceChars; the node still refuses to grow past
+    // 32767 characters instead of wrapping its 16-bit length round.
+    TParaList List(nullptr, 8192, false);
+    const std::string Big(32760, 'a');
+    Fill(List, {Big});
+    EXPECT_EQ(List.ReplaceChars(nullptr, 1, 1, 1, "0123456789", 10), 268);
+    EXPECT_EQ(List.GetParaLength(1), 32760);
+    EXPECT_EQ(List.ReplaceChars(nullptr, 1, 1, 1, "01234567", 8), 0);
+    EXPECT_EQ(List.GetParaLength(1), 32767);
+    // Padding far beyond the end is refused the same way.
+    TParaList Other(nullptr, 8192, false);
+    EXPECT_EQ(Other.InsertChars(nullptr, 1, 32767, "xy", 2), 268);
+    EXPECT_EQ(Other.InsertChars(nullptr, 1, 32767, "x", 1), 0);
+    EXPECT_EQ(Other.GetParaLength(1), 32767);
+    EXPECT_TRUE(ListIsConsistent(Other));
+}
+
+TEST(ParaList, LookupByNumberKeepsTheCacheTrue) {
+    TParaList List(nullptr, 8192, true);
+    List.SetWrapColumn(4);
+    Texts Paras;
+    for (int I = 0; I < 40; ++I)
+        Paras.push_back(std::string(I % 7 * 3, 'a' + I % 26));
+    Fill(List, Paras);
+    for (std::int32_t Para :
+         {1, List.ParaCount, List.ParaCount - 1, List.ParaCount / 2, 7, 8, 6, 30, 2, 39, 1}) {
+        TParaNode* Node = List.GetParaNode(Para);
+        ASSERT_NE(Node, nullptr);
+        EXPECT_EQ(std::string(Node->GetText(), Node->TextLen), Paras[Para - 1]);
+        EXPECT_EQ(List.CurNode, Node);
+        EXPECT_EQ(List.CurPara, Para);
+        EXPECT_EQ(List.CurLineInPara, 1);
+        EXPECT_TRUE(ListIsConsistent(List)) << Para;
+    }
+    // A lookup outside the range leaves the cache where it was.
+    const TParaNode* Before = List.CurNode;
+    EXPECT_EQ(List.GetParaNode(41), nullptr);
+    EXPECT_EQ(List.GetParaNode(-1), nullptr);
+    EXPECT_EQ(List.CurNode, Before);
+}
+
+TEST(ParaList, Links) {
+    TParaList List(nullptr, 8192, false);
+    TParaNode* First = List.Head;
+    TParaNode* A = TParaNode::Create("a", 1, 32767, 8).release();
+    TParaNode* B = TParaNode::Create("b", 1, 32767, 8).release();
+    TParaNode* C = TParaNode::Create("c", 1, 32767, 8).release();
+    TParaNode* D = TParaNode::Create("d", 1, 32767, 8).release();
+    List.LinkAfter(A, First);   // "", a
+    List.LinkBefore(B, A);      // "", b, a
+    List.LinkBefore(C, First);  // c, "", b, a  (before the head)
+    List.LinkAfter(D, nullptr); // d, c, "", b, a
+    List.LinkAfter(A, A);       // nothing: a node is not linked to itself
+    List.LinkBefore(nullptr, A);
+    EXPECT_EQ(List.ParaCount, 5);
+    Texts Back;
+    for (const TParaNode* N = List.Tail; N; N = N->Prev)
+        Back.emplace_back(N->GetText());
+    EXPECT_EQ(Back, (Texts{"a", "b", "", "c", "d"}));
+    EXPECT_EQ(List.Head, D);
+    EXPECT_EQ(List.Tail, A);
+}
+
+TEST(ParaList, OutOfMemory) {
+    TParaList List(nullptr, 8192, false);
+    List.AppendPara("abcdefg", 7, false); // a block of 8: the next character needs a new one
+    {
+        TNoMemory NoMemory;
+        EXPECT_EQ(List.InsertChars(nullptr, 1, 8, "h", 1), 263);
+        EXPECT_EQ(List.ReplaceChars(nullptr, 1, 1, 1, "xy", 2), 263);
+        try {
+            List.AppendPara("new", 3, false);
+            ADD_FAILURE() << "no EOutOfMemory";
+        } catch (const EOutOfMemory& E) {
+            EXPECT_STREQ(E.what(), "insufficient memory for requested operation");
+        }
+    }
+    EXPECT_EQ(ParaTexts(List), (Texts{"abcdefg", ""}));
+    EXPECT_EQ(List.ByteCount, 9);
+    EXPECT_FALSE(List.Modified);
+    EXPECT_EQ(List.UndoBuffer->UndoCount(), 0);
+    EXPECT_TRUE(ListIsConsistent(List));
+    // A node whose text block cannot be had is not left half made.
+    const std::size_t Live = TBlockPool::Store().LiveBlocks();
+    {
+        TNoMemory NoMemory(1); // the node, but not its block
+        EXPECT_THROW(List.AppendPara("new", 3, false), EOutOfMemory);
+    }
+    EXPECT_EQ(TBlockPool::Store().LiveBlocks(), Live);
+    EXPECT_EQ(List.InsertChars(nullptr, 1, 8, "h", 1), 0);
+}
+
+TEST(ParaList, DestroyingTheListReleasesEveryBlock) {
+    const std::size_t Live = TBlockPool::Store().LiveBlocks();
+    {
+        TParaList List(nullptr, 8192, true);
+        List.SetWrapColumn(5);
+        Fill(List, {"some text to wrap here", "", "more", std::string(3000, 'x')});
+        List.InsertChars(nullptr, 2, 1, "typed", 5);
+        List.SetWordWrap(false);
+    }
+    EXPECT_EQ(TBlockPool::Store().LiveBlocks(), Live);
+}
