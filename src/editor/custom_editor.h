@@ -4,8 +4,11 @@
 // line and left column; the text, its wrapping, bookmarks and undo history live in the shared
 // TParaList. It reaches the window system only through the host interfaces.
 
+#include "editor/canvas.h"
+#include "editor/caret_shapes.h"
 #include "editor/clipboard.h"
 #include "editor/edit_base.h"
+#include "editor/fixed_font.h"
 #include "editor/font_metrics.h"
 #include "editor/system_caret.h"
 #include "editor/window_host.h"
@@ -221,6 +224,9 @@ public:
     void UpdateHorzScrollRange();
     // Invalidates the whole window and paints it at once, whatever PaintPending says.
     void RepaintNow();
+    // The bookkeeping that ends every paint: no whole-window repaint is pending any more, the
+    // scroll bar updates owed are made and the caret is placed (which posts the status).
+    void PaintFinished();
 
     // The store's long re-wraps show the busy cursor through the window.
     void BeginBusy() override;
@@ -243,6 +249,15 @@ protected:
     TRect ClientRect() const;
     // Gives this view a fresh, empty store of its own with the given settings.
     void CreateParaList(std::uint16_t UndoSize, bool WordWrap);
+    // Sets the block from outside the caret rules (the delete operations): HB..HE with their
+    // line/column pairs, the caret's end at HB.
+    void SetBlockDirect(std::int32_t P1, std::int16_t S1, std::int32_t P2, std::int16_t S2);
+    // Copies the block to the clipboard; False when an error was reported.
+    bool CopyBlock();
+    // ScrollView's steps after the view moved: top paragraph, scroll bars, the screen.
+    void UpdateScreenAfterScroll(std::int16_t OldLeft, std::int32_t OldTop);
+    // Border or scroll bar style changed: the window takes its new frame and is set up again.
+    void RecreateWnd();
 
     // ---- Per-view state ----
     TParaPos ActiveEnd{1, 1};
@@ -314,7 +329,157 @@ private:
 
 public:
     // ---- Display, input and caret (display.cpp, input.cpp) ----
+    // The font of all text; its changes re-measure the window.
+    TVanFixedFont& FixedFont() { return *FFixedFont; }
+    const TVanFixedFont& FixedFont() const { return *FFixedFont; }
+    // Takes the source's font (Assign rules: a TVanFixedFont or a fixed-pitch TFont).
+    void SetFixedFont(const TVanPersistent* Source) { FFixedFont->Assign(Source); }
+    TVanColors& HighlightColors() { return *FHighlightColors; }
+    void SetHighlightColors(const TVanColors& Source) { FHighlightColors->Assign(&Source); }
+    // Background of the whole window.
+    TColor Color() const { return FColor; }
+    void SetColor(TColor Value);
+    // The platform's enabled state: a disabled editor shows grey text and no block.
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool Value);
+    // The bookmark glyphs, loaded on the first paint that shows them; null otherwise.
+    const TVanBitmap* MarkersBitmap() const { return FMarkersBitmap.get(); }
+    // Where pictures of the program come from ("MARKERS"); set by the host.
+    std::function<TVanBitmap(const std::string& Name)> LoadBitmapResource;
 
+    // Lets the owner draw rows itself: Rect is the row (text area width, row height); S the
+    // line's text from its first character (tab-expanded for a line that holds a tab) and Len
+    // its length up to its terminator; Line the display line (low 16 bits); Pos LeftCol; Count
+    // VisibleCols; the block to show (all 0 when none; lines in their low 16 bits). Set WasDrawn
+    // to claim the row.
+    using TEditorDrawLineEvent =
+        std::function<void(TVanCustomEditor& Sender, TVanCanvas& EditorCanvas, const TRect& Rect,
+                           const char* S, std::int16_t Len, std::int16_t Line, std::int16_t Pos,
+                           std::int16_t Count, std::int16_t HBLine, std::int16_t HBCol,
+                           std::int16_t HELine, std::int16_t HECol, bool& WasDrawn)>;
+    TEditorDrawLineEvent OnDrawLine;
+    virtual bool DoOnDrawLine(TVanCanvas& Canvas, const TRect& Rect, const char* S,
+                              std::int16_t Len, std::int32_t Line, std::int16_t HBLine_,
+                              std::int16_t HBCol_, std::int32_t HELine_, std::int16_t HECol_);
+
+    // The platform's paint request: draws the rows that meet the canvas's clip box.
+    void Paint(TVanCanvas& Canvas);
+    // The font-changed notification (FixedFont sends it).
+    void FontChanged();
+
+    // The caret shapes: insert and overwrite, shared and counted.
+    const TVanCaretRef& CaretIns() const { return FCaret->InsCaret(); }
+    const TVanCaretRef& CaretOvr() const { return FCaret->OvrCaret(); }
+    void SetCaretIns(const TVanCaretRef& Value) { FCaret->SetInsCaret(Value); }
+    void SetCaretOvr(const TVanCaretRef& Value) { FCaret->SetOvrCaret(Value); }
+    TVanCaretPair& CaretPair() { return *FCaret; }
+    // The pair takes the current cell and mode (after a font change with the focus, on focus).
+    void ApplyCaretMetrics();
+    // The system caret for the cell whose top-left corner is (X, Y) (32767: outside the
+    // window), offset by the active shape.
+    void PositionCaretShape(std::int32_t X, std::int32_t Y);
+    // InsertMode changed: the pair shows the other shape.
+    void CaretModeChanged();
+
+    // Scroll bar requests.
+    enum TScrollRequest : std::uint8_t {
+        srLineUp,   // line left for the horizontal bar
+        srLineDown, // line right
+        srPageUp,
+        srPageDown,
+        srThumbPosition,
+        srThumbTrack,
+        srTop,
+        srBottom,
+        srEndScroll
+    };
+    void HorzScroll(TScrollRequest Request, int Position);
+    void VertScroll(TScrollRequest Request, int Position);
+    // The cell and the window measured in cells.
+    std::int16_t CellWidth() const { return CharWidth; }
+    std::int16_t CellHeight() const { return LineHeight; }
+    std::int16_t VisibleRows() const { return VisibleLines; }
+    std::int16_t VisibleColumns() const { return VisibleCols; }
+    std::int32_t VertScrollScale() const { return VScrollScale; }
+    std::int32_t VertScrollMax() const { return VScrollMax; }
+    std::int16_t HorzScrollRange() const { return HScrollRange; }
+
+    // The text position under the mouse at (X, Y), client pixels.
+    void MouseToLineCol(int X, int Y, std::int32_t& Line, std::int16_t& Col);
+    // The cursor query for the mouse at client X: True when the line-select cursor is to show.
+    bool CursorQuery(int X);
+    bool IsInLeftMargin() const { return InLeftMargin; }
+    // A click that would give the editor the focus: False when it is to be discarded (an entry
+    // field of the form has an error report pending). Takes the focus otherwise.
+    bool MouseActivate();
+    // Left button: down starts a selection that follows the mouse until up; every later
+    // MouseDrag (a move, or the host's repeating pass while the button is held) is one pass of
+    // the drag loop.
+    void MouseDown(int X, int Y, bool Shift);
+    void MouseDrag(int X, int Y);
+    void MouseUp();
+    bool IsMouseSelecting() const { return MouseSelecting; }
+    void DoubleClick(int X, int Y, bool Shift);
+    // Wheel: lines (positive: towards the end of the text) and columns.
+    void MouseWheel(std::int32_t Lines, std::int16_t Cols);
+
+    void FocusIn();
+    void FocusOut();
+    // Size message: re-measures.
+    void Resized();
+
+    // Key down with its virtual-key code and modifier byte; True when the key was taken.
+    bool KeyDown(std::uint16_t Key, std::uint8_t Shift);
+    // A key pressed with Alt: translated and carried out, but left to the platform as well.
+    void SysKeyDown(std::uint16_t Key, std::uint8_t Shift);
+    // The character of the key (8-bit); True when it was inserted.
+    bool KeyChar(std::uint8_t Ch);
+    // Whether the editor claims Tab from the focus chain.
+    bool WantsTabKey() const { return FWantTab; }
+
+private:
+    std::unique_ptr<TVanFixedFont> MakeFixedFont();
+    std::unique_ptr<TVanColors> MakeHighlightColors();
+    void DrawLine(TVanCanvas& Canvas, std::int32_t L, int Row);
+    void DrawBookmark(TVanCanvas& Canvas, std::int32_t L, int Row);
+    void DragPass(int X, int Y);
+    void WordSelect(std::int32_t Line, std::int16_t Col, bool Extend);
+    void ParaSelect(std::int32_t Line, bool Extend);
+
+    // Paint's working state, valid during one Paint.
+    struct TPaintState {
+        TRect Row;
+        int TextRight = 0;
+        int ClientBottom = 0;
+        int FirstRow = 0;
+        int LastRow = 0;
+        TColor Text = 0, Back = 0, HiText = 0, HiBack = 0;
+        std::int32_t HBLine = 0, HELine = 0;
+        std::int16_t HBCol = 0, HECol = 0;
+        bool Block = false;
+        std::int32_t MarkerLine[10] = {};
+    };
+    TPaintState FPS;
+
+    std::unique_ptr<TVanFixedFont> FFixedFont = MakeFixedFont();
+    std::unique_ptr<TVanColors> FHighlightColors = MakeHighlightColors();
+    TColor FColor = clWindow;
+    bool FEnabled = true;
+    std::unique_ptr<TVanBitmap> FMarkersBitmap;
+    bool FMeasuring = false;
+    std::unique_ptr<TVanCaretPair> FCaret = std::make_unique<TVanCaretPair>(
+        [this]() -> TSystemCaret* { return HandleAllocated() ? FSystemCaret : nullptr; });
+
+    bool MouseSelecting = false;
+    bool InLeftMargin = false;
+    bool SkipNextChar = false;
+    bool FDragExtend = false;
+    std::int32_t FAnchorLine = 0;
+    std::int16_t FAnchorCol = 0;
+    std::int32_t FLastLine = -1;
+    std::int16_t FLastCol = -1;
+
+public:
     // ---- Commands, views ring and search (editor_commands.cpp, views_ring.cpp, search.cpp) ----
     // Executes a command code (KeyCode: the key that completed it, or the character for
     // ccChar). False when the code is not one of the editor's: the key goes on to the platform.

@@ -1,0 +1,1435 @@
+#include "editor/custom_editor.h"
+
+#include "store/para_list.h"
+#include "store/text_routines.h"
+#include "store/undo_buffer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace vantel {
+
+namespace {
+
+constexpr std::int32_t kMaxInt32 = 2147483647;
+constexpr std::int32_t kOffScreen = 32767;
+// The most a clipboard copy may hold, line ends included (the terminator not counted).
+constexpr std::int64_t kClipboardLimit = 65520;
+// Showing or hiding a scroll bar changes the client area, so measuring runs again until the
+// numbers settle; this bounds the passes should a platform keep toggling a bar.
+constexpr int kMaxMeasurePasses = 8;
+
+// A character position as the 16-bit field it is stored in.
+std::int16_t Pos16(std::int64_t Value) {
+    return static_cast<std::int16_t>(std::clamp<std::int64_t>(Value, -32768, 32767));
+}
+
+// Keeps an undo group open for the lifetime of the guard, closing it on every way out.
+class TUndoGroup {
+public:
+    explicit TUndoGroup(TUndoBuffer& Buffer) : FBuffer(Buffer) { FBuffer.BeginGroup(FSaved); }
+    ~TUndoGroup() { FBuffer.EndGroup(FSaved); }
+    TUndoGroup(const TUndoGroup&) = delete;
+    TUndoGroup& operator=(const TUndoGroup&) = delete;
+
+private:
+    TUndoBuffer& FBuffer;
+    bool FSaved = false;
+};
+
+} // namespace
+
+const char* const DefaultWordDelimiters = "\t'\r\n ,./?;:`\"<>[]{}-=\\+|()%@&^$#!~*";
+
+const char* EditorErrorMessage(std::uint16_t Code) {
+    switch (Code) {
+    case rcOutOfMemory:
+        return MsgOutOfMemory;
+    case rcClipboardTooLarge:
+        return "Region is too large to copy to clipboard (> 64K)";
+    case rcTooManyParas:
+        return MsgTooManyParas;
+    case rcJoinTooLong:
+        return MsgJoinTooLong;
+    case rcTextTooLarge:
+        return MsgTextTooLarge;
+    case rcParaTooLong:
+        return MsgParaTooLong;
+    default:
+        return MsgUnknownError;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+TVanCustomEditor::TVanCustomEditor() : FWordDelimiters(DefaultWordDelimiters) {
+    CreateParaList(FUndoBufferSize, false);
+}
+
+TVanCustomEditor::~TVanCustomEditor() {
+    *FAlive = false;
+    Detach();
+}
+
+void TVanCustomEditor::CreateParaList(std::uint16_t UndoSize, bool WordWrap) {
+    ParaList = std::make_shared<TParaList>(this, UndoSize, WordWrap);
+}
+
+void TVanCustomEditor::CreateWnd() {
+    TVanEditBase::CreateWnd();
+    HasHorzScrollBar = FScrollBars == ssHorizontal || FScrollBars == ssBoth;
+    HasVertScrollBar = FScrollBars == ssVertical || FScrollBars == ssBoth;
+    UpdateVertScrollRange();
+    UpdateHorzScrollRange();
+    MeasureWindow();
+    ApplyWrapToWindow();
+}
+
+void TVanCustomEditor::RecreateWnd() {
+    if (!HandleAllocated())
+        return;
+    Host()->RecreateWindow();
+    CreateWnd();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+void TVanCustomEditor::SetBorderStyle(TBorderStyle Value) {
+    if (Value == FBorderStyle)
+        return;
+    FBorderStyle = Value;
+    RecreateWnd();
+}
+
+void TVanCustomEditor::SetByteLimit(std::int32_t Value) {
+    if (Value < 0)
+        return;
+    ParaList->SetByteLimit(Value);
+    FByteLimit = ParaList->ByteLimit;
+}
+
+void TVanCustomEditor::SetHideSelection(bool Value) {
+    if (Value == FHideSelection)
+        return;
+    FHideSelection = Value;
+    RepaintNow();
+}
+
+void TVanCustomEditor::SetInsertMode(bool Value) {
+    if (Value == FInsertMode)
+        return;
+    FInsertMode = Value;
+    CaretModeChanged();
+    PlaceCaret(0);
+}
+
+void TVanCustomEditor::SetLeftMargin(std::int16_t Value) {
+    if (Value < 0 || Value == FLeftMargin)
+        return;
+    FLeftMargin = Value;
+    MeasureWindow();
+    ApplyWrapToWindow();
+    RepaintNow();
+}
+
+void TVanCustomEditor::SetRightMargin(std::int16_t Value) {
+    if (Value < 0 || Value == FRightMargin)
+        return;
+    FRightMargin = Value;
+    MeasureWindow();
+    ApplyWrapToWindow();
+    RepaintNow();
+}
+
+void TVanCustomEditor::SetParaLengthLimit(std::int16_t Value) {
+    if (Value <= 0)
+        return;
+    ParaList->SetParaLengthLimit(Value);
+    FParaLengthLimit = ParaList->ParaLengthLimit;
+    UpdateHorzScrollRange();
+    UpdateHorzScrollPos();
+}
+
+void TVanCustomEditor::SetParaLimit(std::int32_t Value) {
+    if (Value <= 0)
+        return;
+    ParaList->SetParaLimit(Value);
+    FParaLimit = ParaList->ParaLimit;
+}
+
+void TVanCustomEditor::SetScrollBars(TScrollStyle Value) {
+    if (Value == FScrollBars)
+        return;
+    FScrollBars = Value;
+    if (Value == ssNone)
+        FScrollBarsAlways = false;
+    RecreateWnd();
+}
+
+void TVanCustomEditor::SetScrollBarsAlways(bool Value) {
+    if (Value == FScrollBarsAlways)
+        return;
+    if (Value && FScrollBars == ssNone)
+        return;
+    FScrollBarsAlways = Value;
+    RecreateWnd();
+}
+
+void TVanCustomEditor::SetScrollPastEnd(bool Value) {
+    FScrollPastEnd = Value;
+    if (Value) {
+        SetWordWrap(false);
+    } else if (CaretCol > LineLength(CaretLine) + 1) {
+        // A caret left in the blank space after the end comes back to the end of its line.
+        MoveCaretTo(CaretLine, CaretCol, false);
+    }
+}
+
+void TVanCustomEditor::SetShowBookmarks(bool Value) {
+    if (Value == FShowBookmarks)
+        return;
+    FShowBookmarks = Value;
+    RepaintNow();
+}
+
+void TVanCustomEditor::SetTabSize(std::uint8_t Value) {
+    if (Value == 0)
+        return;
+    ParaList->SetTabSize(Value);
+    FTabSize = ParaList->TabSize;
+    RepaintNow();
+}
+
+void TVanCustomEditor::SetTabType(TTabType Value) {
+    if (Value == FTabType)
+        return;
+    FTabType = Value;
+    RepaintNow();
+}
+
+void TVanCustomEditor::SetUndoBufferSize(std::uint16_t Value) {
+    ParaList->SetUndoBufferSize(Value);
+    FUndoBufferSize = ParaList->UndoBuffer->Size();
+}
+
+void TVanCustomEditor::SetWordWrap(bool Value) {
+    ParaList->SetWordWrap(Value);
+    FWordWrap = ParaList->WordWrap;
+    if (FWordWrap) {
+        FWrapAtLeft = true;
+        FScrollPastEnd = false;
+    }
+}
+
+void TVanCustomEditor::SetWrapAtLeft(bool Value) {
+    FWrapAtLeft = FWordWrap ? true : Value;
+}
+
+void TVanCustomEditor::SetWrapColumn(std::int16_t Value) {
+    if (Value <= 0)
+        return;
+    ParaList->SetWrapColumn(Value);
+    FWrapColumn = ParaList->WrapColumn;
+}
+
+void TVanCustomEditor::SetWrapToWindow(bool Value) {
+    if (Value == FWrapToWindow)
+        return;
+    FWrapToWindow = Value;
+    if (HandleAllocated())
+        ApplyWrapToWindow();
+}
+
+void TVanCustomEditor::SetWordDelimiters(const std::string& Value) {
+    FWordDelimiters = Value.substr(0, 255);
+}
+
+bool TVanCustomEditor::IsDelimiter(char Ch) const {
+    return FWordDelimiters.find(Ch) != std::string::npos;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Read operations
+
+std::int32_t TVanCustomEditor::GetCaretPosition(std::int16_t& Col) const {
+    Col = CaretCol;
+    return CaretLine;
+}
+
+std::int32_t TVanCustomEditor::LineCount() const {
+    return ParaList->LineCount;
+}
+std::int32_t TVanCustomEditor::ParaCount() const {
+    return ParaList->ParaCount;
+}
+std::int32_t TVanCustomEditor::TextLength() const {
+    return ParaList->ByteCount;
+}
+bool TVanCustomEditor::Modified() const {
+    return ParaList->Modified;
+}
+
+void TVanCustomEditor::SetModified(bool Value) {
+    if (Value == ParaList->Modified)
+        return;
+    ParaList->Modified = Value;
+    TVanCustomEditor* View = this;
+    do {
+        View->InvalidateAll(false);
+        View = View->NextEditor;
+    } while (View != this);
+    if (!Value)
+        ParaList->MarkAllModified();
+}
+
+const char* TVanCustomEditor::GetPara(std::int32_t Para, std::int16_t& Len) {
+    if (Para < 1 || Para > ParaList->ParaCount)
+        throw EInvalidLineOrPara();
+    TParaNode* Node = ParaList->GetParaNode(Para);
+    Len = static_cast<std::int16_t>(Node->TextLen);
+    return Node->GetText();
+}
+
+std::int16_t TVanCustomEditor::GetPrintableLine(std::int32_t Line, char* Dest,
+                                                std::int16_t DestLen) {
+    if (Line < 1 || Line > ParaList->LineCount)
+        throw EInvalidLineOrPara();
+    const char* S = nullptr;
+    std::uint16_t Len = 0;
+    ParaList->GetLine(Line, S, Len);
+    const int TabSize = ParaList->TabSize;
+    const int Limit = std::max<int>(DestLen, 0);
+    int Out = 0;
+    for (std::uint16_t I = 0; I < Len && Out < Limit; ++I) {
+        if (S[I] == '\t') {
+            for (int N = TabSize - Out % TabSize; N > 0 && Out < Limit; --N)
+                Dest[Out++] = ' ';
+        } else {
+            Dest[Out++] = S[I];
+        }
+    }
+    Dest[Out] = '\0';
+    return static_cast<std::int16_t>(Out);
+}
+
+bool TVanCustomEditor::GetSelection(std::int32_t& BLine, std::int16_t& BCol, std::int32_t& ELine,
+                                    std::int16_t& ECol) {
+    if (!HasSelection())
+        return false;
+    BLine = ParaList->ParaToLine(HB.Para, HB.Pos, BCol);
+    ELine = ParaList->ParaToLine(HE.Para, HE.Pos, ECol);
+    return true;
+}
+
+bool TVanCustomEditor::HasSelection() const {
+    return ComparePositions(HB, HE) != 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+void TVanCustomEditor::DoOnError(std::uint16_t ErrorCode) {
+    if (ErrorCode == 0)
+        return;
+    if (OnError) {
+        std::uint16_t Code = ErrorCode;
+        OnError(*this, Code);
+        return;
+    }
+    throw EEditorError(ErrorCode);
+}
+
+void TVanCustomEditor::DoOnShowStatus(std::int32_t LineNum, std::int16_t ColNum) {
+    if (OnShowStatus)
+        OnShowStatus(*this, LineNum, ColNum);
+}
+
+void TVanCustomEditor::DoOnTopLineChanged(std::int32_t Line) {
+    if (OnTopLineChanged)
+        OnTopLineChanged(*this, Line);
+}
+
+void TVanCustomEditor::DoOnUserCommand(std::uint16_t Command) {
+    if (OnUserCommand)
+        OnUserCommand(*this, Command);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Line helpers
+
+std::int16_t TVanCustomEditor::LineLength(std::int32_t Line) const {
+    if (Line < 1 || Line > ParaList->LineCount)
+        return 0;
+    return static_cast<std::int16_t>(ParaList->GetLineLength(Line));
+}
+
+std::int16_t TVanCustomEditor::DisplayColumn(std::int32_t Line, std::int16_t Col) const {
+    if (Line < 1 || Line > ParaList->LineCount)
+        return Col;
+    const char* S = nullptr;
+    std::uint16_t Len = 0;
+    ParaList->GetLine(Line, S, Len);
+    return ParaList->PosToColumn(S, Len, Col);
+}
+
+std::int16_t TVanCustomEditor::ColumnPosition(std::int32_t Line, std::int16_t Column) const {
+    if (Line < 1 || Line > ParaList->LineCount)
+        return Column;
+    const char* S = nullptr;
+    std::uint16_t Len = 0;
+    ParaList->GetLine(Line, S, Len);
+    return ParaList->ColumnToPos(S, Len, Column);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Caret, view and block for callers outside the editor
+
+void TVanCustomEditor::SetCaretPosition(std::int32_t Line, std::int16_t Col) {
+    if (Line < 1 || Line > LineCount() || Col < 1)
+        throw EInvalidLineOrPara();
+    MoveCaretTo(Line, Col, false);
+}
+
+void TVanCustomEditor::SetTopLine(std::int32_t Line) {
+    if (Line < 1 || Line > LineCount())
+        throw EInvalidLineOrPara();
+    if (Line != TopLine)
+        ScrollView(0, Line - TopLine);
+}
+
+void TVanCustomEditor::SetSelection(std::int32_t BLine, std::int16_t BCol, std::int32_t ELine,
+                                    std::int16_t ECol, bool CaretAtEnd) {
+    if (TextLength() == 0)
+        return;
+    const std::int32_t Lines = LineCount();
+    BLine = std::clamp(BLine, 1, Lines);
+    ELine = std::clamp(ELine, 1, Lines);
+    BCol = std::clamp<std::int16_t>(BCol, 1, Pos16(LineLength(BLine) + 1));
+    ECol = std::clamp<std::int16_t>(ECol, 1, Pos16(LineLength(ELine) + 1));
+    if (!CaretAtEnd) {
+        std::swap(BLine, ELine);
+        std::swap(BCol, ECol);
+    }
+    // The caret is put at the anchor directly, the block collapsed there, and then the caret
+    // moves to the other end with the block following it.
+    CaretLine = BLine;
+    CaretCol = BCol;
+    std::uint16_t Start = 0;
+    CaretPara = ParaList->LineToPara(CaretLine, Start);
+    CaretLineStart = static_cast<std::int16_t>(Start);
+    CollapseSelection(true);
+    MoveCaretTo(ELine, ECol, true);
+}
+
+void TVanCustomEditor::SetSelectionPP(std::int32_t BPara, std::int16_t BPos, std::int32_t EPara,
+                                      std::int16_t EPos, bool CaretAtEnd) {
+    std::int16_t BCol = 0;
+    std::int16_t ECol = 0;
+    const std::int32_t BLine = ParaList->ParaToLine(BPara, BPos, BCol);
+    const std::int32_t ELine = ParaList->ParaToLine(EPara, EPos, ECol);
+    SetSelection(BLine, BCol, ELine, ECol, CaretAtEnd);
+}
+
+void TVanCustomEditor::SelectAll(bool CaretAtEnd) {
+    SetSelection(1, 1, kMaxInt32, 32767, CaretAtEnd);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The caret movement core
+
+void TVanCustomEditor::MoveCaret(std::int16_t DeltaCol, std::int32_t DeltaLine, bool KeepRow,
+                                 bool Extend, bool KeepCharCol) {
+    // 1. The caret's row in the window, when it is in the window.
+    std::int32_t Row = 0;
+    if (TopLine <= CaretLine && CaretLine < std::int64_t(TopLine) + VisibleLines)
+        Row = CaretLine - TopLine;
+    else
+        KeepRow = false;
+
+    // 2. The new line; a move beyond the last line from the last line changes nothing at all.
+    const std::int32_t Lines = LineCount();
+    const std::int32_t OldLine = CaretLine;
+    std::int32_t NewLine = static_cast<std::int32_t>(static_cast<std::uint32_t>(CaretLine) +
+                                                     static_cast<std::uint32_t>(DeltaLine));
+    if (NewLine < 0) {
+        NewLine = DeltaLine < 0 ? 1 : Lines;
+    } else if (NewLine == 0) {
+        NewLine = 1;
+    } else if (NewLine > Lines) {
+        NewLine = Lines;
+        if (NewLine == OldLine)
+            return;
+    }
+    CaretLine = NewLine;
+
+    // 3. Across lines the caret keeps its screen column.
+    if (CaretLine != OldLine && !KeepCharCol)
+        CaretCol = ColumnPosition(CaretLine, DisplayColumn(OldLine, CaretCol));
+
+    // 6 (early, step 4 needs the line start). The paragraph and start offset of the caret line.
+    std::uint16_t Start = 0;
+    CaretPara = ParaList->LineToPara(CaretLine, Start);
+    CaretLineStart = static_cast<std::int16_t>(Start);
+
+    // 4. The largest column of the caret line.
+    const std::int16_t Limit = ParaList->ParaLengthLimit;
+    std::int32_t MaxCol = (FScrollPastEnd ? Limit : LineLength(CaretLine)) + 1;
+    if (MaxCol > 32767 || DisplayColumn(CaretLine, static_cast<std::int16_t>(MaxCol)) > Limit)
+        MaxCol = ColumnPosition(CaretLine, Limit);
+    // A paragraph position is 16 bits: on a wrapped line late in a full-length paragraph the
+    // column must stop where the position would overflow.
+    MaxCol = std::min<std::int32_t>(MaxCol, 32767 - CaretLineStart);
+    MaxCol = std::max<std::int32_t>(MaxCol, 1);
+
+    // 5. The new column.
+    CaretCol = static_cast<std::int16_t>(std::clamp<std::int32_t>(CaretCol + DeltaCol, 1, MaxCol));
+
+    // 7. The block follows the caret or collapses onto it.
+    if (Extend)
+        ExtendSelection(true);
+    else
+        CollapseSelection(true);
+
+    // 8. A caret that is in view is only placed.
+    std::int16_t DispCol = 0;
+    if (!KeepRow && (CaretInView(DispCol) || VisibleLines <= 0)) {
+        PlaceCaret(DispCol);
+        return;
+    }
+
+    // 9. The new top line.
+    std::int32_t NewTop;
+    if (KeepRow) {
+        NewTop = CaretLine - Row;
+    } else if (CaretLine < TopLine) {
+        NewTop = CaretLine;
+    } else if (CaretLine > std::int64_t(TopLine) + VisibleLines - 1) {
+        NewTop = CaretLine - (VisibleLines - 1);
+    } else {
+        NewTop = TopLine;
+    }
+    if (NewTop < 1)
+        NewTop = 1;
+    else if (std::int64_t(NewTop) + VisibleLines - 1 < CaretLine)
+        NewTop = CaretLine - (VisibleLines - 1);
+
+    // 10, 11. The new left column.
+    if (DispCol == 0)
+        DispCol = DisplayColumn(CaretLine, CaretCol);
+    std::int32_t NewLeft = LeftCol;
+    if (DispCol < LeftCol + 1)
+        NewLeft = DispCol > 2 ? DispCol - 1 : 0;
+    else if (DispCol > LeftCol + VisibleCols)
+        NewLeft = DispCol - VisibleCols;
+
+    // 12. Moving to a later line returns the view to the left edge, when the caret shows there;
+    // a caret further right than one window keeps the column that shows it.
+    if (NewLeft != LeftCol && OldLine < CaretLine && DispCol <= VisibleCols)
+        ScrollView(Pos16(-std::int32_t(LeftCol)), NewTop - TopLine);
+    else
+        ScrollView(Pos16(NewLeft - LeftCol), NewTop - TopLine);
+}
+
+void TVanCustomEditor::MoveCaretBy(std::int16_t DeltaCol, std::int32_t DeltaLine, bool KeepRow,
+                                   bool Extend) {
+    MoveCaret(DeltaCol, DeltaLine, KeepRow, Extend, false);
+}
+
+void TVanCustomEditor::MoveCaretTo(std::int32_t Line, std::int16_t Col, bool Extend) {
+    const std::int64_t DeltaLine = std::int64_t(Line) - CaretLine;
+    MoveCaret(Pos16(std::int32_t(Col) - CaretCol),
+              static_cast<std::int32_t>(std::clamp<std::int64_t>(DeltaLine, -kMaxInt32, kMaxInt32)),
+              false, Extend, true);
+}
+
+void TVanCustomEditor::MoveCaretToPP(std::int32_t Para, std::int16_t Pos, bool Extend) {
+    std::int16_t Col = 0;
+    const std::int32_t Line = ParaList->ParaToLine(Para, Pos, Col);
+    MoveCaretTo(Line, Col, Extend);
+}
+
+void TVanCustomEditor::CollapseSelection(bool Redraw) {
+    const bool HadBlock = HasSelection();
+    const std::int32_t OldHBLine = HBLine;
+    const std::int32_t OldHELine = HELine;
+
+    // The caret may stand beyond the end of its line (ScrollPastEnd); the block never does.
+    const std::int32_t Len = ParaList->GetParaLength(CaretPara);
+    std::int32_t Pos = CaretLineStart + CaretCol;
+    std::int32_t Excess = 0;
+    if (Pos > Len + 1) {
+        Excess = Pos - (Len + 1);
+        Pos = Len + 1;
+    }
+    HB = {CaretPara, Pos16(Pos)};
+    HE = HB;
+    ActiveEnd = HB;
+    HBLine = CaretLine;
+    HBCol = Pos16(CaretCol - Excess);
+    HELine = HBLine;
+    HECol = HBCol;
+
+    if (Redraw && HadBlock)
+        InvalidateLines(OldHBLine, OldHELine);
+}
+
+void TVanCustomEditor::ExtendSelection(bool Redraw) {
+    const TParaPos OldHB = HB;
+    const TParaPos OldHE = HE;
+    const std::int32_t OldHBLine = HBLine;
+    const std::int32_t OldHELine = HELine;
+
+    const std::int32_t Len = ParaList->GetParaLength(CaretPara);
+    const TParaPos Cur{CaretPara,
+                       Pos16(std::min<std::int32_t>(CaretLineStart + CaretCol, Len + 1))};
+    if (ActiveEnd == HB)
+        HB = Cur;
+    else
+        HE = Cur;
+    if (ComparePositions(HB, HE) > 0)
+        std::swap(HB, HE);
+    ActiveEnd = Cur;
+
+    if (HB == OldHB && HE == OldHE)
+        return;
+    if (HB != OldHB)
+        HBLine = ParaList->ParaToLine(HB.Para, HB.Pos, HBCol);
+    if (HE != OldHE)
+        HELine = ParaList->ParaToLine(HE.Para, HE.Pos, HECol);
+
+    if (Redraw) {
+        std::int32_t Low = CaretLine;
+        std::int32_t High = CaretLine;
+        if (HBLine != OldHBLine) {
+            Low = std::min({Low, HBLine, OldHBLine});
+            High = std::max({High, HBLine, OldHBLine});
+        }
+        if (HELine != OldHELine) {
+            Low = std::min({Low, HELine, OldHELine});
+            High = std::max({High, HELine, OldHELine});
+        }
+        InvalidateLines(Low, High);
+    }
+}
+
+bool TVanCustomEditor::CaretInView(std::int16_t& DispCol) {
+    if (CaretLine < TopLine || CaretLine >= std::int64_t(TopLine) + VisibleLines)
+        return false;
+    if (DispCol == 0)
+        DispCol = DisplayColumn(CaretLine, CaretCol);
+    return LeftCol + 1 <= DispCol && DispCol <= LeftCol + VisibleCols;
+}
+
+void TVanCustomEditor::PlaceCaret(std::int16_t DispCol) {
+    if (CaretLine > LineCount())
+        CaretLine = LineCount();
+    if (DispCol == 0)
+        DispCol = DisplayColumn(CaretLine, CaretCol);
+
+    std::int32_t X = kOffScreen;
+    std::int32_t Y = kOffScreen;
+    if (CaretInView(DispCol)) {
+        X = std::min<std::int64_t>(std::int64_t(CharWidth) * (DispCol - LeftCol - 1) + FLeftMargin,
+                                   kOffScreen);
+        Y = std::min<std::int64_t>(std::int64_t(LineHeight) * (CaretLine - TopLine), kOffScreen);
+    }
+    if (HandleAllocated() && Host()->HasFocus())
+        PositionSystemCaret(static_cast<std::int16_t>(X), static_cast<std::int16_t>(Y));
+
+    // The status is told after the operation that placed the caret has returned: once for every
+    // placement, in order. A call still queued when the editor is gone does nothing.
+    if (Host() != nullptr) {
+        std::weak_ptr<bool> Alive = FAlive;
+        const std::int32_t Line = CaretLine;
+        const std::int16_t Col = DispCol;
+        Host()->Post([this, Alive, Line, Col] {
+            if (auto A = Alive.lock(); A && *A)
+                DoOnShowStatus(Line, Col);
+        });
+    }
+}
+
+void TVanCustomEditor::PositionSystemCaret(std::int16_t X, std::int16_t Y) {
+    // The caret pair offsets the cell for its active shape (display.cpp).
+    PositionCaretShape(X, Y);
+}
+
+void TVanCustomEditor::ScrollView(std::int16_t DeltaCols, std::int32_t DeltaLines) {
+    // 1. The left column; no upper limit here.
+    const std::int16_t OldLeft = LeftCol;
+    if (DeltaCols < 0 && -std::int32_t(DeltaCols) > LeftCol)
+        LeftCol = 0;
+    else
+        LeftCol = Pos16(std::int32_t(LeftCol) + DeltaCols);
+
+    // 2. The top line, so that the last page is full. Before the window is measured a page
+    // counts as one line, so that the top line always exists.
+    const std::int32_t OldTop = TopLine;
+    const std::int64_t MaxTop =
+        std::max<std::int64_t>(std::int64_t(LineCount()) - std::max(VisibleLines - 1, 0), 1);
+    TopLine = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(std::int64_t(TopLine) + DeltaLines, 1, MaxTop));
+
+    // 3. Nothing moved: the caret is placed again.
+    if (TopLine == OldTop && LeftCol == OldLeft) {
+        PlaceCaret(0);
+        return;
+    }
+
+    // 7 comes last whatever happens in between: listeners never miss a change of the top line.
+    // (TopLine is set to 0 for a moment so that ChangeTopLine is certain to raise the event.)
+    const auto ReportTopLine = [this, OldTop] {
+        if (TopLine == OldTop)
+            return;
+        const std::int32_t NewTop = TopLine;
+        TopLine = 0;
+        ChangeTopLine(NewTop);
+    };
+    try {
+        UpdateScreenAfterScroll(OldLeft, OldTop);
+    } catch (...) {
+        ReportTopLine();
+        throw;
+    }
+    ReportTopLine();
+}
+
+void TVanCustomEditor::UpdateScreenAfterScroll(std::int16_t OldLeft, std::int32_t OldTop) {
+    // 4, 5. Top paragraph and scroll bar positions.
+    if (TopLine != OldTop) {
+        std::uint16_t Start = 0;
+        TopPara = ParaList->LineToPara(TopLine, Start);
+        TopLineStart = static_cast<std::int16_t>(Start);
+        UpdateVertScrollPos();
+    }
+    if (LeftCol != OldLeft)
+        UpdateHorzScrollPos();
+
+    // 6. The screen: a move of less than one window in one direction moves the pixels and
+    // paints the uncovered strip; anything else repaints the whole view.
+    if (!HandleAllocated())
+        return;
+    const int Width = VisibleCols * CharWidth;
+    const int Height = VisibleLines * LineHeight;
+    const auto Pixels = [](std::int64_t Units, int Size, int Extent) {
+        const std::int64_t P = Units * Size;
+        if (P > Extent)
+            return Extent + 1;
+        if (P < -Extent)
+            return -(Extent + 1);
+        return static_cast<int>(P);
+    };
+    const int Dx = Pixels(std::int64_t(OldLeft) - LeftCol, CharWidth, Width);
+    const int Dy = Pixels(std::int64_t(OldTop) - TopLine, LineHeight, Height);
+    if (PaintPending) {
+        UpdateWindow();
+    } else if (std::abs(Dx) < Width && std::abs(Dy) < Height && !(Dx != 0 && Dy != 0)) {
+        Host()->ScrollRect(Dx, Dy, TRect{FLeftMargin, 0, FLeftMargin + Width, Height});
+        if (FShowBookmarks && Dy != 0)
+            Host()->ScrollRect(0, Dy, TRect{0, 0, FLeftMargin, Height});
+        UpdateWindow();
+    } else {
+        InvalidateAll(true);
+    }
+}
+
+void TVanCustomEditor::ChangeTopLine(std::int32_t Line) {
+    if (Line == TopLine)
+        return;
+    TopLine = Line;
+    DoOnTopLineChanged(Line);
+}
+
+void TVanCustomEditor::RecalcPositions() {
+    // Paragraph positions survived the re-wrap; line numbers are taken from them again.
+    CaretLine = ParaList->ParaToLine(CaretPara, CaretPos(), CaretCol);
+    if (ParaList->WordWrap) {
+        const std::int16_t Len = LineLength(CaretLine);
+        if (CaretCol > Len + 1)
+            CaretCol = Pos16(Len + 1);
+    }
+    std::uint16_t Start = 0;
+    CaretPara = ParaList->LineToPara(CaretLine, Start);
+    CaretLineStart = static_cast<std::int16_t>(Start);
+
+    std::int16_t Col = 0;
+    ChangeTopLine(ParaList->ParaToLine(TopPara, Pos16(TopLineStart + 1), Col));
+    TopPara = ParaList->LineToPara(TopLine, Start);
+    TopLineStart = static_cast<std::int16_t>(Start);
+
+    HBLine = ParaList->ParaToLine(HB.Para, HB.Pos, HBCol);
+    HELine = ParaList->ParaToLine(HE.Para, HE.Pos, HECol);
+
+    UpdateHorzScrollRange();
+    if (HandleAllocated() && LeftCol > HScrollRange)
+        LeftCol = HScrollRange;
+    RefreshView(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Repainting, measuring and scroll bars
+
+TRect TVanCustomEditor::ClientRect() const {
+    const TSize Size = Host()->ClientSize();
+    return TRect{0, 0, Size.Width, Size.Height};
+}
+
+void TVanCustomEditor::UpdateWindow() {
+    if (HandleAllocated())
+        Host()->UpdateNow();
+}
+
+void TVanCustomEditor::RepaintNow() {
+    if (!HandleAllocated())
+        return;
+    Host()->Invalidate(ClientRect(), false);
+    Host()->UpdateNow();
+}
+
+void TVanCustomEditor::InvalidateAll(bool Update) {
+    // Without a window nothing would ever paint and clear the flag.
+    if (!HandleAllocated())
+        return;
+    if (!PaintPending) {
+        PaintPending = true;
+        Host()->Invalidate(ClientRect(), false);
+    }
+    if (Update)
+        Host()->UpdateNow();
+}
+
+void TVanCustomEditor::InvalidateLines(std::int32_t L1, std::int32_t L2) {
+    if (!HandleAllocated() || PaintPending)
+        return;
+    if (L1 > L2)
+        std::swap(L1, L2);
+    const std::int64_t Bottom = std::int64_t(TopLine) + VisibleLines - 1;
+    if (L1 > Bottom || L2 < TopLine)
+        return;
+    const std::int64_t First = std::max<std::int64_t>(std::int64_t(L1) - TopLine, 0);
+    const std::int64_t Last = std::min<std::int64_t>(std::int64_t(L2) - TopLine, VisibleLines - 1);
+    TRect Rect = ClientRect();
+    Rect.Top = static_cast<int>(First * LineHeight);
+    if (Last + 1 != VisibleLines)
+        Rect.Bottom = static_cast<int>((Last + 1) * LineHeight);
+    Host()->Invalidate(Rect, false);
+}
+
+void TVanCustomEditor::InvalidateChangedLines() {
+    InvalidateLines(ParaList->FirstChangedLine, ParaList->LastChangedLine);
+}
+
+void TVanCustomEditor::PaintFinished() {
+    PaintPending = false;
+    if (VScrollRangeDirty)
+        UpdateVertScrollRange();
+    if (VScrollPosDirty)
+        UpdateVertScrollPos();
+    if (HScrollPosDirty)
+        UpdateHorzScrollPos();
+    PlaceCaret(0);
+}
+
+void TVanCustomEditor::RefreshView(bool Update) {
+    if (!HandleAllocated())
+        return;
+    UpdateVertScrollRange();
+    UpdateVertScrollPos();
+    UpdateHorzScrollRange();
+    UpdateHorzScrollPos();
+    MeasureWindow();
+    ApplyWrapToWindow();
+    InvalidateAll(Update);
+}
+
+void TVanCustomEditor::MeasureWindow() {
+    if (!HandleAllocated())
+        return;
+    TTextMetrics Metrics;
+    if (FFontMetrics != nullptr)
+        Metrics = FFontMetrics->GetTextMetrics();
+    // A font without a width would divide by zero below.
+    CharWidth = static_cast<std::int16_t>(std::clamp(Metrics.AveCharWidth, 1, 32767));
+    for (int Pass = 0; Pass < kMaxMeasurePasses; ++Pass) {
+        const std::int16_t OldLines = VisibleLines;
+        const std::int16_t OldCols = VisibleCols;
+        TSize Client = Host()->ClientSize();
+        int Cols = (Client.Width - FLeftMargin - FRightMargin) / CharWidth;
+        VisibleCols = static_cast<std::int16_t>(std::clamp(Cols, 1, 32767));
+        if (VisibleCols != OldCols && Client.Width > 0) {
+            UpdateHorzScrollRange();
+            UpdateHorzScrollPos();
+            if (HScrollRange == 0)
+                LeftCol = 0;
+        }
+        LineHeight = static_cast<std::int16_t>(
+            std::clamp(Metrics.Height + Metrics.ExternalLeading + 1, 1, 32767));
+        Client = Host()->ClientSize();
+        VisibleLines = static_cast<std::int16_t>(std::clamp(Client.Height / LineHeight, 1, 32767));
+        if (VisibleLines != OldLines && Client.Height > 0) {
+            UpdateVertScrollRange();
+            UpdateVertScrollPos();
+        }
+        if (VisibleLines == OldLines && VisibleCols == OldCols)
+            break;
+    }
+    InvalidateAll(true);
+}
+
+void TVanCustomEditor::ApplyWrapToWindow() {
+    if (!HandleAllocated())
+        return;
+    if (FWrapToWindow && FWordWrap)
+        SetWrapColumn(static_cast<std::int16_t>(VisibleCols - 2));
+}
+
+void TVanCustomEditor::UpdateHorzScrollRange() {
+    if (!HandleAllocated())
+        return;
+    std::int32_t Range = ParaList->WordWrap ? ParaList->WrapColumn : ParaList->ParaLengthLimit;
+    Range = std::min<std::int32_t>(Range, 512);
+    if (Range <= 0 && FScrollBarsAlways)
+        Range = 1;
+    HScrollRange = static_cast<std::int16_t>(Range);
+    if (HasHorzScrollBar && (HScrollRange > VisibleCols || FScrollBarsAlways))
+        Host()->SetScrollRange(TScrollBarKind::Horizontal, 0, HScrollRange, false);
+    else
+        Host()->SetScrollRange(TScrollBarKind::Horizontal, 0, 0, false);
+}
+
+void TVanCustomEditor::UpdateHorzScrollPos() {
+    if (!HandleAllocated())
+        return;
+    if (HasHorzScrollBar)
+        Host()->SetScrollPos(TScrollBarKind::Horizontal, LeftCol, true);
+    HScrollPosDirty = false;
+}
+
+void TVanCustomEditor::UpdateVertScrollRange() {
+    if (!HandleAllocated())
+        return;
+    const std::int32_t Lines = LineCount();
+    const std::int32_t Max = std::max<std::int32_t>(Lines - (VisibleLines - 1), 0);
+    VScrollScale = Max <= 32767 ? 1 : (Max / 32768) * 2;
+    VScrollMax = Max / VScrollScale;
+    if (VScrollMax <= 1 && FScrollBarsAlways)
+        VScrollMax = 2;
+    if (HasVertScrollBar) {
+        if (VisibleLines < Lines || FScrollBarsAlways)
+            Host()->SetScrollRange(TScrollBarKind::Vertical, 1,
+                                   static_cast<std::uint16_t>(VScrollMax), false);
+        else
+            Host()->SetScrollRange(TScrollBarKind::Vertical, 1, 1, false);
+    } else {
+        Host()->SetScrollRange(TScrollBarKind::Vertical, 0, 0, false);
+    }
+    VScrollRangeDirty = false;
+}
+
+void TVanCustomEditor::UpdateVertScrollPos() {
+    if (!HandleAllocated())
+        return;
+    if (HasVertScrollBar)
+        Host()->SetScrollPos(TScrollBarKind::Vertical, TopLine / VScrollScale, true);
+    VScrollPosDirty = false;
+}
+
+void TVanCustomEditor::BeginBusy() {
+    if (Host() != nullptr)
+        Host()->BeginBusy();
+}
+
+void TVanCustomEditor::EndBusy() {
+    if (Host() != nullptr)
+        Host()->EndBusy();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing
+
+void TVanCustomEditor::SetBlockDirect(std::int32_t P1, std::int16_t S1, std::int32_t P2,
+                                      std::int16_t S2) {
+    HB = {P1, S1};
+    HE = {P2, S2};
+    ActiveEnd = HB;
+    HBLine = ParaList->ParaToLine(HB.Para, HB.Pos, HBCol);
+    HELine = ParaList->ParaToLine(HE.Para, HE.Pos, HECol);
+}
+
+void TVanCustomEditor::DeleteAtCaret() {
+    if (GetReadOnly())
+        return;
+    const std::int16_t Pos = CaretPos();
+    if (HasSelection()) {
+        const TParaPos B = HB;
+        const TParaPos E = HE;
+        if (B.Para == E.Para) {
+            ParaList->DeleteChars(this, B.Para, B.Pos, static_cast<std::uint16_t>(E.Pos - B.Pos));
+            InvalidateChangedLines();
+        } else {
+            ParaList->DeleteRange(this, B.Para, B.Pos, E.Para, E.Pos);
+            UpdateVertScrollRange();
+            InvalidateAll(false);
+        }
+        MoveCaretToPP(B.Para, B.Pos, false);
+    } else if (ParaList->GetParaLength(CaretPara) < Pos) {
+        // At (or, past the end with ScrollPastEnd, beyond) the end: the next paragraph joins.
+        const std::uint16_t Code = ParaList->JoinParas(this, CaretPara, Pos);
+        if (Code != 0) {
+            DoOnError(Code);
+            return;
+        }
+        UpdateVertScrollRange();
+        InvalidateAll(false);
+        MoveCaretToPP(CaretPara, Pos, false);
+    } else {
+        ParaList->DeleteChars(this, CaretPara, Pos, 1);
+        InvalidateChangedLines();
+        MoveCaretToPP(CaretPara, Pos, false);
+    }
+    // Inside a group the outermost operation leaves the painting to the next update.
+    if (!ParaList->UndoBuffer->InGroup())
+        UpdateWindow();
+}
+
+void TVanCustomEditor::DeleteSelection() {
+    if (HasSelection())
+        DeleteAtCaret();
+}
+
+void TVanCustomEditor::Backspace() {
+    if (GetReadOnly())
+        return;
+    if (HasSelection()) {
+        DeleteAtCaret();
+        return;
+    }
+    if (CaretLine == 1 && CaretCol == 1)
+        return;
+    const std::int32_t OldPara = CaretPara;
+    const std::int16_t OldPos = CaretPos();
+    MoveLeft(false);
+    if (CaretPara == OldPara && CaretPos() == OldPos)
+        return;
+    // In the blank space after the end of a paragraph (ScrollPastEnd) there is nothing to
+    // delete: the caret only moves left, and the next paragraph does not join.
+    if (CaretPara == OldPara && CaretPos() > ParaList->GetParaLength(CaretPara))
+        return;
+    DeleteAtCaret();
+}
+
+void TVanCustomEditor::DeleteToEndOfLine() {
+    if (GetReadOnly())
+        return;
+    const std::int16_t L = LineLength(CaretLine);
+    if (L == 0 || CaretCol > L) {
+        CollapseSelection(true);
+        return;
+    }
+    SetBlockDirect(CaretPara, CaretPos(), CaretPara, Pos16(CaretLineStart + L + 1));
+    DeleteAtCaret();
+}
+
+void TVanCustomEditor::DeleteLine() {
+    if (GetReadOnly())
+        return;
+    if (CaretLine == LineCount()) {
+        const std::int16_t L = LineLength(CaretLine);
+        if (L == 0)
+            return;
+        SetBlockDirect(CaretPara, Pos16(CaretLineStart + 1), CaretPara,
+                       Pos16(CaretLineStart + L + 1));
+    } else {
+        std::uint16_t NextStart = 0;
+        const std::int32_t NextPara = ParaList->LineToPara(CaretLine + 1, NextStart);
+        SetBlockDirect(CaretPara, Pos16(CaretLineStart + 1), NextPara, Pos16(NextStart + 1));
+    }
+    TUndoGroup Group(*ParaList->UndoBuffer);
+    DeleteAtCaret();
+}
+
+void TVanCustomEditor::DeleteWord() {
+    if (GetReadOnly())
+        return;
+    if (HasSelection()) {
+        DeleteAtCaret();
+        return;
+    }
+    TParaNode* Node = ParaList->GetParaNode(CaretPara);
+    const char* S = Node->GetText();
+    const std::int32_t L = Node->TextLen;
+    const std::int16_t Start = CaretPos();
+    std::int32_t I = Start;
+    while (I <= L && !IsDelimiter(S[I - 1]))
+        ++I;
+    while (I <= L && IsWhiteSpace(S[I - 1]))
+        ++I;
+    SetBlockDirect(CaretPara, Start, CaretPara, Pos16(I));
+    DeleteAtCaret();
+}
+
+void TVanCustomEditor::InsertChar(std::uint8_t Ch) {
+    const char C = static_cast<char>(Ch);
+    std::uint16_t Code = 0;
+    std::int16_t Pos = 0;
+    {
+        std::unique_ptr<TUndoGroup> Group;
+        bool Insert = FInsertMode;
+        if (HasSelection()) {
+            // Typing over a block replaces it, also in overwrite mode: one undo step.
+            Group = std::make_unique<TUndoGroup>(*ParaList->UndoBuffer);
+            DeleteAtCaret();
+            Insert = true;
+        }
+        Pos = CaretPos();
+        if (Pos > ParaList->GetParaLength(CaretPara) || Insert)
+            Code = ParaList->InsertChars(this, CaretPara, Pos, &C, 1);
+        else
+            Code = ParaList->ReplaceChars(this, CaretPara, Pos, 1, &C, 1);
+    }
+    if (Code != 0) {
+        DoOnError(Code);
+        return;
+    }
+    const std::int32_t OldLine = CaretLine;
+    InvalidateChangedLines();
+    if (ParaList->LastChangedLine == kMaxInt32)
+        UpdateVertScrollRange();
+    MoveCaretToPP(CaretPara, Pos16(std::int32_t(Pos) + 1), false);
+    // The typed character wrapped the line: the view goes back to the left edge.
+    if (CaretLine > OldLine)
+        ScrollView(Pos16(-std::int32_t(LeftCol)), 0);
+    UpdateWindow();
+}
+
+std::uint16_t TVanCustomEditor::InsertString(const char* S) {
+    if (GetReadOnly())
+        return 0;
+    std::unique_ptr<TUndoGroup> Group;
+    if (HasSelection()) {
+        Group = std::make_unique<TUndoGroup>(*ParaList->UndoBuffer);
+        DeleteAtCaret();
+    }
+    if (S == nullptr || *S == '\0')
+        return 0;
+    std::int32_t Para = CaretPara;
+    std::int16_t P = CaretPos();
+    const std::uint16_t Code = ParaList->InsertText(this, Para, P, S);
+    UpdateVertScrollRange();
+    InvalidateChangedLines();
+    MoveCaretToPP(Para, P, false);
+    UpdateWindow();
+    return Code;
+}
+
+void TVanCustomEditor::NewLine(bool Split, bool MoveCaret) {
+    if (HasSelection()) {
+        TUndoGroup Group(*ParaList->UndoBuffer);
+        DeleteAtCaret();
+    }
+    std::int16_t Indent = 0;
+    if (Split) {
+        if (FAutoIndent) {
+            const char* S = nullptr;
+            std::uint16_t Len = 0;
+            ParaList->GetLine(CaretLine, S, Len);
+            const std::uint16_t Before =
+                static_cast<std::uint16_t>(std::clamp<std::int32_t>(CaretCol - 1, 0, Len));
+            std::uint16_t N = 0;
+            while (N < Before && IsWhiteSpace(S[N]))
+                ++N;
+            Indent = static_cast<std::int16_t>(ParaList->TextWidth(S, N));
+        }
+        const std::uint8_t IndentTabSize = FTabType == ttReal ? ParaList->TabSize : 0;
+        std::uint16_t Code = ParaList->CheckLimits(0, 1, static_cast<std::uint16_t>(Indent + 2));
+        if (Code == 0)
+            Code = ParaList->SplitPara(this, CaretPara, CaretPos(), IndentTabSize, Indent, true);
+        if (Code != 0) {
+            DoOnError(Code);
+            return;
+        }
+        UpdateVertScrollRange();
+        InvalidateAll(true);
+    }
+    if (MoveCaret) {
+        if (!Split && CaretPara == ParaCount())
+            MoveCaretTo(LineCount(), Pos16(LineLength(LineCount()) + 1), false);
+        else
+            MoveCaretToPP(CaretPara + 1, Pos16(Indent + 1), false);
+    }
+}
+
+void TVanCustomEditor::InsertTab() {
+    if (GetReadOnly())
+        return;
+    if (HasSelection())
+        DeleteAtCaret();
+    const std::int32_t TabSize = ParaList->TabSize;
+    const auto FixedTab = [&] {
+        InsertSpaces(
+            static_cast<std::int16_t>(TabSize * ((CaretCol - 1) / TabSize + 1) - CaretCol + 1));
+    };
+    switch (FTabType) {
+    case ttReal:
+        InsertChar('\t');
+        break;
+    case ttFixed:
+        FixedTab();
+        break;
+    case ttSmart: {
+        std::int16_t Target = 0;
+        if (CaretPara != 1) {
+            Target = NextWordStart(CaretLine - 1, CaretCol);
+            if (Target == 0 && CaretLine != LineCount())
+                Target = NextWordStart(CaretLine + 1, CaretCol);
+        }
+        if (Target > CaretCol)
+            InsertSpaces(static_cast<std::int16_t>(Target - CaretCol));
+        else
+            FixedTab();
+        break;
+    }
+    }
+}
+
+std::int16_t TVanCustomEditor::NextWordStart(std::int32_t Line, std::int16_t Col) {
+    if (Line < 1 || Line > LineCount())
+        return 0;
+    const std::int32_t W = ParaList->GetLineWidth(Line);
+    if (W == 0)
+        return 0;
+    std::string Buffer(static_cast<std::size_t>(W) + 1, '\0');
+    GetPrintableLine(Line, Buffer.data(), static_cast<std::int16_t>(std::min(W, 32767)));
+    if (Col > W)
+        return Col;
+    std::int32_t I = std::max<std::int16_t>(Col, 1);
+    if (Buffer[I - 1] != ' ')
+        while (I <= W && Buffer[I - 1] != ' ')
+            ++I;
+    while (I <= W && Buffer[I - 1] == ' ')
+        ++I;
+    return Pos16(I);
+}
+
+void TVanCustomEditor::InsertSpaces(std::int16_t N) {
+    if (N <= 0)
+        return;
+    std::unique_ptr<TUndoGroup> Group;
+    if (HasSelection()) {
+        Group = std::make_unique<TUndoGroup>(*ParaList->UndoBuffer);
+        DeleteAtCaret();
+    } else if (!FInsertMode) {
+        // The characters under the new blanks go, as far as the paragraph reaches.
+        Group = std::make_unique<TUndoGroup>(*ParaList->UndoBuffer);
+        if (CaretPos() <= ParaList->GetParaLength(CaretPara)) {
+            ParaList->DeleteChars(this, CaretPara, CaretPos(), static_cast<std::uint16_t>(N));
+            InvalidateChangedLines();
+        }
+    }
+    const std::int16_t Pos = CaretPos();
+    std::uint16_t Code = ParaList->CheckLimits(CaretPara, 0, static_cast<std::uint16_t>(N));
+    if (Code == 0) {
+        const std::string Blanks(static_cast<std::size_t>(N), ' ');
+        Code = ParaList->InsertChars(this, CaretPara, Pos, Blanks.data(),
+                                     static_cast<std::uint16_t>(N));
+    }
+    if (Code != 0) {
+        DoOnError(Code);
+        return;
+    }
+    InvalidateChangedLines();
+    MoveCaretToPP(CaretPara, Pos16(std::int32_t(Pos) + N), false);
+}
+
+bool TVanCustomEditor::CopyBlock() {
+    if (!HasSelection())
+        return false;
+    // Measure first, so that the text is built in one allocation of the exact size.
+    std::int64_t Size = 0;
+    for (std::int32_t P = HB.Para; P <= HE.Para && Size <= kClipboardLimit; ++P) {
+        const std::int64_t First = P == HB.Para ? HB.Pos : 1;
+        if (P == HE.Para)
+            Size += HE.Pos - First;
+        else
+            Size += (ParaList->GetParaLength(P) - First + 1) + 2;
+    }
+    if (Size > kClipboardLimit) {
+        DoOnError(rcClipboardTooLarge);
+        return false;
+    }
+    std::string Text;
+    try {
+        Text.reserve(static_cast<std::size_t>(Size));
+    } catch (const std::bad_alloc&) {
+        DoOnError(rcOutOfMemory);
+        return false;
+    }
+    for (std::int32_t P = HB.Para; P <= HE.Para; ++P) {
+        TParaNode* Node = ParaList->GetParaNode(P);
+        const std::int32_t Len = Node->TextLen;
+        const std::int32_t First = std::min<std::int32_t>(P == HB.Para ? HB.Pos : 1, Len + 1);
+        const std::int32_t End = std::min<std::int32_t>(P == HE.Para ? HE.Pos : Len + 1, Len + 1);
+        if (End > First)
+            Text.append(Node->GetText() + First - 1, End - First);
+        if (P != HE.Para)
+            Text.append("\r\n");
+    }
+    // A clipboard that cannot take the text must not let a cut delete it.
+    if (FClipboard == nullptr || !FClipboard->SetText(Text)) {
+        DoOnError(rcOutOfMemory);
+        return false;
+    }
+    return true;
+}
+
+void TVanCustomEditor::CopyToClipboard() {
+    CopyBlock();
+}
+
+void TVanCustomEditor::CutToClipboard() {
+    if (HasSelection() && !GetReadOnly()) {
+        if (CopyBlock())
+            DeleteAtCaret();
+    }
+    UpdateVertScrollRange();
+    ScrollView(0, 0);
+}
+
+void TVanCustomEditor::PasteFromClipboard() {
+    if (GetReadOnly())
+        return;
+    std::uint16_t Code = 0;
+    if (FClipboard != nullptr) {
+        if (const auto Text = FClipboard->GetText())
+            Code = InsertString(Text->c_str());
+    }
+    DoOnError(Code);
+    UpdateVertScrollRange();
+    ScrollView(0, 0);
+}
+
+bool TVanCustomEditor::CanUndo() const {
+    return !GetReadOnly() && ParaList->UndoBuffer->UndoCount() != 0;
+}
+
+bool TVanCustomEditor::CanRedo() const {
+    return !GetReadOnly() && ParaList->UndoBuffer->RedoCount() != 0;
+}
+
+void TVanCustomEditor::Undo() {
+    if (!CanUndo()) {
+        if (Host() != nullptr)
+            Host()->Beep();
+        return;
+    }
+    std::int32_t Para = CaretPara;
+    std::int16_t P = CaretPos();
+    ParaList->Undo(this, Para, P);
+    CaretPara = std::clamp(Para, 1, ParaCount());
+    CaretLine = ParaList->ParaToLine(CaretPara, P, CaretCol);
+    CaretLineStart = Pos16(std::int32_t(P) - CaretCol);
+    UpdateVertScrollRange();
+    ScrollView(0, 0);
+    CollapseSelection(false);
+    InvalidateAll(false);
+    std::int16_t DispCol = 0;
+    if (!CaretInView(DispCol))
+        MoveCaretTo(CaretLine, CaretCol, false);
+}
+
+void TVanCustomEditor::Redo() {
+    if (!CanRedo()) {
+        if (Host() != nullptr)
+            Host()->Beep();
+        return;
+    }
+    std::int32_t Para = CaretPara;
+    std::int16_t P = CaretPos();
+    ParaList->Redo(this, Para, P);
+    CaretPara = std::clamp(Para, 1, ParaCount());
+    CaretLine = ParaList->ParaToLine(CaretPara, P, CaretCol);
+    CaretLineStart = Pos16(std::int32_t(P) - CaretCol);
+    CollapseSelection(false);
+    InvalidateAll(false);
+    std::int16_t DispCol = 0;
+    if (!CaretInView(DispCol))
+        MoveCaretTo(CaretLine, CaretCol, false);
+}
+
+void TVanCustomEditor::ResetText(bool Refresh) {
+    const std::int32_t OldByteLimit = ParaList->ByteLimit;
+    const std::int32_t OldParaLimit = ParaList->ParaLimit;
+    const std::int16_t OldParaLengthLimit = ParaList->ParaLengthLimit;
+    const bool OldWordWrap = ParaList->WordWrap;
+    const std::int16_t OldWrapColumn = ParaList->WrapColumn;
+    const std::uint16_t OldUndoSize = ParaList->UndoBuffer->Size();
+
+    Detach();
+    CreateParaList(OldUndoSize, OldWordWrap);
+    ParaList->SetByteLimit(OldByteLimit);
+    ParaList->SetParaLimit(OldParaLimit);
+    SetParaLengthLimit(OldParaLengthLimit);
+    // The new store holds one empty paragraph, which wraps the same under any setting: the
+    // values go in directly, without a re-wrap telling the views of positions not yet reset.
+    ParaList->WrapColumn = OldWrapColumn;
+    ParaList->TabSize = FTabSize;
+
+    ChangeTopLine(1);
+    TopPara = 1;
+    TopLineStart = 0;
+    CaretLine = 1;
+    CaretPara = 1;
+    CaretLineStart = 0;
+    CaretCol = 1;
+    LeftCol = 0;
+    PaintPending = false;
+    HScrollPosDirty = false;
+    VScrollPosDirty = false;
+    VScrollRangeDirty = false;
+    CollapseSelection(false);
+    if (Refresh)
+        RefreshView(true);
+}
+
+std::uint16_t TVanCustomEditor::AppendText(const char* S) {
+    const std::int32_t OldLines = LineCount();
+    std::size_t Rest = S != nullptr ? std::strlen(S) : 0;
+    // The limit check counts at most what 16 bits hold; a longer rest is cut into paragraphs
+    // below anyway.
+    const auto Check = [&](std::size_t N) {
+        return ParaList->CheckLimits(
+            0, 1, static_cast<std::uint16_t>(std::min<std::size_t>(N + 2, 65535)));
+    };
+    std::uint16_t Code = Check(Rest);
+    while (Code == 0) {
+        const std::uint16_t Limit = static_cast<std::uint16_t>(ParaList->ParaLengthLimit);
+        std::uint16_t N = static_cast<std::uint16_t>(std::min<std::size_t>(Rest, Limit));
+        if (Rest > Limit) {
+            N = FindBreakLength(S, Limit);
+            if (N == 0)
+                N = Limit;
+        }
+        Code = ParaList->AppendPara(S, N, FTrimWhiteSpace);
+        S += N;
+        Rest -= N;
+        if (Code == 0 && Rest != 0)
+            Code = Check(Rest);
+        if (Rest == 0)
+            break;
+    }
+    if (Code != 0)
+        return Code;
+    // The window is painted once while loading: when the text first overflows it.
+    if (OldLines <= VisibleLines && LineCount() > VisibleLines) {
+        UpdateVertScrollRange();
+        InvalidateAll(true);
+    }
+    return 0;
+}
+
+} // namespace vantel
