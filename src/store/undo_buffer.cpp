@@ -1,12 +1,12 @@
 #include "store/undo_buffer.h"
 
+#include "store/para_node.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
 
 namespace vantel {
-
-void DestroyUndoNode(TParaNode* Node) noexcept;
 
 namespace {
 
@@ -120,7 +120,7 @@ TParaNode* TUndoNode::OwnedNode(const std::uint8_t* R, bool AmongRedo) {
 
 void TUndoNode::Release(std::uint8_t* R, bool AmongRedo) {
     if (TParaNode* Node = OwnedNode(R, AmongRedo))
-        DestroyUndoNode(Node);
+        TParaNode::Destroy(Node);
 }
 
 // ---- TUndoBuffer ----
@@ -281,7 +281,10 @@ bool TUndoBuffer::CanMerge(std::uint8_t Kind, std::int32_t Para, std::int16_t Po
     case ukCharsDeleted:
         return Pos == TPos || Pos + Len == TPos;
     case ukCharsReplaced:
-        return Pos == TPos + ReplaceOldLen(T);
+        // The next replacement must start right after the text the record put in. (In overwrite
+        // typing old and new are equally long; a replacement that changed the length would
+        // otherwise be joined to a place that is not next to it in the old text.)
+        return Pos == TPos + (TUndoNode::GetLen(T) - ReplaceOldLen(T) - 2);
     default:
         return false;
     }

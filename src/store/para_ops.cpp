@@ -1,0 +1,362 @@
+// The operations that change the paragraph structure: inserting and deleting whole paragraphs,
+// splitting and joining, deleting a stretch across paragraphs and inserting a text with line
+// ends. Each compound operation runs inside one undo group, so the user undoes it in one step.
+
+#include "store/para_list.h"
+
+#include "store/text_routines.h"
+#include "store/undo_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace vantel {
+
+namespace {
+
+// Opens an undo group and closes it on every way out, so that an EOutOfMemory thrown half way
+// leaves the grouping as it was (the steps done so far stay recorded, in the group).
+class TUndoGroup {
+public:
+    explicit TUndoGroup(TUndoBuffer& Buffer) : Buffer_(Buffer) { Buffer_.BeginGroup(Saved_); }
+    ~TUndoGroup() { Buffer_.EndGroup(Saved_); }
+    TUndoGroup(const TUndoGroup&) = delete;
+    TUndoGroup& operator=(const TUndoGroup&) = delete;
+
+private:
+    TUndoBuffer& Buffer_;
+    bool Saved_ = false;
+};
+
+// Holds the views' notifications back while a compound operation does its inner steps; the
+// flag gets its earlier value back on Resume or on any way out.
+class TQuietViews {
+public:
+    explicit TQuietViews(bool& Flag) : Flag_(Flag), Saved_(Flag) { Flag_ = false; }
+    ~TQuietViews() { Resume(); }
+    TQuietViews(const TQuietViews&) = delete;
+    TQuietViews& operator=(const TQuietViews&) = delete;
+    void Resume() {
+        if (Active_)
+            Flag_ = Saved_;
+        Active_ = false;
+    }
+
+private:
+    bool& Flag_;
+    bool Saved_;
+    bool Active_ = true;
+};
+
+std::uint16_t Clamp16(std::int32_t Value) {
+    return static_cast<std::uint16_t>(std::clamp<std::int32_t>(Value, 0, 0xFFFF));
+}
+
+} // namespace
+
+// ---- Whole paragraphs ----
+
+std::uint16_t TParaList::InsertParaBefore(TParaView* Editor, std::int32_t Para, const char* S,
+                                          std::uint16_t Len) {
+    if (!GetParaNode(Para))
+        return rcDone;
+    if (const std::uint16_t Code = CheckLimits(0, 1, Clamp16(std::int32_t(Len) + 2)))
+        return Code;
+    // A line longer than a paragraph may be would be a paragraph no position can address.
+    if (Len > ParaLengthLimit)
+        return rcParaTooLong;
+    TParaNodePtr Node = TParaNode::Create(S, Len, EffectiveWrapColumn(), TabSize);
+    TParaNode* N = Node.get();
+    RecordEdit(ukParaInsertedBefore, Para, 1, &N, sizeof N);
+    // A fresh node is wrapped with the settings of now already: linking it cannot fail, so the
+    // record never names a node that did not make it into the list.
+    LinkNodeAt(Editor, Para, Node.release());
+    return rcDone;
+}
+
+std::uint16_t TParaList::InsertParaAfter(TParaView* Editor, std::int32_t Para, const char* S,
+                                         std::uint16_t Len) {
+    if (!GetParaNode(Para))
+        return rcDone;
+    TParaNodePtr Node = TParaNode::Create(S, Len, EffectiveWrapColumn(), TabSize);
+    TParaNode* N = Node.get();
+    RecordEdit(ukParaInsertedAfter, Para, 1, &N, sizeof N);
+    LinkNodeAfter(Editor, Para, Node.release());
+    return rcDone;
+}
+
+void TParaList::InsertNodeAt(TParaView* Editor, std::int32_t Para, TParaNode* Node) {
+    Node->Wrap(EffectiveWrapColumn(), TabSize); // may raise before anything has changed
+    LinkNodeAt(Editor, Para, Node);
+}
+
+void TParaList::InsertNodeAfter(TParaView* Editor, std::int32_t Para, TParaNode* Node) {
+    if (!GetParaNode(Para))
+        return;
+    Node->Wrap(EffectiveWrapColumn(), TabSize);
+    LinkNodeAfter(Editor, Para, Node);
+}
+
+void TParaList::LinkNodeAt(TParaView* Editor, std::int32_t Para, TParaNode* Node) {
+    TParaNode* Old = GetParaNode(Para);
+    ByteCount += Node->TextLen + 2;
+    LineCount += Node->LineCount;
+    std::int32_t First;
+    if (Old) {
+        First = CurLine; // GetParaNode left the cache on Old's first line
+        LinkBefore(Node, Old);
+    } else {
+        LinkLast(Node);
+        First = LineCount - Node->LineCount + 1;
+    }
+    SetCurrent(Node, Para, First, 1);
+    NotifyParaSplit(Editor, Para, 1, 0);
+    Modified = true;
+}
+
+void TParaList::LinkNodeAfter(TParaView* Editor, std::int32_t Para, TParaNode* Node) {
+    TParaNode* Old = GetParaNode(Para);
+    ByteCount += Node->TextLen + 2;
+    LineCount += Node->LineCount;
+    LinkAfter(Node, Old); // the cache stays on Old, whose line numbers did not change
+    NotifyParaSplit(Editor, Para + 1, 1, 0);
+    Modified = true;
+}
+
+void TParaList::DeletePara(TParaView* Editor, std::int32_t Para) {
+    TParaNode* Node = GetParaNode(Para);
+    if (!Node || ParaCount <= 1)
+        return; // the last paragraph always stays
+    bool Recorded = false;
+    if (!UndoSuspended)
+        Recorded = RecordEdit(ukParaDeleted, Para, 1, &Node, sizeof Node);
+
+    if (Para == 1)
+        SetCurrent(Node->Next, 1, 1, 1);
+    else
+        SetCurrent(Node->Prev, Para - 1, CurLine - Node->Prev->LineCount, 1);
+
+    if (Node->Prev)
+        Node->Prev->Next = Node->Next;
+    else
+        Head = Node->Next;
+    if (Node->Next)
+        Node->Next->Prev = Node->Prev;
+    else
+        Tail = Node->Prev;
+    Node->Next = Node->Prev = nullptr;
+    --ParaCount;
+    LineCount -= Node->LineCount;
+    ByteCount -= Node->TextLen + 2;
+
+    // While a record is replayed, that record owns the node; otherwise the record just pushed
+    // does, unless the history has stopped recording.
+    if (!UndoSuspended && !Recorded)
+        TParaNode::Destroy(Node);
+
+    NotifyParaDeleted(Editor, Para);
+    Modified = true;
+}
+
+// ---- Split and join ----
+
+std::uint16_t TParaList::SplitPara(TParaView* Editor, std::int32_t Para, std::int16_t Pos,
+                                   std::uint8_t IndentTabSize, std::int16_t& Indent,
+                                   bool TrimBlanks) {
+    TParaNode* Node = GetParaNode(Para);
+    if (!Node)
+        return rcDone;
+    const std::int32_t Len = Node->TextLen;
+    if (Pos < 1)
+        Pos = 1;
+    if (Pos - 1 > Len)
+        Pos = static_cast<std::int16_t>(Len + 1);
+    if (Pos == 1)
+        return InsertParaBefore(Editor, Para, "", 0);
+
+    TUndoGroup Group(*UndoBuffer);
+    RecordEdit(ukCaretPos, Para, Pos, nullptr, 0);
+    TQuietViews Quiet(NotifyViews);
+
+    const std::uint16_t TailLen = static_cast<std::uint16_t>(Len - Pos + 1);
+    if (const std::uint16_t Code =
+            InsertParaAfter(Editor, Para, Node->GetText() + (Pos - 1), TailLen))
+        return Code;
+
+    if (Pos <= Len) {
+        const std::uint16_t Trail =
+            TrimBlanks ? Node->CountBlanksBefore(static_cast<std::uint16_t>(Pos - 1)) : 0;
+        DeleteChars(Editor, Para, static_cast<std::int16_t>(Pos - Trail),
+                    static_cast<std::uint16_t>(TailLen + Trail));
+    }
+
+    if (Indent < 0)
+        Indent = 0;
+    if (Indent != 0) {
+        const int Tabs = IndentTabSize ? Indent / IndentTabSize : 0;
+        const int Blanks = IndentTabSize ? Indent % IndentTabSize : Indent;
+        Indent = static_cast<std::int16_t>(Tabs + Blanks);
+        std::string Chars;
+        try {
+            Chars.assign(static_cast<std::size_t>(Tabs), '\t');
+            Chars.append(static_cast<std::size_t>(Blanks), ' ');
+        } catch (const std::bad_alloc&) {
+            Chars.clear();
+            Indent = 0;
+        }
+        // An indent the paragraph cannot take is not there: the views must not be told it is.
+        if (Indent != 0 && InsertChars(Editor, Para + 1, 1, Chars.data(),
+                                       static_cast<std::uint16_t>(Indent)) != rcDone)
+            Indent = 0;
+    }
+    RecordEdit(ukCaretPos, Para + 1, static_cast<std::int16_t>(Indent + 1), nullptr, 0);
+
+    Quiet.Resume();
+    NotifyParaSplit(Editor, Para, Pos, Indent);
+    return rcDone;
+}
+
+std::uint16_t TParaList::JoinParas(TParaView* Editor, std::int32_t Para, std::int16_t Pos) {
+    TParaNode* Node = GetParaNode(Para);
+    if (!Node || !Node->Next)
+        return rcDone;
+    TUndoGroup Group(*UndoBuffer);
+
+    // Only an empty paragraph is dropped whole; joining at the start of one that holds text
+    // puts the following text in front of it instead of throwing its own away.
+    if (Pos <= 1 && Node->TextLen == 0) {
+        {
+            TQuietViews Quiet(NotifyViews);
+            DeletePara(Editor, Para);
+        }
+        NotifyParasJoined(Editor, Para, 1);
+        return rcDone;
+    }
+
+    TParaNode* Next = Node->Next;
+    const std::uint16_t L = Next->TextLen;
+    const std::int32_t Pad = std::max<std::int32_t>(0, (Pos - 1) - std::int32_t(Node->TextLen));
+    std::uint16_t Code = rcDone;
+    if (CheckLimits(Para, 0, Clamp16(L + Pad)) != rcDone) {
+        Code = rcJoinTooLong;
+    } else {
+        TQuietViews Quiet(NotifyViews);
+        if (L > 0)
+            Code = InsertChars(Editor, Para, Pos, Next->GetText(), L);
+        if (Code == rcDone)
+            DeletePara(Editor, Para + 1);
+        Quiet.Resume();
+        RecordEdit(ukCaretPos, Para, Pos, nullptr, 0);
+        if (Code == rcDone)
+            NotifyParasJoined(Editor, Para, Pos);
+    }
+    return Code;
+}
+
+// ---- Stretches ----
+
+void TParaList::DeleteRange(TParaView* Editor, std::int32_t Para1, std::int16_t Pos1,
+                            std::int32_t Para2, std::int16_t Pos2) {
+    if (Para1 > Para2)
+        return;
+    if (Para1 == Para2) { // a stretch within one paragraph
+        if (Pos2 > Pos1)
+            DeleteChars(Editor, Para1, Pos1, static_cast<std::uint16_t>(Pos2 - Pos1));
+        return;
+    }
+    TUndoGroup Group(*UndoBuffer);
+    if (Pos1 == 1 && Pos2 == 1) {
+        for (std::int32_t I = Para2 - Para1; I > 0; --I)
+            DeletePara(Editor, Para1);
+        return;
+    }
+    const std::int32_t N = std::int32_t(GetParaLength(Para1)) - Pos1 + 1;
+    if (N > 0)
+        DeleteChars(Editor, Para1, Pos1, static_cast<std::uint16_t>(N));
+    if (Pos2 > 1)
+        DeleteChars(Editor, Para2, 1, static_cast<std::uint16_t>(Pos2 - 1));
+    for (std::int32_t I = Para2 - Para1 - 1; I > 0; --I)
+        DeletePara(Editor, Para1 + 1);
+    JoinParas(Editor, Para1, static_cast<std::int16_t>(GetParaLength(Para1) + 1));
+}
+
+std::uint16_t TParaList::InsertText(TParaView* Editor, std::int32_t& Para, std::int16_t& Pos,
+                                    const char* S) {
+    std::size_t Rest = std::strlen(S);
+    std::size_t Chunk = 0, Body = 0;
+    auto TakeLine = [&] {
+        Chunk = LineFeedLength(S, static_cast<std::uint32_t>(Rest));
+        Body = Chunk;
+        while (Body > 0 && (S[Body - 1] == '\r' || S[Body - 1] == '\n'))
+            --Body;
+    };
+    TakeLine();
+    // No paragraph can hold more characters than a 16-bit length says.
+    constexpr std::size_t MaxLine = 0xFFFF;
+    if (Chunk == Rest && Body == Chunk) {
+        if (Chunk > MaxLine)
+            return rcParaTooLong;
+        const std::uint16_t Code =
+            InsertChars(Editor, Para, Pos, S, static_cast<std::uint16_t>(Chunk));
+        if (Code == rcDone)
+            Pos = static_cast<std::int16_t>(Pos + Chunk);
+        return Code;
+    }
+
+    const std::int32_t StartPara = Para;
+    const std::int16_t StartPos = Pos;
+    std::int16_t Indent = 0;
+    std::uint16_t Code = rcDone;
+    {
+        TUndoGroup Group(*UndoBuffer);
+        struct TChangedLines { // repaint from the start on every way out
+            TParaList& List;
+            std::int32_t Para;
+            std::int16_t Pos;
+            ~TChangedLines() {
+                std::int16_t Col = 0;
+                const std::int32_t First = List.ParaToLine(Para, Pos, Col);
+                List.FirstChangedLine = First > 1 ? First - 1 : First;
+                List.LastChangedLine = 2147483647;
+            }
+        } Changed{*this, StartPara, StartPos};
+
+        while (Code == rcDone && Rest > 0) {
+            const bool EndsLine = Body < Chunk;
+            if (Body > MaxLine) {
+                Code = rcParaTooLong;
+                break;
+            }
+            const auto BodyLen = static_cast<std::uint16_t>(Body);
+            if (EndsLine && Pos == 1) {
+                Code = InsertParaBefore(Editor, Para, S, BodyLen);
+            } else {
+                if (Body > 0) {
+                    Code = InsertChars(Editor, Para, Pos, S, BodyLen);
+                    if (Code == rcDone)
+                        Pos = static_cast<std::int16_t>(Pos + Body);
+                }
+                // The split adds a paragraph and a line end: hold it to the limits too.
+                if (Code == rcDone && EndsLine)
+                    Code = CheckLimits(0, 1, 2);
+                if (Code == rcDone && EndsLine)
+                    Code = SplitPara(Editor, Para, Pos, 0, Indent, true);
+            }
+            if (Code == rcDone && EndsLine) {
+                ++Para;
+                Pos = 1;
+            }
+            if (Code == rcDone) {
+                S += Chunk;
+                Rest -= Chunk;
+                if (Rest > 0)
+                    TakeLine();
+            }
+        }
+    }
+    return Code;
+}
+
+} // namespace vantel

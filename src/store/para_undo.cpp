@@ -1,0 +1,200 @@
+// Undo and redo of whole user actions, by replaying each record's inverse (or the record itself)
+// through the list's own operations with recording suspended.
+
+#include "store/para_list.h"
+
+#include "store/undo_buffer.h"
+#include "store/van_exception.h"
+
+#include <cstring>
+#include <memory>
+
+namespace vantel {
+
+namespace {
+
+// Puts recording and the size limits back on every way out of a replay. The limits are lifted
+// while replaying: undo and redo only bring back texts that existed, and a limit lowered since
+// must not leave an action half undone.
+class TReplayScope {
+public:
+    explicit TReplayScope(TParaList& List)
+        : List_(List), ParaLimit_(List.ParaLimit), ByteLimit_(List.ByteLimit),
+          ParaLengthLimit_(List.ParaLengthLimit) {
+        List_.UndoSuspended = true;
+        List_.ParaLimit = 2147483647;
+        List_.ByteLimit = 2147483647;
+        List_.ParaLengthLimit = 32767;
+    }
+    ~TReplayScope() {
+        List_.UndoSuspended = false;
+        List_.ParaLimit = ParaLimit_;
+        List_.ByteLimit = ByteLimit_;
+        List_.ParaLengthLimit = ParaLengthLimit_;
+    }
+    TReplayScope(const TReplayScope&) = delete;
+    TReplayScope& operator=(const TReplayScope&) = delete;
+
+private:
+    TParaList& List_;
+    std::int32_t ParaLimit_;
+    std::int32_t ByteLimit_;
+    std::int16_t ParaLengthLimit_;
+};
+
+const char* Chars(const TUndoEntry& E) {
+    return reinterpret_cast<const char*>(E.Data);
+}
+
+// The two texts of a kind 6 record: old, NUL, new, NUL.
+void SplitReplace(const TUndoEntry& E, const char*& Old, std::uint16_t& OldLen, const char*& New,
+                  std::uint16_t& NewLen) {
+    Old = Chars(E);
+    const void* Nul = E.Len ? std::memchr(Old, 0, E.Len) : nullptr;
+    OldLen = Nul ? static_cast<std::uint16_t>(static_cast<const char*>(Nul) - Old) : E.Len;
+    New = Old + OldLen + 1;
+    NewLen = E.Len >= OldLen + 2 ? static_cast<std::uint16_t>(E.Len - OldLen - 2) : 0;
+}
+
+TParaNode* NodeOf(const TUndoEntry& E) {
+    TParaNode* Node = nullptr;
+    if (E.Len == sizeof Node)
+        std::memcpy(&Node, E.Data, sizeof Node);
+    return Node;
+}
+
+} // namespace
+
+// A replayed step that fails (a text block that cannot grow, a node that cannot be re-wrapped, a
+// view that throws) leaves the text where the remaining records no longer fit it: the history is
+// dropped. A node being put back that did not make it into the list is no record's any more at
+// that point, so it goes too.
+void TParaList::DropHistoryAfterFailedReplay(TParaNode* Node) noexcept {
+    if (Node && Node != Head && !Node->Prev && !Node->Next)
+        TParaNode::Destroy(Node);
+    UndoBuffer->Clear();
+}
+
+void TParaList::Undo(TParaView* Editor, std::int32_t& Para, std::int16_t& Pos) {
+    if (UndoBuffer->UndoCount() == 0)
+        return;
+    bool LastModified = Modified;
+    {
+        TReplayScope Scope(*this);
+        const std::uint8_t G = UndoBuffer->TopGroup();
+        do {
+            TUndoEntry E;
+            UndoBuffer->PopUndo(E);
+            Para = E.Para;
+            Pos = E.Pos;
+            LastModified = E.Modified;
+            std::uint16_t Code = rcDone;
+            TParaNode* Node = nullptr;
+            try {
+                switch (E.Kind) {
+                case ukCharsInserted:
+                    DeleteChars(Editor, E.Para, E.Pos, E.Len);
+                    break;
+                case ukParaInsertedBefore:
+                    DeletePara(Editor, E.Para);
+                    break;
+                case ukParaInsertedAfter:
+                    DeletePara(Editor, E.Para + 1);
+                    break;
+                case ukCharsDeleted:
+                    Code = InsertChars(Editor, E.Para, E.Pos, Chars(E), E.Len);
+                    break;
+                case ukParaDeleted:
+                    Node = NodeOf(E);
+                    if (Node)
+                        InsertNodeAt(Editor, E.Para, Node);
+                    break;
+                case ukCharsReplaced: {
+                    const char *Old, *New;
+                    std::uint16_t OldLen, NewLen;
+                    SplitReplace(E, Old, OldLen, New, NewLen);
+                    Code = ReplaceChars(Editor, E.Para, E.Pos, NewLen, Old, OldLen);
+                    break;
+                }
+                default: // a caret position only
+                    break;
+                }
+            } catch (...) {
+                DropHistoryAfterFailedReplay(Node);
+                throw;
+            }
+            if (Code != rcDone) {
+                DropHistoryAfterFailedReplay(nullptr);
+                throw EOutOfMemory(MsgOutOfMemory);
+            }
+        } while (UndoBuffer->UndoCount() > 0 && UndoBuffer->TopGroup() == G);
+    }
+    Modified = LastModified;
+}
+
+void TParaList::Redo(TParaView* Editor, std::int32_t& Para, std::int16_t& Pos) {
+    if (UndoBuffer->RedoCount() == 0)
+        return;
+    TReplayScope Scope(*this);
+    const std::uint8_t G = UndoBuffer->NextRedoGroup();
+    do {
+        TUndoEntry E;
+        UndoBuffer->PopRedo(Modified, E);
+        Para = E.Para;
+        Pos = E.Pos;
+        std::uint16_t Code = rcDone;
+        TParaNode* Node = nullptr;
+        try {
+            switch (E.Kind) {
+            case ukCharsInserted:
+                Code = InsertChars(Editor, E.Para, E.Pos, Chars(E), E.Len);
+                Pos = static_cast<std::int16_t>(E.Pos + E.Len);
+                break;
+            case ukParaInsertedBefore:
+            case ukParaInsertedAfter:
+                Node = NodeOf(E);
+                if (Node && E.Kind == ukParaInsertedBefore)
+                    InsertNodeAt(Editor, E.Para, Node);
+                else if (Node)
+                    InsertNodeAfter(Editor, E.Para, Node);
+                Para = E.Para + 1;
+                Pos = 1;
+                break;
+            case ukCharsDeleted:
+                DeleteChars(Editor, E.Para, E.Pos, E.Len);
+                break;
+            case ukParaDeleted:
+                DeletePara(Editor, E.Para);
+                break;
+            case ukCharsReplaced: {
+                const char *Old, *New;
+                std::uint16_t OldLen, NewLen;
+                SplitReplace(E, Old, OldLen, New, NewLen);
+                Code = ReplaceChars(Editor, E.Para, E.Pos, OldLen, New, NewLen);
+                Pos = static_cast<std::int16_t>(E.Pos + NewLen);
+                break;
+            }
+            default:
+                break;
+            }
+        } catch (...) {
+            DropHistoryAfterFailedReplay(Node);
+            throw;
+        }
+        if (Code != rcDone) {
+            DropHistoryAfterFailedReplay(nullptr);
+            throw EOutOfMemory(MsgOutOfMemory);
+        }
+    } while (UndoBuffer->RedoCount() > 0 && UndoBuffer->NextRedoGroup() == G);
+}
+
+void TParaList::SetUndoBufferSize(std::uint16_t Size) {
+    UndoBuffer.reset(); // the old history goes first, with the nodes it owns
+    UndoBuffer = std::make_unique<TUndoBuffer>(Size);
+}
+
+void TParaList::MarkAllModified() {
+    UndoBuffer->MarkAllModified();
+}
+
+} // namespace vantel

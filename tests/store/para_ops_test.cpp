@@ -1,0 +1,310 @@
+// Paragraph operations: each case runs one operation on a small text, checks the result, then
+// checks that one undo gives back the text exactly (unmodified) and one redo the result again.
+
+#include "list_fixture.h"
+
+#include "store/van_exception.h"
+
+#include <functional>
+
+using namespace vantel;
+using namespace vantel::testing;
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+struct OpCase {
+    const char* Name;
+    Texts Before;
+    std::function<std::uint16_t(TParaList&)> Op;
+    Texts After;
+    std::uint16_t Code = 0;
+};
+
+std::uint16_t Split(TParaList& L, std::int32_t Para, std::int16_t Pos, std::int16_t Indent,
+                    std::uint8_t TabSize, bool Trim, std::int16_t ExpectIndent) {
+    const std::uint16_t Code = L.SplitPara(nullptr, Para, Pos, TabSize, Indent, Trim);
+    EXPECT_EQ(Indent, ExpectIndent);
+    return Code;
+}
+
+std::uint16_t Insert(TParaList& L, std::int32_t Para, std::int16_t Pos, const char* S,
+                     std::int32_t ExpectPara, std::int16_t ExpectPos) {
+    const std::uint16_t Code = L.InsertText(nullptr, Para, Pos, S);
+    EXPECT_EQ(Para, ExpectPara);
+    EXPECT_EQ(Pos, ExpectPos);
+    return Code;
+}
+
+class ParaOp : public ::testing::TestWithParam<OpCase> {};
+
+} // namespace
+
+TEST_P(ParaOp, ResultThenOneUndoThenOneRedo) {
+    const OpCase& C = GetParam();
+    TParaList L(nullptr, 8192, false);
+    Fill(L, C.Before);
+    EXPECT_EQ(C.Op(L), C.Code);
+    EXPECT_EQ(ParaTexts(L), C.After);
+    EXPECT_TRUE(ListIsConsistent(L));
+    EXPECT_FALSE(L.UndoBuffer->InGroup());
+    EXPECT_TRUE(L.NotifyViews);
+    if (C.Before == C.After)
+        return;
+    std::int32_t Para;
+    std::int16_t Pos;
+    L.Undo(nullptr, Para, Pos);
+    EXPECT_EQ(ParaTexts(L), C.Before);
+    EXPECT_EQ(L.UndoBuffer->UndoCount(), 0);
+    EXPECT_FALSE(L.Modified);
+    EXPECT_TRUE(ListIsConsistent(L));
+    L.Redo(nullptr, Para, Pos);
+    EXPECT_EQ(ParaTexts(L), C.After);
+    EXPECT_EQ(L.UndoBuffer->RedoCount(), 0);
+    EXPECT_TRUE(L.Modified);
+    EXPECT_TRUE(ListIsConsistent(L));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParaOp,
+    ::testing::Values(
+        OpCase{"SplitTrims", {"abc def"}, [](TParaList& L) { return Split(L, 1, 5, 0, 8, true, 0); },
+               {"abc", "def"}},
+        OpCase{"SplitKeepsBlanks",
+               {"abc def"},
+               [](TParaList& L) { return Split(L, 1, 5, 0, 8, false, 0); },
+               {"abc ", "def"}},
+        OpCase{"SplitAtStartMovesAllDown",
+               {"x", "abc"},
+               [](TParaList& L) { return Split(L, 2, 1, 4, 8, true, 4); },
+               {"x", "", "abc"}},
+        OpCase{"SplitIndentOfBlanks",
+               {"    abc"},
+               [](TParaList& L) { return Split(L, 1, 8, 4, 8, true, 4); },
+               {"    abc", "    "}},
+        OpCase{"SplitIndentOfTabsAndBlanks",
+               {"    abc"},
+               [](TParaList& L) { return Split(L, 1, 8, 10, 8, true, 3); },
+               {"    abc", "\t  "}},
+        OpCase{"SplitIndentOfBlanksOnly",
+               {"ab"},
+               [](TParaList& L) { return Split(L, 1, 2, 10, 0, true, 10); },
+               {"a", "          b"}},
+        OpCase{"SplitAfterEndSplitsAtEnd",
+               {"abc"},
+               [](TParaList& L) { return Split(L, 1, 9, 0, 8, true, 0); },
+               {"abc", ""}},
+        OpCase{"SplitAtEndKeepsTrailingBlanks",
+               {"abc   "},
+               [](TParaList& L) { return Split(L, 1, 7, 0, 8, true, 0); },
+               {"abc   ", ""}},
+        OpCase{"JoinAtEnd", {"ab", "cd"}, [](TParaList& L) { return L.JoinParas(nullptr, 1, 3); },
+               {"abcd"}},
+        OpCase{"JoinPads", {"ab", "cd"}, [](TParaList& L) { return L.JoinParas(nullptr, 1, 5); },
+               {"ab  cd"}},
+        OpCase{"JoinEmptyAtStart",
+               {"", "x", "y"},
+               [](TParaList& L) { return L.JoinParas(nullptr, 1, 1); },
+               {"x", "y"}},
+        OpCase{"JoinWithEmptyNext",
+               {"ab", "", "c"},
+               [](TParaList& L) { return L.JoinParas(nullptr, 1, 3); },
+               {"ab", "c"}},
+        OpCase{"JoinLastDoesNothing",
+               {"ab", "cd"},
+               [](TParaList& L) { return L.JoinParas(nullptr, 2, 3); },
+               {"ab", "cd"}},
+        OpCase{"JoinTooLong",
+               {"abcdefg", "hijk"},
+               [](TParaList& L) {
+                   L.ParaLengthLimit = 10;
+                   return L.JoinParas(nullptr, 1, 8);
+               },
+               {"abcdefg", "hijk"},
+               266},
+        OpCase{"DeleteRangeAcross",
+               {"abcd", "efg", "hij"},
+               [](TParaList& L) {
+                   L.DeleteRange(nullptr, 1, 3, 3, 2);
+                   return std::uint16_t(0);
+               },
+               {"abij"}},
+        OpCase{"DeleteRangeWholeParas",
+               {"a", "b", "c", "d", "e"},
+               [](TParaList& L) {
+                   L.DeleteRange(nullptr, 2, 1, 4, 1);
+                   return std::uint16_t(0);
+               },
+               {"a", "d", "e"}},
+        OpCase{"DeleteRangeNeighbours",
+               {"abc", "def"},
+               [](TParaList& L) {
+                   L.DeleteRange(nullptr, 1, 4, 2, 1);
+                   return std::uint16_t(0);
+               },
+               {"abcdef"}},
+        OpCase{"InsertTextSplitsInside",
+               {"ab"},
+               [](TParaList& L) { return Insert(L, 1, 2, "x\r\ny", 2, 2); },
+               {"ax", "yb"}},
+        OpCase{"InsertTextLineAtStart",
+               {"z"},
+               [](TParaList& L) { return Insert(L, 1, 1, "line1\r\n", 2, 1); },
+               {"line1", "z"}},
+        OpCase{"InsertTextTrimsInside",
+               {"pz"},
+               [](TParaList& L) { return Insert(L, 1, 2, "q  \r\nr", 2, 2); },
+               {"pq", "rz"}},
+        OpCase{"InsertTextKeepsAtEnd",
+               {"p"},
+               [](TParaList& L) { return Insert(L, 1, 2, "q  \r\nr", 2, 2); },
+               {"pq  ", "r"}},
+        OpCase{"InsertTextLoneLfAndEmptyLines",
+               {"ab"},
+               [](TParaList& L) { return Insert(L, 1, 2, "1\n\n2\n3", 4, 2); },
+               {"a1", "", "2", "3b"}},
+        OpCase{"InsertTextManyLinesAtStart",
+               {"tail"},
+               [](TParaList& L) { return Insert(L, 1, 1, "a \r\nb\r\n", 3, 1); },
+               {"a ", "b", "tail"}},
+        OpCase{"InsertParaBefore",
+               {"a", "b"},
+               [](TParaList& L) { return L.InsertParaBefore(nullptr, 2, "new", 3); },
+               {"a", "new", "b"}},
+        OpCase{"InsertParaAfterLast",
+               {"a", "b"},
+               [](TParaList& L) { return L.InsertParaAfter(nullptr, 2, "new", 3); },
+               {"a", "b", "new"}},
+        OpCase{"DeleteFirstPara",
+               {"a", "b"},
+               [](TParaList& L) {
+                   L.DeletePara(nullptr, 1);
+                   return std::uint16_t(0);
+               },
+               {"b"}},
+        OpCase{"DeleteLastPara",
+               {"a", "b", "c"},
+               [](TParaList& L) {
+                   L.DeletePara(nullptr, 3);
+                   return std::uint16_t(0);
+               },
+               {"a", "b"}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(ParaOps, InsertParaBeforeRefusedByLimits) {
+    TParaList L(nullptr, 8192, false);
+    Fill(L, {"a", "b", "c", "d", "e"});
+    L.SetParaLimit(5);
+    EXPECT_EQ(L.InsertParaBefore(nullptr, 1, "x", 1), 265);
+    L.SetParaLimit(100);
+    L.SetByteLimit(L.ByteCount + 2);
+    EXPECT_EQ(L.InsertParaBefore(nullptr, 1, "x", 1), 267);
+    EXPECT_EQ(L.InsertParaBefore(nullptr, 1, "", 0), 0);
+    EXPECT_EQ(L.InsertParaBefore(nullptr, 99, "", 0), 0); // no such paragraph: nothing
+    EXPECT_EQ(L.ParaCount, 6);
+    EXPECT_TRUE(ListIsConsistent(L));
+}
+
+TEST(ParaOps, OverlongLineIsRefusedNotStored) {
+    TParaList L(nullptr, 8192, false);
+    L.ParaLengthLimit = 5;
+    std::int32_t Para = 1;
+    std::int16_t Pos = 1;
+    EXPECT_EQ(L.InsertText(nullptr, Para, Pos, "abc\r\n123456\r\nz"), 268);
+    EXPECT_EQ(ParaTexts(L), (Texts{"abc", ""}));
+    EXPECT_FALSE(L.UndoBuffer->InGroup());
+    L.Undo(nullptr, Para, Pos); // the lines before the refused one go in one step
+    EXPECT_EQ(ParaTexts(L), (Texts{""}));
+}
+
+TEST(ParaOps, MultiLineInsertStopsAtTheParagraphLimit) {
+    TParaList L(nullptr, 8192, false);
+    Fill(L, {"ab", "cd"});
+    L.SetParaLimit(2);
+    std::int32_t Para = 1;
+    std::int16_t Pos = 2;
+    EXPECT_EQ(L.InsertText(nullptr, Para, Pos, "x\r\ny"), 265);
+    EXPECT_EQ(ParaTexts(L), (Texts{"axb", "cd"}));
+    EXPECT_LE(L.ParaCount, 2);
+}
+
+TEST(ParaOps, IndentRefusedByTheParagraphIsNotReported) {
+    TParaList L(nullptr, 8192, false);
+    Fill(L, {"abcdefgh"});
+    L.ParaLengthLimit = 8;
+    TRecordingView V;
+    std::int16_t Indent = 6; // "efgh" + 6 blanks would pass the limit
+    EXPECT_EQ(L.SplitPara(&V, 1, 5, 0, Indent, true), 0);
+    EXPECT_EQ(ParaTexts(L), (Texts{"abcd", "efgh"}));
+    EXPECT_EQ(Indent, 0);
+    ASSERT_EQ(V.Calls.size(), 1u);
+    EXPECT_EQ(V.Calls[0], (TRecordingView::TCall{"split", 1, 5, 0}));
+}
+
+// A compound operation interrupted by an exception (here raised by a view) leaves the undo
+// grouping closed and the notifications on; what it did so far is undone in one step.
+TEST(ParaOps, ExceptionInsideACompoundOperationLeavesGroupingAsItWas) {
+    struct TThrowingView : TRecordingView {
+        int SplitsLeft = 1;
+        void ViewsParaSplit(std::int32_t, std::int16_t, std::int16_t) override {
+            if (SplitsLeft-- == 0)
+                throw EOutOfMemory();
+        }
+    } V;
+    TParaList L(&V, 8192, false);
+    Fill(L, {"tail"});
+    std::int32_t Para = 1;
+    std::int16_t Pos = 1;
+    EXPECT_THROW(L.InsertText(&V, Para, Pos, "a\r\nb\r\nc\r\n"), EOutOfMemory);
+    EXPECT_FALSE(L.UndoBuffer->InGroup());
+    EXPECT_TRUE(L.NotifyViews);
+    EXPECT_TRUE(ListIsConsistent(L));
+    const Texts Partial = ParaTexts(L);
+    EXPECT_EQ(Partial.size(), 3u);
+    L.InsertChars(&V, 3, 1, "!", 1); // a new action of its own
+    V.SplitsLeft = 1000;
+    L.Undo(&V, Para, Pos);
+    EXPECT_EQ(ParaTexts(L), Partial);
+    L.Undo(&V, Para, Pos);
+    EXPECT_EQ(ParaTexts(L), (Texts{"tail"}));
+    EXPECT_EQ(L.UndoBuffer->UndoCount(), 0);
+}
+
+TEST(ParaOps, OperationsOnMissingParagraphsDoNothing) {
+    TParaList L(nullptr, 8192, false);
+    Fill(L, {"a", "b"});
+    std::int16_t Indent = 2;
+    EXPECT_EQ(L.SplitPara(nullptr, 3, 1, 8, Indent, true), 0);
+    EXPECT_EQ(L.JoinParas(nullptr, 0, 1), 0);
+    EXPECT_EQ(L.InsertParaAfter(nullptr, 3, "x", 1), 0);
+    L.DeletePara(nullptr, 3);
+    TParaList One(nullptr, 8192, false);
+    One.DeletePara(nullptr, 1); // the only paragraph stays
+    EXPECT_EQ(ParaTexts(L), (Texts{"a", "b"}));
+    EXPECT_EQ(One.ParaCount, 1);
+    EXPECT_EQ(L.UndoBuffer->UndoCount(), 0);
+    EXPECT_FALSE(L.Modified);
+}
+
+TEST(ParaOps, WrappedLinesAndCacheFollowStructureChanges) {
+    TParaList L(nullptr, 8192, true);
+    L.SetWrapColumn(8);
+    Fill(L, {"aaaa bbbb cccc dddd", "ee ff", "gggg hhhh iiii"});
+    std::int16_t Indent = 0;
+    ASSERT_EQ(L.SplitPara(nullptr, 1, 11, 8, Indent, true), 0);
+    EXPECT_TRUE(ListIsConsistent(L));
+    ASSERT_EQ(L.JoinParas(nullptr, 2, static_cast<std::int16_t>(L.GetParaLength(2) + 1)), 0);
+    EXPECT_TRUE(ListIsConsistent(L));
+    L.DeleteRange(nullptr, 1, 3, 3, 4);
+    EXPECT_TRUE(ListIsConsistent(L));
+    std::int32_t Para = 1;
+    std::int16_t Pos = 2;
+    ASSERT_EQ(L.InsertText(nullptr, Para, Pos, "xx yy zz ww\r\nvv uu tt ss\r\n"), 0);
+    EXPECT_TRUE(ListIsConsistent(L));
+    while (L.UndoBuffer->UndoCount() > 0) {
+        L.Undo(nullptr, Para, Pos);
+        EXPECT_TRUE(ListIsConsistent(L));
+    }
+    EXPECT_EQ(ParaTexts(L), (Texts{"aaaa bbbb cccc dddd", "ee ff", "gggg hhhh iiii"}));
+}
