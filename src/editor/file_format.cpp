@@ -12,6 +12,10 @@
 #include <new>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +37,27 @@ constexpr std::array<bool, 256> MakeSpecial() {
     return t;
 }
 constexpr std::array<bool, 256> Special = MakeSpecial();
+
+// The first CR, LF, Ctrl-Z or NUL in [P, End), or End. Sixteen bytes at a time where the processor
+// allows: the scan is most of the work of reading a file that is already in memory.
+const char* FindSpecial(const char* P, const char* End) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8(Cr), lf = _mm_set1_epi8(Lf), z = _mm_set1_epi8(CtrlZ);
+    const __m128i nul = _mm_setzero_si128();
+    while (End - P >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, z), _mm_cmpeq_epi8(v, nul)));
+        if (const int mask = _mm_movemask_epi8(hit); mask != 0)
+            return P + __builtin_ctz(static_cast<unsigned>(mask));
+        P += 16;
+    }
+#endif
+    while (P < End && !Special[static_cast<unsigned char>(*P)])
+        ++P;
+    return P;
+}
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -364,9 +389,8 @@ std::string TLoadReport::KeyValues() const {
 TTextReader::TTextReader(TLineSink& Sink, TReadOptions Options)
     : FSink(Sink), FOptions(Options),
       FLimit(Options.ParaLengthLimit >= 1 ? static_cast<std::uint16_t>(Options.ParaLengthLimit)
-                                          : std::uint16_t{32767}) {
-    FLine.reserve(std::size_t{FLimit} + 1);
-}
+                                          : std::uint16_t{32767}),
+      FLine(std::make_unique<char[]>(std::size_t{FLimit} + 2)) {}
 
 void TTextReader::NoteLineEnd(TLineEnd Style) {
     if (!FSawLineEnd) {
@@ -378,19 +402,18 @@ void TTextReader::NoteLineEnd(TLineEnd Style) {
 }
 
 void TTextReader::EmitPiece(std::uint16_t Len) {
-    // The sink wants a NUL after the piece; the byte there is put back afterwards.
-    if (FLine.size() == Len)
-        FLine.push_back('\0');
-    const char saved = FLine[Len];
-    FLine[Len] = '\0';
-    if (FOptions.TrimWhiteSpace && Len > 0 && IsBlank(FLine[Len - 1]))
+    // The sink wants a NUL after the piece; the character there is put back afterwards.
+    char* line = FLine.get();
+    const char saved = line[Len];
+    line[Len] = '\0';
+    if (FOptions.TrimWhiteSpace && Len > 0 && IsBlank(line[Len - 1]))
         FLineTrimmed = true;
-    const std::uint16_t code = FSink.AppendLine(FLine.data(), Len);
-    FLine[Len] = saved;
+    const std::uint16_t code = FSink.AppendLine(line, Len);
+    line[Len] = saved;
     if (code != 0) {
         FLineRefused = true;
         ++FReport.LinesRefused;
-        FLine.clear();
+        FLineLen = 0;
         return;
     }
     ++FReport.Paragraphs;
@@ -399,31 +422,33 @@ void TTextReader::EmitPiece(std::uint16_t Len) {
 void TTextReader::AddChars(const char* Data, std::size_t Len) {
     while (Len > 0 && !FLineRefused) {
         // Hold at most one character beyond the limit: enough to know that a piece must go.
-        const std::size_t room = std::size_t{FLimit} + 1 - FLine.size();
-        const std::size_t n = std::min(room, Len);
-        FLine.insert(FLine.end(), Data, Data + n);
+        const std::size_t n = std::min(std::size_t{FLimit} + 1 - FLineLen, Len);
+        std::memcpy(FLine.get() + FLineLen, Data, n);
+        FLineLen += n;
         Data += n;
         Len -= n;
-        if (FLine.size() > FLimit) {
-            const std::uint16_t piece = BreakLength(FLine.data(), FLimit);
+        if (FLineLen > FLimit) {
+            const std::uint16_t piece = BreakLength(FLine.get(), FLimit);
             EmitPiece(piece);
             if (FLineRefused)
                 return;
             FLineSplit = true;
-            FLine.erase(FLine.begin(), FLine.begin() + piece);
+            FLineLen -= piece;
+            std::memmove(FLine.get(), FLine.get() + piece, FLineLen);
         }
     }
 }
 
 void TTextReader::EndLine() {
     ++FReport.Lines;
-    if (!FLineRefused)
-        EmitPiece(static_cast<std::uint16_t>(FLine.size()));
-    if (FLineSplit && !FLineRefused)
-        ++FReport.LinesSplit;
+    if (!FLineRefused) {
+        EmitPiece(static_cast<std::uint16_t>(FLineLen));
+        if (FLineSplit && !FLineRefused)
+            ++FReport.LinesSplit;
+    }
     if (FLineTrimmed)
         ++FReport.LinesTrimmed;
-    FLine.clear();
+    FLineLen = 0;
     FLineStarted = FLineSplit = FLineCut = FLineRefused = FLineTrimmed = false;
 }
 
@@ -444,9 +469,7 @@ void TTextReader::Feed(const char* Data, std::size_t Len) {
         }
     }
     while (i < Len) {
-        std::size_t j = i;
-        while (j < Len && !Special[static_cast<unsigned char>(Data[j])])
-            ++j;
+        const std::size_t j = static_cast<std::size_t>(FindSpecial(Data + i, Data + Len) - Data);
         if (j > i) {
             FLineStarted = true;
             if (FLineCut)

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,7 +103,10 @@ private:
     TLineSink& FSink;
     TReadOptions FOptions;
     std::uint16_t FLimit;
-    std::vector<char> FLine; // the characters of the current line not yet given to the sink
+    // The characters of the current line not yet given to the sink: at most FLimit + 1 of them,
+    // with room for the NUL the sink wants after a piece.
+    std::unique_ptr<char[]> FLine;
+    std::size_t FLineLen = 0;
     bool FLineStarted = false;
     bool FLineSplit = false;
     bool FLineCut = false;
