@@ -6,7 +6,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -208,6 +212,34 @@ TEST_F(OptionsTest, HelpButtonOpensTheHelpScreenOverTheOpenDialog) {
     dialog.Configure(rec);
     EXPECT_TRUE(helpShown);
     EXPECT_FALSE(help.isVisible());
+}
+
+// The real modal loop: the help screen opened from it must take clicks while the Options
+// dialog still runs, and can be closed before it.
+TEST_F(OptionsTest, HelpScreenIsUsableOverTheModalDialog) {
+    TdbOptions real(&main, &help);
+    bool helpShown = false, helpClosedFirst = false, pageChanged = false;
+    QTimer::singleShot(0, &real, [&] {
+        QTest::mouseClick(real.HelpBtn, Qt::LeftButton);
+        helpShown = help.isVisible();
+        QTimer::singleShot(0, &real, [&] {
+            QTest::mouseClick(help.TabSet(), Qt::LeftButton, {},
+                              help.TabSet()->tabRect(2).center());
+            pageChanged = help.Notebook()->currentIndex() == 2;
+            // Through the window system, where a window blocked by a modal one gets nothing.
+            QWindow* window = help.windowHandle();
+            const QPoint ok = help.OKBtn()->mapTo(&help, help.OKBtn()->rect().center());
+            QTest::mouseClick(window, Qt::LeftButton, {}, ok);
+            QApplication::processEvents();
+            helpClosedFirst = !help.isVisible() && real.isVisible();
+            QTest::mouseClick(real.CancelBtn, Qt::LeftButton);
+        });
+    });
+    TConfigRec rec;
+    EXPECT_FALSE(real.Configure(rec));
+    EXPECT_TRUE(helpShown);
+    EXPECT_TRUE(pageChanged);
+    EXPECT_TRUE(helpClosedFirst);
 }
 
 TEST(FontConfigTest, FontAndRecordRoundTrip) {
