@@ -1,0 +1,113 @@
+// vantel-bench subcommands for whole files: load, save and roundtrip through the text-file
+// editor, with no window (a headless host).
+
+#include "editor/text_file_editor.h"
+#include "editor/window_host.h"
+#include "store/para_list.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include <sys/resource.h>
+
+namespace vantel::bench {
+namespace {
+
+// A window that does not exist: the editor skips all screen work.
+class THeadlessHost : public TWindowHost {
+public:
+    bool Exists() const override { return false; }
+    TSize ClientSize() const override { return {}; }
+    void Invalidate(const TRect&, bool) override {}
+    void UpdateNow() override {}
+    void ScrollRect(int, int, const TRect&) override {}
+    void SetRedraw(bool) override {}
+    void SetScrollRange(TScrollBarKind, int, int, bool) override {}
+    void SetScrollPos(TScrollBarKind, int, bool) override {}
+    bool HasFocus() const override { return false; }
+    bool CanFocus() const override { return false; }
+    void SetFocus() override {}
+    void Post(std::function<void()>) override {}
+    void Beep() override {}
+    void BeginBusy() override {}
+    void EndBusy() override {}
+    void CaptureMouse() override {}
+    void ReleaseMouse() override {}
+    bool LeftButtonDown() const override { return false; }
+    void RecreateWindow() override {}
+};
+
+long PeakRssKb() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+double MsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+struct TEditorRun {
+    THeadlessHost host;
+    TVanTextFileEditor editor;
+    TEditorRun() {
+        editor.SetHost(&host);
+        editor.SetTrimWhiteSpace(false); // as the program's editor windows load
+        editor.SetUndoBufferSize(8192);
+    }
+    double Load(const char* file) {
+        const auto start = std::chrono::steady_clock::now();
+        editor.SetFileName(file);
+        editor.SetIsOpen(true);
+        return MsSince(start);
+    }
+    double Save(const char* file) {
+        const auto start = std::chrono::steady_clock::now();
+        editor.SaveFile(file);
+        return MsSince(start);
+    }
+};
+
+} // namespace
+
+// Runs a file subcommand; false when argv[1] is none of them.
+bool RunFileBench(int argc, char** argv, int& status) {
+    const std::string cmd = argv[1];
+    if (cmd != "load" && cmd != "save" && cmd != "roundtrip")
+        return false;
+    const int needed = cmd == "load" ? 3 : 4;
+    if (argc != needed) {
+        std::fprintf(stderr, "usage: vantel-bench %s\n",
+                     cmd == "load"   ? "load FILE"
+                     : cmd == "save" ? "save FILE OUT"
+                                     : "roundtrip IN OUT");
+        status = 2;
+        return true;
+    }
+    try {
+        TEditorRun run;
+        const double loadMs = run.Load(argv[2]);
+        TParaList& list = run.editor.Paras();
+        if (cmd == "load") {
+            std::printf("load_ms=%.1f paragraphs=%d bytes=%d peak_rss_kb=%ld\n", loadMs,
+                        list.ParaCount, list.ByteCount, PeakRssKb());
+        } else if (cmd == "save") {
+            const double saveMs = run.Save(argv[3]);
+            std::printf("load_ms=%.1f save_ms=%.1f peak_rss_kb=%ld\n", loadMs, saveMs, PeakRssKb());
+        } else {
+            run.Save(argv[3]);
+            std::printf("%s\n", run.editor.LoadReport().KeyValues().c_str());
+        }
+        status = 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vantel-bench %s: %s\n", cmd.c_str(), e.what());
+        status = 1;
+    }
+    return true;
+}
+
+} // namespace vantel::bench
