@@ -261,6 +261,17 @@ TEST(UndoBuffer, ExtensionThatCannotFitStartsANewRecord) {
     EXPECT_EQ(TUndoNode::GetPos(B.RecordAt(1)), 73);
     EXPECT_EQ(DataOf(B.RecordAt(1)), std::string(20, 'c'));
     ExpectConsistent(B);
+    // Making room frees a sixteenth of the block at a time, but never by dropping the record
+    // that is being extended: 320 bytes, an older action of 13, the newest of 305 with 2 free.
+    TUndoBuffer C(320);
+    PushText(C, ukCharsDeleted, 9, 1, "o");
+    PushText(C, ukCharsInserted, 1, 1, std::string(293, 'a'));
+    ASSERT_EQ(C.FreeBytes(), 2);
+    PushText(C, ukCharsInserted, 1, 294, std::string(10, 'b'));
+    ASSERT_EQ(C.UndoCount(), 1);
+    EXPECT_EQ(DataOf(C.RecordAt(1)), std::string(293, 'a') + std::string(10, 'b'));
+    EXPECT_EQ(TUndoNode::GetPrevSize(C.RecordAt(1)), 0);
+    ExpectConsistent(C);
     // Backspace run likewise, the prepend path.
     TUndoBuffer D(60);
     PushText(D, ukCharsDeleted, 1, 40, std::string(40, 'z'));
