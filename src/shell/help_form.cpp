@@ -263,8 +263,9 @@ void TdbHelpScrn::ShowOver(const QWidget& mainWindow, bool overModal) {
         }
         setWindowModality(wanted);
     }
-    CentreOver(*this, mainWindow);
+    // Shown first, so that the frame's size is known when it is centred.
     show();
+    CentreOver(*this, mainWindow);
     raise();
     activateWindow();
 }
