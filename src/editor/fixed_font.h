@@ -57,7 +57,9 @@ public:
     TFontStyles Style = 0;
     TColor Color = clWindowText;
 
-    friend bool operator==(const TFont&, const TFont&) = default;
+    friend bool operator==(const TFont& a, const TFont& b) {
+        return a.Name == b.Name && a.Size == b.Size && a.Style == b.Style && a.Color == b.Color;
+    }
 };
 
 class TVanFixedFont : public TVanPersistent {

@@ -1,0 +1,622 @@
+#include "platform/editor_widget.h"
+
+#include "editor/charset.h"
+#include "keyboard/controller.h"
+#include "keyboard/virtual_keys.h"
+#include "platform/key_map.h"
+#include "platform/resources.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cstring>
+
+namespace vantel {
+
+namespace {
+
+constexpr int kOff = 32767;
+
+// Counts a call into the host that may resize the viewport under the editor's feet.
+struct THostCall {
+    int& Depth;
+    explicit THostCall(int& D) : Depth(D) { ++Depth; }
+    ~THostCall() { --Depth; }
+};
+
+TVanCustomEditor::TScrollRequest RequestOf(int Action) {
+    switch (Action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+        return TVanCustomEditor::srLineDown;
+    case QAbstractSlider::SliderSingleStepSub:
+        return TVanCustomEditor::srLineUp;
+    case QAbstractSlider::SliderPageStepAdd:
+        return TVanCustomEditor::srPageDown;
+    case QAbstractSlider::SliderPageStepSub:
+        return TVanCustomEditor::srPageUp;
+    case QAbstractSlider::SliderToMinimum:
+        return TVanCustomEditor::srTop;
+    case QAbstractSlider::SliderToMaximum:
+        return TVanCustomEditor::srBottom;
+    case QAbstractSlider::SliderMove:
+        return TVanCustomEditor::srThumbTrack;
+    default:
+        return TVanCustomEditor::srEndScroll;
+    }
+}
+
+} // namespace
+
+TVanEditorWidget::TVanEditorWidget(TVanController* Controller, QWidget* Parent,
+                                   std::unique_ptr<TVanCustomEditor> Editor)
+    : QAbstractScrollArea(Parent) {
+    InitResources();
+    BuildFixedFontList();
+    if (!Controller) {
+        FOwnController = std::make_unique<TVanController>();
+        Controller = FOwnController.get();
+    }
+    FEditor = Editor ? std::move(Editor) : std::make_unique<TVanCustomEditor>();
+    TVanCustomEditor& ed = *FEditor;
+    ed.SetController(Controller);
+    ed.SetHost(this);
+    ed.SetFontMetrics(this);
+    ed.SetClipboard(this);
+    ed.SetSystemCaret(this);
+    ed.LoadBitmapResource = [](const std::string& Name) { return LoadBitmapResource(Name); };
+    ed.OnShowStatus = [this](TVanCustomEditor&, std::int32_t Line, std::int16_t Col) {
+        emit ShowStatus(Line, Col);
+    };
+    ed.OnTopLineChanged = [this](TVanCustomEditor&, std::int32_t Line) {
+        emit TopLineChanged(Line);
+    };
+    ed.OnUserCommand = [this](TVanCustomEditor&, std::uint16_t Command) {
+        emit UserCommand(Command);
+    };
+
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAttribute(Qt::WA_NoSystemBackground);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setMouseTracking(true);
+    resize(200, 150);
+
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    FBlinkTime = flash > 0 ? flash / 2 : 0;
+    connect(&FBlinkTimer, &QTimer::timeout, this, [this] {
+        FBlinkOn = !FBlinkOn;
+        UpdateCaretArea();
+    });
+    FDragTimer.setInterval(kDragRepeatMs);
+    connect(&FDragTimer, &QTimer::timeout, this, [this] {
+        if (!FEditor->IsMouseSelecting()) {
+            FDragTimer.stop();
+            return;
+        }
+        FEditor->MouseDrag(FMousePos.x(), FMousePos.y());
+    });
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this](int Action) { ScrollAction(TScrollBarKind::Vertical, Action); });
+    connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this](int Action) { ScrollAction(TScrollBarKind::Horizontal, Action); });
+
+    ApplyWindowStyle();
+    ResizeFrame();
+    FCreated = true;
+    FEditor->CreateWnd();
+}
+
+TVanEditorWidget::~TVanEditorWidget() {
+    // The editor goes first, while the host it talks to is still whole.
+    FEditor.reset();
+    FCreated = false;
+    while (FBusy > 0)
+        EndBusy();
+}
+
+TVanController* TVanEditorWidget::Controller() const {
+    return FEditor->Controller();
+}
+
+void TVanEditorWidget::SetController(TVanController* Value) {
+    if (!Value)
+        return;
+    FEditor->SetController(Value);
+    if (Value != FOwnController.get())
+        FOwnController.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window
+
+void TVanEditorWidget::ApplyWindowStyle() {
+    const TScrollStyle s = FEditor->ScrollBars();
+    setHorizontalScrollBarPolicy(s == ssHorizontal || s == ssBoth ? Qt::ScrollBarAsNeeded
+                                                                  : Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(s == ssVertical || s == ssBoth ? Qt::ScrollBarAsNeeded
+                                                              : Qt::ScrollBarAlwaysOff);
+    setFrameShape(FEditor->BorderStyle() == bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
+}
+
+void TVanEditorWidget::RecreateWindow() {
+    THostCall call(FInHostCall);
+    ApplyWindowStyle();
+    ResizeFrame();
+}
+
+TSize TVanEditorWidget::ClientSize() const {
+    const QSize s = viewport()->size();
+    return TSize{s.width(), s.height()};
+}
+
+bool TVanEditorWidget::CanFocus() const {
+    return isEnabled() && focusPolicy() != Qt::NoFocus;
+}
+
+void TVanEditorWidget::ResizeFrame() {
+    const qreal dpr = viewport()->devicePixelRatioF();
+    const QSize logical = viewport()->size().expandedTo(QSize(1, 1));
+    const QSize physical = (QSizeF(logical) * dpr).toSize();
+    if (FFrame.size() == physical && FFrame.devicePixelRatio() == dpr)
+        return;
+    FFrame = QImage(physical, QImage::Format_RGB32);
+    FFrame.setDevicePixelRatio(dpr);
+    FFrame.fill(ResolveColor(FEditor->Color(), palette()));
+    FDirty = QRegion(QRect(QPoint(0, 0), logical));
+}
+
+void TVanEditorWidget::Invalidate(const TRect& Rect, bool) {
+    if (!FRedraw)
+        return;
+    const QRect r = QRect(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top) &
+                    viewport()->rect();
+    if (r.isEmpty())
+        return;
+    FDirty += r;
+    viewport()->update(r);
+}
+
+void TVanEditorWidget::UpdateNow() {
+    PaintDirty();
+}
+
+void TVanEditorWidget::PaintPending() {
+    PaintDirty();
+}
+
+void TVanEditorWidget::PaintDirty() {
+    if (FPainting || FDirty.isEmpty() || !FCreated)
+        return;
+    FPainting = true;
+    struct TDone {
+        bool& Flag;
+        ~TDone() { Flag = false; }
+    } done{FPainting};
+    const QRegion region = FDirty;
+    FDirty = QRegion();
+    {
+        QPainter p(&FFrame);
+        p.setClipRegion(region);
+        const QRect b = region.boundingRect();
+        TQtCanvas grid(p, GridFont(), FEditor->CellWidth(), palette(),
+                       TRect{b.left(), b.top(), b.right() + 1, b.bottom() + 1});
+        FEditor->Paint(grid);
+    }
+    viewport()->update(region);
+}
+
+void TVanEditorWidget::ScrollRect(int Dx, int Dy, const TRect& Clip) {
+    const QRect clip = QRect(Clip.Left, Clip.Top, Clip.Right - Clip.Left, Clip.Bottom - Clip.Top) &
+                       viewport()->rect();
+    if (clip.isEmpty() || (Dx == 0 && Dy == 0))
+        return;
+    // Paint what is owed first, so the pixels moved are the current ones.
+    PaintDirty();
+    const qreal dpr = FFrame.devicePixelRatio();
+    const QRect pc(qRound(clip.x() * dpr), qRound(clip.y() * dpr), qRound(clip.width() * dpr),
+                   qRound(clip.height() * dpr));
+    const int pdx = qRound(Dx * dpr);
+    const int pdy = qRound(Dy * dpr);
+    const QRect src = pc.translated(-pdx, -pdy) & pc; // pixels that stay inside the clip
+    if (!src.isEmpty()) {
+        const int rowBytes = src.width() * 4;
+        const auto copyRow = [&](int y) {
+            const uchar* from = FFrame.constScanLine(y) + src.x() * 4;
+            uchar* to = FFrame.scanLine(y + pdy) + (src.x() + pdx) * 4;
+            std::memmove(to, from, rowBytes);
+        };
+        if (pdy > 0)
+            for (int y = src.bottom(); y >= src.top(); --y)
+                copyRow(y);
+        else
+            for (int y = src.top(); y <= src.bottom(); ++y)
+                copyRow(y);
+    }
+    const QRect moved = clip.translated(Dx, Dy) & clip;
+    FDirty += QRegion(clip) - QRegion(moved);
+    viewport()->update(clip);
+}
+
+void TVanEditorWidget::SetScrollRange(TScrollBarKind Bar, int Min, int Max, bool) {
+    THostCall call(FInHostCall);
+    QScrollBar* b = Bar == TScrollBarKind::Vertical ? verticalScrollBar() : horizontalScrollBar();
+    const QSignalBlocker block(b);
+    b->setRange(Min, std::max(Min, Max));
+    if (Bar == TScrollBarKind::Vertical)
+        b->setPageStep(std::max(1, int(FEditor->VisibleRows())));
+    else
+        b->setPageStep(std::max(1, int(FEditor->VisibleColumns()) - 1));
+}
+
+void TVanEditorWidget::SetScrollPos(TScrollBarKind Bar, int Pos, bool) {
+    THostCall call(FInHostCall);
+    QScrollBar* b = Bar == TScrollBarKind::Vertical ? verticalScrollBar() : horizontalScrollBar();
+    const QSignalBlocker block(b);
+    b->setValue(Pos);
+}
+
+void TVanEditorWidget::ScrollAction(TScrollBarKind Bar, int Action) {
+    QScrollBar* b = Bar == TScrollBarKind::Vertical ? verticalScrollBar() : horizontalScrollBar();
+    const TVanCustomEditor::TScrollRequest req = RequestOf(Action);
+    const int pos = b->sliderPosition();
+    // The slider has moved itself already; the editor decides where it really goes.
+    {
+        const QSignalBlocker block(b);
+        b->setSliderPosition(b->value());
+    }
+    if (Bar == TScrollBarKind::Vertical)
+        FEditor->VertScroll(req, pos);
+    else
+        FEditor->HorzScroll(req, pos);
+    const QSignalBlocker block(b);
+    b->setSliderPosition(b->value());
+}
+
+void TVanEditorWidget::Post(std::function<void()> Call) {
+    QMetaObject::invokeMethod(
+        this, [Call = std::move(Call)] { Call(); }, Qt::QueuedConnection);
+}
+
+void TVanEditorWidget::Beep() {
+    QApplication::beep();
+}
+
+void TVanEditorWidget::BeginBusy() {
+    ++FBusy;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TVanEditorWidget::EndBusy() {
+    if (FBusy == 0)
+        return;
+    --FBusy;
+    QGuiApplication::restoreOverrideCursor();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Font metrics
+
+const TQtGridFont& TVanEditorWidget::GridFont() const {
+    const TFont& want = FEditor->FixedFont().Font();
+    if (!FGridFont || !(FGridFont->Description() == want))
+        FGridFont = std::make_unique<TQtGridFont>(want);
+    return *FGridFont;
+}
+
+TTextMetrics TVanEditorWidget::GetTextMetrics() const {
+    return GridFont().Metrics();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clipboard: CR LF inside the editor, "\n" outside; bytes through the 8-bit character set.
+
+bool TVanEditorWidget::SetText(const std::string& Text) {
+    QClipboard* cb = QGuiApplication::clipboard();
+    if (!cb)
+        return false;
+    QString s;
+    s.reserve(int(Text.size()));
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        const auto b = static_cast<std::uint8_t>(Text[i]);
+        if (b == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n')
+            continue;
+        const char32_t cp = ByteToUnicodeText(b);
+        s.append(QString::fromUcs4(&cp, 1));
+    }
+    cb->setText(s);
+    return true;
+}
+
+std::optional<std::string> TVanEditorWidget::GetText() const {
+    QClipboard* cb = QGuiApplication::clipboard();
+    if (!cb)
+        return std::nullopt;
+    const QString s = cb->text();
+    if (s.isNull())
+        return std::nullopt;
+    std::string out;
+    out.reserve(std::size_t(s.size()) + 16);
+    const QList<uint> ucs = s.toUcs4();
+    for (qsizetype i = 0; i < ucs.size(); ++i) {
+        const char32_t cp = ucs[i];
+        if (cp == U'\n') {
+            // A CR LF already there stays one line end.
+            if (out.empty() || out.back() != '\r')
+                out.push_back('\r');
+            out.push_back('\n');
+            continue;
+        }
+        const int b = UnicodeToByte(cp);
+        // A character the 8-bit set cannot hold becomes a question mark: the text keeps its
+        // length and shape, and nothing unreadable enters the document.
+        out.push_back(b >= 0 ? static_cast<char>(b) : '?');
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// System caret, drawn over the frame
+
+QRect TVanEditorWidget::CaretRect() const {
+    if (FCaretPos.x() >= kOff || FCaretPos.y() >= kOff)
+        return QRect();
+    return QRect(FCaretPos, FCaretSize);
+}
+
+void TVanEditorWidget::UpdateCaretArea() {
+    const QRect r = CaretRect();
+    if (!r.isEmpty())
+        viewport()->update(r);
+}
+
+void TVanEditorWidget::Create(int Width, int Height, bool Grey) {
+    UpdateCaretArea();
+    FCaretExists = true;
+    FCaretShown = false;
+    FCaretGrey = Grey;
+    FCaretSize = QSize(std::max(Width, 0), std::max(Height, 0));
+    FCaretPos = QPoint(kOff, kOff);
+}
+
+void TVanEditorWidget::Destroy() {
+    UpdateCaretArea();
+    FCaretExists = false;
+    FCaretShown = false;
+    FBlinkTimer.stop();
+}
+
+void TVanEditorWidget::Show() {
+    if (!FCaretExists)
+        return;
+    FCaretShown = true;
+    FBlinkOn = true;
+    if (FBlinkTime > 0)
+        FBlinkTimer.start(FBlinkTime);
+    UpdateCaretArea();
+}
+
+void TVanEditorWidget::Hide() {
+    FCaretShown = false;
+    FBlinkTimer.stop();
+    UpdateCaretArea();
+}
+
+void TVanEditorWidget::SetPosition(int X, int Y) {
+    UpdateCaretArea();
+    FCaretPos = QPoint(X, Y);
+    // A caret that moves is seen at once, not half a blink later.
+    FBlinkOn = true;
+    if (FBlinkTimer.isActive())
+        FBlinkTimer.start(FBlinkTime);
+    UpdateCaretArea();
+}
+
+void TVanEditorWidget::SetBlinkTime(int Milliseconds) {
+    FBlinkTime = std::max(Milliseconds, 0);
+    if (FBlinkTimer.isActive()) {
+        if (FBlinkTime > 0)
+            FBlinkTimer.start(FBlinkTime);
+        else
+            FBlinkTimer.stop();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+bool TVanEditorWidget::event(QEvent* e) {
+    // Tab belongs to the focus chain unless the editor wants it.
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && FEditor->WantsTabKey() &&
+            !(k->modifiers() & (Qt::AltModifier))) {
+            keyPressEvent(k);
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(e);
+}
+
+void TVanEditorWidget::paintEvent(QPaintEvent* e) {
+    PaintDirty();
+    QPainter p(viewport());
+    p.setClipRegion(e->region());
+    p.drawImage(QPointF(0, 0), FFrame);
+    const QRect caret = CaretRect();
+    if (FCaretExists && FCaretShown && FBlinkOn && hasFocus() && !caret.isEmpty()) {
+        // An inverting caret, as the system caret is: black on white, white on black.
+        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        p.fillRect(caret, FCaretGrey ? QColor(128, 128, 128) : QColor(255, 255, 255));
+    }
+}
+
+void TVanEditorWidget::resizeEvent(QResizeEvent* e) {
+    QAbstractScrollArea::resizeEvent(e);
+    ResizeFrame();
+    if (!FCreated)
+        return;
+    // A scroll bar shown or hidden while the editor sets it up resizes the viewport under the
+    // editor's feet; the measuring follows once that call has returned.
+    if (FInHostCall > 0) {
+        DeferredResize();
+        return;
+    }
+    FEditor->Resized();
+}
+
+void TVanEditorWidget::DeferredResize() {
+    if (FResizeQueued)
+        return;
+    FResizeQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FResizeQueued = false;
+            if (FCreated)
+                FEditor->Resized();
+        },
+        Qt::QueuedConnection);
+}
+
+void TVanEditorWidget::keyPressEvent(QKeyEvent* e) {
+    const TVanKeyEvent k = ToVanKeyEvent(*e);
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    // Keys with Alt (but not AltGr, which arrives as Ctrl+Alt) are the system's: translated and
+    // carried out, never typed.
+    if ((mods & Qt::AltModifier) && !(mods & Qt::ControlModifier)) {
+        FEditor->SysKeyDown(k.Key, k.Shift);
+        e->accept();
+        return;
+    }
+    if (FEditor->KeyDown(k.Key, k.Shift)) {
+        e->accept();
+        return;
+    }
+    bool typed = false;
+    const QList<uint> ucs = e->text().toUcs4();
+    // With Ctrl (and not AltGr) a letter is its control character, whatever text the platform
+    // reports for it: Ctrl+S types nothing.
+    const bool ctrl = (mods & Qt::ControlModifier) && !(mods & Qt::AltModifier);
+    for (uint cp : ucs) {
+        // DEL (Ctrl+Backspace on some keyboards) is a control character like those below 32.
+        if (cp == 127)
+            continue;
+        if (ctrl && ((cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z')))
+            cp &= 0x1F;
+        const int b = UnicodeToByte(char32_t(cp));
+        if (b >= 0)
+            typed |= FEditor->KeyChar(static_cast<std::uint8_t>(b));
+    }
+    if (typed || (k.Key != 0 && k.Key != vkEscape))
+        e->accept();
+    else
+        e->ignore();
+}
+
+void TVanEditorWidget::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(e);
+        return;
+    }
+    const QPoint p = e->position().toPoint();
+    FMousePos = p;
+    FLeftDown = true;
+    FEditor->CursorQuery(p.x());
+    if (!FEditor->MouseActivate())
+        return; // an entry field's error report: the click is eaten
+    FEditor->MouseDown(p.x(), p.y(), e->modifiers() & Qt::ShiftModifier);
+    if (FEditor->IsMouseSelecting())
+        FDragTimer.start();
+}
+
+void TVanEditorWidget::mouseMoveEvent(QMouseEvent* e) {
+    const QPoint p = e->position().toPoint();
+    FMousePos = p;
+    if (FEditor->IsMouseSelecting()) {
+        FEditor->MouseDrag(p.x(), p.y());
+        return;
+    }
+    viewport()->setCursor(FEditor->CursorQuery(p.x()) ? LineSelectCursor()
+                                                      : QCursor(Qt::IBeamCursor));
+}
+
+void TVanEditorWidget::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mouseReleaseEvent(e);
+        return;
+    }
+    FLeftDown = false;
+    FDragTimer.stop();
+    FEditor->MouseUp();
+}
+
+void TVanEditorWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mouseDoubleClickEvent(e);
+        return;
+    }
+    const QPoint p = e->position().toPoint();
+    FMousePos = p;
+    FLeftDown = true;
+    FEditor->CursorQuery(p.x());
+    FEditor->DoubleClick(p.x(), p.y(), e->modifiers() & Qt::ShiftModifier);
+}
+
+void TVanEditorWidget::wheelEvent(QWheelEvent* e) {
+    // The platform's wheel step: so many lines per notch (120 units).
+    const int lines = QApplication::wheelScrollLines();
+    FWheelRemainderY += e->angleDelta().y();
+    FWheelRemainderX += e->angleDelta().x();
+    const int notchesY = FWheelRemainderY / 120;
+    const int notchesX = FWheelRemainderX / 120;
+    FWheelRemainderY -= notchesY * 120;
+    FWheelRemainderX -= notchesX * 120;
+    if (notchesY != 0 || notchesX != 0)
+        FEditor->MouseWheel(-notchesY * lines, static_cast<std::int16_t>(-notchesX * lines));
+    e->accept();
+}
+
+void TVanEditorWidget::focusInEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusInEvent(e);
+    FEditor->FocusIn();
+    emit FocusEntered();
+}
+
+void TVanEditorWidget::focusOutEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusOutEvent(e);
+    FEditor->FocusOut();
+    emit FocusLeft();
+}
+
+void TVanEditorWidget::changeEvent(QEvent* e) {
+    QAbstractScrollArea::changeEvent(e);
+    switch (e->type()) {
+    case QEvent::EnabledChange:
+        FEditor->SetEnabled(isEnabled());
+        break;
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+        FDirty = QRegion(viewport()->rect());
+        viewport()->update();
+        break;
+    default:
+        break;
+    }
+}
+
+QImage TVanEditorWidget::Snapshot() {
+    PaintDirty();
+    return viewport()->grab().toImage();
+}
+
+} // namespace vantel

@@ -1,0 +1,75 @@
+#pragma once
+
+// The editor's canvas on a QPainter, and the Qt form of the editor's font: the face and its
+// glyphs for the 256 bytes of the 8-bit character set, laid out on the cell grid.
+
+#include "editor/canvas.h"
+#include "editor/fixed_font.h"
+#include "editor/font_metrics.h"
+
+#include <QFont>
+#include <QPalette>
+#include <QRawFont>
+
+#include <array>
+#include <cstdint>
+
+class QPainter;
+class QImage;
+
+namespace vantel {
+
+// Fills FixedFontList from the system's font families (fixed pitch only, in the order the font
+// database gives them), once; later calls do nothing.
+void BuildFixedFontList();
+
+// The platform font of an editor font description.
+QFont ToQFont(const TFont& Font);
+
+// A font prepared for drawing bytes on the grid: every byte's glyph looked up once.
+class TQtGridFont {
+public:
+    explicit TQtGridFont(const TFont& Font);
+
+    const TFont& Description() const { return FDescription; }
+    const QFont& Font() const { return FFont; }
+    const QRawFont& RawFont() const { return FRaw; }
+    TTextMetrics Metrics() const { return FMetrics; }
+    int Ascent() const { return FAscent; }
+    // The glyph of the byte in the raw font; 0 when the face has none (then the byte is drawn
+    // as text, through the font fallback).
+    std::uint32_t Glyph(std::uint8_t Byte) const { return FGlyphs[Byte]; }
+
+private:
+    TFont FDescription;
+    QFont FFont;
+    QRawFont FRaw;
+    TTextMetrics FMetrics;
+    int FAscent = 0;
+    std::array<std::uint32_t, 256> FGlyphs{};
+};
+
+// The system colours from a palette; other colours as they are.
+QColor ResolveColor(TColor Color, const QPalette& Palette);
+
+class TQtCanvas : public TVanCanvas {
+public:
+    // CharWidth: the cell width every character is placed on.
+    TQtCanvas(QPainter& Painter, const TQtGridFont& Font, int CharWidth, const QPalette& Palette,
+              const TRect& Clip);
+
+    TRect ClipBox() const override { return FClip; }
+    void FillRect(const TRect& Rect, TColor Color) override;
+    void TextOut(const TRect& Rect, int X, int Y, const char* Text, int Count, TColor Fore,
+                 TColor Back) override;
+    void CopyBitmap(const TVanBitmap& Source, const TRect& Src, const TRect& Dst) override;
+
+private:
+    QPainter& FPainter;
+    const TQtGridFont& FFont;
+    int FCharWidth;
+    const QPalette& FPalette;
+    TRect FClip;
+};
+
+} // namespace vantel

@@ -1,0 +1,353 @@
+// The display core: which rows a paint draws for a clip box, the three segments of a row, the
+// margins and the partial row, bookmark glyphs, OnDrawLine, and the caret's offset by shape.
+
+#include "editor_test_util.h"
+
+#include "editor/canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vantel::test {
+namespace {
+
+// Records every drawing call of a paint.
+class TRecordingCanvas : public TVanCanvas {
+public:
+    struct TOp {
+        enum { Fill, Text, Bitmap } Kind;
+        TRect Rect;
+        std::string Chars;
+        TColor Fore = 0, Back = 0;
+        TRect Src;
+    };
+
+    explicit TRecordingCanvas(TRect Clip) : FClip(Clip) {}
+    TRect ClipBox() const override { return FClip; }
+    void FillRect(const TRect& Rect, TColor Color) override {
+        Ops.push_back({TOp::Fill, Rect, {}, 0, Color, {}});
+    }
+    void TextOut(const TRect& Rect, int X, int Y, const char* Text, int Count, TColor Fore,
+                 TColor Back) override {
+        EXPECT_EQ(X, Rect.Left);
+        EXPECT_EQ(Y, Rect.Top + 1) << "text is drawn 1 pixel below the row top";
+        Ops.push_back({TOp::Text, Rect, std::string(Text, Count), Fore, Back, {}});
+    }
+    void CopyBitmap(const TVanBitmap&, const TRect& Src, const TRect& Dst) override {
+        Ops.push_back({TOp::Bitmap, Dst, {}, 0, 0, Src});
+    }
+
+    // The text outputs of the row whose top is Top, in order.
+    std::vector<TOp> Row(int Top) const {
+        std::vector<TOp> R;
+        for (const TOp& O : Ops)
+            if (O.Kind != TOp::Bitmap && O.Rect.Top == Top && O.Rect.Left >= 15 &&
+                O.Rect.Left < 15 + 80 * 8)
+                R.push_back(O);
+        return R;
+    }
+    std::vector<int> RowTops() const {
+        std::vector<int> Tops;
+        for (const TOp& O : Ops)
+            if (O.Kind == TOp::Text || (O.Kind == TOp::Fill && O.Rect.Left == 15))
+                if (Tops.empty() || Tops.back() != O.Rect.Top)
+                    Tops.push_back(O.Rect.Top);
+        return Tops;
+    }
+    std::vector<TOp> Bitmaps() const {
+        std::vector<TOp> R;
+        for (const TOp& O : Ops)
+            if (O.Kind == TOp::Bitmap)
+                R.push_back(O);
+        return R;
+    }
+
+    std::vector<TOp> Ops;
+
+private:
+    TRect FClip;
+};
+
+// 80 x 20 cells of 8 x 16 pixels; the text area runs from x 15 to 655.
+class DisplayTest : public EditorFixture {
+protected:
+    static constexpr int kTextRight = 15 + 80 * 8;
+
+    void SetUp() override {
+        EditorFixture::SetUp();
+        std::vector<std::string> Paras;
+        for (int I = 1; I <= 30; ++I)
+            Paras.push_back("line " + std::to_string(I) + " text");
+        Load(Paras);
+    }
+
+    TRecordingCanvas Paint(TRect Clip = {0, 0, 660, 320}) {
+        TRecordingCanvas C(Clip);
+        Editor.Paint(C);
+        return C;
+    }
+    static int Top(int Row) { return (Row - 1) * 16; }
+};
+
+TEST_F(DisplayTest, RowsDrawnAreThoseThatMeetTheClipBox) {
+    struct Case {
+        TRect Clip;
+        std::vector<int> Rows;
+    };
+    const Case Cases[] = {
+        {{0, 32, 660, 80}, {3, 4, 5}},
+        {{0, 33, 660, 34}, {3}},
+        {{100, 0, 200, 16}, {1}},
+        {{0, 15, 660, 17}, {1, 2}},
+        // The last whole row takes the partial row under it along (here of height 0).
+        {{0, 300, 660, 320}, {19, 20}},
+    };
+    for (const Case& K : Cases) {
+        const TRecordingCanvas C = Paint(K.Clip);
+        std::vector<int> Want;
+        for (int R : K.Rows)
+            Want.push_back(Top(R));
+        EXPECT_EQ(C.RowTops(), Want) << K.Clip.Top << ".." << K.Clip.Bottom;
+    }
+}
+
+TEST_F(DisplayTest, MarginsAndThePartialRowAreBackground) {
+    Host.Client = {660, 328}; // 20 whole rows and 8 pixels more
+    Editor.MeasureWindow();
+    const TRecordingCanvas C = Paint({0, 300, 660, 328});
+    ASSERT_GE(C.Ops.size(), 2u);
+    EXPECT_EQ(C.Ops[0].Kind, TRecordingCanvas::TOp::Fill);
+    EXPECT_EQ(C.Ops[0].Rect, (TRect{0, 300, 15, 328}));
+    EXPECT_EQ(C.Ops[1].Rect, (TRect{kTextRight, 300, 660, 328}));
+    const auto& Last = C.Ops.back();
+    EXPECT_EQ(Last.Kind, TRecordingCanvas::TOp::Fill);
+    EXPECT_EQ(Last.Rect, (TRect{15, 320, kTextRight, 328}));
+    EXPECT_EQ(Last.Back, clWindow);
+}
+
+// The segment counts N1, N2, N3 of each case, seen as the text outputs of one row.
+TEST_F(DisplayTest, SegmentsOfARow) {
+    Load({"0123456789", "abcdefghij", "ABCDEFGHIJ", "\tTAB", "klmnopqrst"});
+    struct Seg {
+        std::string Chars;
+        bool High;
+        int Left, Right;
+    };
+    struct Case {
+        const char* Name;
+        std::int32_t BL;
+        std::int16_t BC;
+        std::int32_t EL;
+        std::int16_t EC;
+        std::int16_t LeftCol;
+        int Row;
+        std::vector<Seg> Want;
+    };
+    const int X0 = 15;
+    const auto X = [&](int Col) { return X0 + (Col - 1) * 8; };
+    const Case Cases[] = {
+        {"no block", 1, 1, 1, 1, 0, 2, {{"abcdefghij", false, X0, kTextRight}}},
+        {"before the block", 3, 1, 4, 1, 0, 1, {{"0123456789", false, X0, kTextRight}}},
+        {"inside",
+         1,
+         3,
+         3,
+         4,
+         0,
+         2,
+         {{"abcdefghij", true, X0, X(11)}, {"", false, X(11), kTextRight}}},
+        {"one line",
+         2,
+         3,
+         2,
+         6,
+         0,
+         2,
+         {{"ab", false, X0, X(3)}, {"cde", true, X(3), X(6)}, {"fghij", false, X(6), kTextRight}}},
+        {"first line",
+         2,
+         8,
+         3,
+         2,
+         0,
+         2,
+         {{"abcdefg", false, X0, X(8)},
+          {"hij", true, X(8), X(11)},
+          {"", false, X(11), kTextRight}}},
+        {"last line",
+         1,
+         2,
+         2,
+         4,
+         0,
+         2,
+         {{"abc", true, X0, X(4)}, {"defghij", false, X(4), kTextRight}}},
+        // After a tab at column 1 the next character is screen column 9.
+        {"after a tab",
+         4,
+         2,
+         4,
+         3,
+         0,
+         4,
+         {{"        ", false, X0, X(9)},
+          {"T", true, X(9), X(10)},
+          {"AB", false, X(10), kTextRight}}},
+        // Scrolled right by 5: the block of columns 2..4 of line 2 lies left of the view.
+        {"left of the view", 2, 2, 2, 4, 5, 2, {{"fghij", false, X0, kTextRight}}},
+        // The block ends on this line left of the view.
+        {"ends left of the view", 1, 2, 2, 3, 5, 2, {{"fghij", false, X0, kTextRight}}},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        if (K.BL == K.EL && K.BC == K.EC)
+            Editor.MoveCaretTo(1, 1, false);
+        else
+            Editor.SetSelection(K.BL, K.BC, K.EL, K.EC, true);
+        // Scrolled after the block is set, which would bring the caret into view.
+        Editor.ScrollView(static_cast<std::int16_t>(K.LeftCol - Editor.LeftCol), 0);
+        const auto Ops = Paint().Row(Top(K.Row));
+        ASSERT_EQ(Ops.size(), K.Want.size());
+        for (std::size_t I = 0; I < Ops.size(); ++I) {
+            EXPECT_EQ(Ops[I].Kind, TRecordingCanvas::TOp::Text) << I;
+            EXPECT_EQ(Ops[I].Chars, K.Want[I].Chars) << I;
+            EXPECT_EQ(Ops[I].Back, K.Want[I].High ? clHighlight : clWindow) << I;
+            EXPECT_EQ(Ops[I].Fore, K.Want[I].High ? clHighlightText : clWindowText) << I;
+            EXPECT_EQ(Ops[I].Rect.Left, K.Want[I].Left) << I;
+            EXPECT_EQ(Ops[I].Rect.Right, K.Want[I].Right) << I;
+        }
+    }
+}
+
+TEST_F(DisplayTest, EmptyRowsHiddenBlocksAndDisabledText) {
+    Load({"short", "a much longer line of text"});
+    Editor.ScrollView(10, 0);
+    Editor.SetSelection(1, 1, 2, 20, true);
+    TRecordingCanvas C = Paint();
+    // Line 1 ends left of the view; row 3 lies below the last line: background only.
+    for (int Row : {1, 3}) {
+        const auto Ops = C.Row(Top(Row));
+        ASSERT_EQ(Ops.size(), 1u) << Row;
+        EXPECT_EQ(Ops[0].Kind, TRecordingCanvas::TOp::Fill);
+        EXPECT_EQ(Ops[0].Rect, (TRect{15, Top(Row), kTextRight, Top(Row) + 16}));
+    }
+    EXPECT_EQ(C.Row(Top(2))[0].Back, clHighlight);
+
+    // Without the focus the block is hidden (HideSelection), with it off it stays.
+    Host.Focused = false;
+    EXPECT_EQ(Paint().Row(Top(2))[0].Back, clWindow);
+    Editor.SetHideSelection(false);
+    EXPECT_EQ(Paint().Row(Top(2))[0].Back, clHighlight);
+
+    // Disabled: grey text and no block.
+    Editor.SetEnabled(false);
+    const auto Ops = Paint().Row(Top(2));
+    for (const auto& O : Ops) {
+        EXPECT_EQ(O.Back, clWindow);
+        if (!O.Chars.empty()) {
+            EXPECT_EQ(O.Fore, clGrayText);
+        }
+    }
+}
+
+TEST_F(DisplayTest, BookmarkGlyphs) {
+    int Loads = 0;
+    Editor.LoadBitmapResource = [&](const std::string& Name) {
+        EXPECT_EQ(Name, "MARKERS");
+        ++Loads;
+        return TVanBitmap{120, 12, std::vector<std::uint32_t>(120 * 12)};
+    };
+    Editor.ParaList->Markers[3] = {2, 1};
+    Editor.ParaList->Markers[7] = {2, 4}; // the same line: the lower number is shown
+    Editor.ParaList->Markers[5] = {4, 1};
+    Editor.ParaList->Markers[6] = {0, 0}; // not set
+    auto B = Paint().Bitmaps();
+    ASSERT_EQ(B.size(), 2u);
+    EXPECT_EQ(B[0].Src, (TRect{36, 0, 48, 12}));
+    EXPECT_EQ(B[0].Rect, (TRect{1, 16 + 2, 13, 16 + 14})) << "centred in the 16-pixel row";
+    EXPECT_EQ(B[1].Src, (TRect{60, 0, 72, 12}));
+    EXPECT_EQ(B[1].Rect.Top, 48 + 2);
+    EXPECT_EQ(Loads, 1);
+    Paint();
+    EXPECT_EQ(Loads, 1) << "loaded once";
+
+    // A margin narrower than a glyph shows none; switching bookmarks off frees the glyphs.
+    Editor.SetLeftMargin(11);
+    EXPECT_TRUE(Paint().Bitmaps().empty());
+    Editor.SetLeftMargin(12);
+    EXPECT_EQ(Paint().Bitmaps().size(), 2u);
+    Editor.SetShowBookmarks(false);
+    EXPECT_TRUE(Paint().Bitmaps().empty());
+    EXPECT_EQ(Editor.MarkersBitmap(), nullptr);
+}
+
+TEST_F(DisplayTest, OnDrawLineGetsTheLineAndMayClaimTheRow) {
+    Load({"a\tb", "plain text here", "third"});
+    Editor.ScrollView(1, 0);
+    Editor.SetSelection(2, 2, 3, 3, true);
+    struct Call {
+        std::string S;
+        int Len, Line, Pos, Count, HBL, HBC, HEL, HEC;
+        TRect Rect;
+    };
+    std::vector<Call> Calls;
+    Editor.OnDrawLine = [&](TVanCustomEditor&, TVanCanvas&, const TRect& Rect, const char* S,
+                            std::int16_t Len, std::int16_t Line, std::int16_t Pos,
+                            std::int16_t Count, std::int16_t HBL, std::int16_t HBC,
+                            std::int16_t HEL, std::int16_t HEC, bool& WasDrawn) {
+        Calls.push_back({S, Len, Line, Pos, Count, HBL, HBC, HEL, HEC, Rect});
+        WasDrawn = Line == 2;
+    };
+    const TRecordingCanvas C = Paint({0, 0, 660, 64});
+    ASSERT_EQ(Calls.size(), 4u);
+    EXPECT_EQ(Calls[0].S, "a       b") << "a line with a tab comes expanded";
+    EXPECT_EQ(Calls[0].Len, 9);
+    // A line without a tab is the store's own text, which runs on to its paragraph's end.
+    EXPECT_EQ(Calls[1].S, "plain text here");
+    EXPECT_EQ(Calls[1].Line, 2);
+    EXPECT_EQ(Calls[1].Pos, 1);
+    EXPECT_EQ(Calls[1].Count, 80);
+    EXPECT_EQ(Calls[1].HBL, 2);
+    EXPECT_EQ(Calls[1].HBC, 2);
+    EXPECT_EQ(Calls[1].HEL, 3);
+    EXPECT_EQ(Calls[1].HEC, 3);
+    EXPECT_EQ(Calls[1].Rect, (TRect{15, 16, kTextRight, 32}));
+    EXPECT_EQ(Calls[3].Len, 0) << "a row below the last line";
+    EXPECT_TRUE(C.Row(Top(2)).empty()) << "the handler drew row 2";
+    EXPECT_FALSE(C.Row(Top(1)).empty());
+}
+
+TEST_F(DisplayTest, PaintEndsPendingAndPlacesTheCaret) {
+    Editor.InvalidateAll(false);
+    EXPECT_TRUE(Editor.PaintPending);
+    Host.ClearRecords();
+    Paint();
+    EXPECT_FALSE(Editor.PaintPending);
+    EXPECT_EQ(Host.DeliverPosted(), 1) << "the caret was placed: one status";
+}
+
+TEST_F(DisplayTest, ThinCaretsStandOnePixelLeftOfTheCell) {
+    Editor.FocusOut();
+    Editor.FocusIn();
+    struct Case {
+        TVanCaretShape Shape;
+        std::int16_t Width;
+        int Dx;
+    };
+    // The cell of column 1 has its corner at x 15; the caret pair adds the shape's own offset.
+    for (const Case& K : {Case{csVertLine, 2, -1}, Case{csBlock, 8, 0}, Case{csHorzLine, 8, 0},
+                          Case{csCustom, 5, 0}, Case{csCustom, 4, -1}}) {
+        Editor.CaretIns()->SetShape(K.Shape);
+        if (K.Shape == csCustom)
+            Editor.CaretIns()->SetCaretWidth(K.Width);
+        Editor.PlaceCaret(0);
+        ASSERT_FALSE(Host.CaretPositions.empty());
+        EXPECT_EQ(Host.CaretPositions.back().first, 15 + K.Dx + Editor.CaretPair().OffX())
+            << int(K.Shape) << " " << K.Width;
+    }
+}
+
+} // namespace
+} // namespace vantel::test
