@@ -64,9 +64,10 @@ TMDIChild* TMainForm::OpenEditorWindow(const QString& Name, bool IsNew) {
     // Loading may raise; the window stays, empty, and the caller reports the error.
     editor.SetIsOpen(!IsNew);
     if (!IsNew) {
-        const std::string report = editor.LoadReport();
-        if (!report.empty())
-            Dialogs_->Inform(this, "Information", QString::fromLocal8Bit(report));
+        // What the load could not keep exactly as it was, in one message once the file is open.
+        const TLoadReport& report = editor.LoadReport();
+        if (!report.Silent())
+            Dialogs_->Inform(this, "Information", QString::fromLocal8Bit(report.Message()));
     }
     UpdateButtons();
     return child;

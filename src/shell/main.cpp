@@ -1,11 +1,22 @@
+#include "shell/main_form.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QStringList>
+
+#include <filesystem>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle("Vantel");
-    window.resize(600, 400);
-    window.show();
+    // The title the program is known by, shown also while its window is minimised.
+    QApplication::setApplicationName("Vantel");
+
+    vantel::TStartup startup;
+    startup.ExeDir = std::filesystem::path(QApplication::applicationDirPath().toStdString());
+    const QStringList args = QApplication::arguments();
+    for (int i = 1; i < args.size(); ++i)
+        startup.Files << args[i];
+
+    vantel::TMainForm mainForm(std::move(startup));
+    mainForm.show();
     return app.exec();
 }

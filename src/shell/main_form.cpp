@@ -3,9 +3,14 @@
 #include "editor/custom_editor.h"
 #include "keyboard/command_processor.h"
 #include "keyboard/controller.h"
+#include "shell/about_box.h"
+#include "shell/help_form.h"
 #include "shell/mdi_child.h"
 #include "shell/options_dialog.h"
+#include "shell/print.h"
+#include "shell/search_dialogs.h"
 #include "shell/speedbar_pictures.h"
+#include "store/para_list.h"
 
 #include <QAction>
 #include <QApplication>
@@ -130,14 +135,16 @@ TMainForm::TMainForm(TStartup startup, QWidget* parent)
     qApp->installEventFilter(this);
 
     FormCreate();
+    CreateDialogs();
     UpdateButtons();
 }
 
 TMainForm::~TMainForm() {
     qApp->removeEventFilter(this);
-    // The editor windows go before the controller they all refer to.
-    for (TMDIChild* child : Children())
-        delete child;
+    // The editor windows go before the controller they all refer to, those waiting for their
+    // deferred deletion included.
+    for (QMdiSubWindow* w : MDIArea_->subWindowList())
+        delete w;
 }
 
 void TMainForm::FormCreate() {
@@ -697,8 +704,9 @@ void TMainForm::Tile1Click() {
     const int n = static_cast<int>(open.size());
     QRect area = ClientArea();
     // Leave the row of minimised windows free.
-    const bool icons = std::any_of(Children().begin(), Children().end(),
-                                   [](TMDIChild* c) { return c->isMinimized(); });
+    const std::vector<TMDIChild*> all = Children();
+    const bool icons =
+        std::any_of(all.begin(), all.end(), [](TMDIChild* c) { return c->isMinimized(); });
     if (icons)
         area.setBottom(area.bottom() - open.front()->minimumSizeHint().height());
     const int cols = std::max(1, static_cast<int>(std::floor(std::sqrt(n))));
@@ -762,20 +770,92 @@ void TMainForm::Split1Click() {
         c->ToggleSplit();
 }
 
-// ---- Search, print, options and help: filled in by those dialogs' own code ----
+// ---- Search, print, options and help ----
 
-void TMainForm::Print1Click() {}
-void TMainForm::PrintSetup1Click() {}
-void TMainForm::Find1Click() {}
-void TMainForm::Replace1Click() {}
-void TMainForm::FindNext1Click() {}
-void TMainForm::Gotoline1Click() {}
-void TMainForm::Configure1Click() {}
-void TMainForm::Font1Click() {}
-void TMainForm::HelpScreen1Click() {}
-void TMainForm::About1Click() {}
+void TMainForm::CreateDialogs() {
+    SearchCommands = std::make_unique<TSearchCommands>(
+        this, SearchOptions, [this]() -> std::unique_ptr<TSearchTarget> {
+            TVanCustomEditor* editor = ActiveEditor();
+            if (editor == nullptr)
+                return nullptr;
+            return std::make_unique<TEditorSearchTarget<TVanCustomEditor>>(*editor);
+        });
+    SearchCommands->OnSearchDone = [this] { Search1Click(); };
+    SearchCommands->OnInform = [this](const QString& message) {
+        Dialogs_->Inform(this, "Information", message);
+    };
+    PrintCommands = std::make_unique<TPrintCommands>(this);
+    PrintCommands->OnError = [this](const QString& message) { Dialogs_->Error(this, message); };
+    dbAboutBox = std::make_unique<TdbAboutBox>(this);
+    dbHelpScrn = std::make_unique<TdbHelpScrn>(
+        this, [](int index) { return SpeedButtonPicture(index, true); });
+    dbOptions = std::make_unique<TdbOptions>(this, dbHelpScrn.get());
+    FontChooser = std::make_unique<TFontChooser>();
+}
+
+void TMainForm::Print1Click() {
+    TMDIChild* child = ActiveChild();
+    if (child == nullptr || child->ActiveEditor == nullptr)
+        return;
+    // Lines come from the first pane, the block from the pane the user works in; both show
+    // one text with one wrapping.
+    const TEditorPrintSource<TVanCustomEditor> source(child->Editor1(), *child->ActiveEditor);
+    const std::uint32_t c = DisplayFontColor; // 0x00BBGGRR
+    PrintCommands->Print1Click(source, DisplayFont,
+                               QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
+}
+
+void TMainForm::PrintSetup1Click() {
+    PrintCommands->PrintSetup1Click();
+}
+
+void TMainForm::Find1Click() {
+    SearchCommands->Find1Click();
+}
+
+void TMainForm::Replace1Click() {
+    SearchCommands->Replace1Click();
+}
+
+void TMainForm::FindNext1Click() {
+    SearchCommands->FindNext1Click();
+}
+
+void TMainForm::Gotoline1Click() {
+    SearchCommands->Gotoline1Click();
+}
+
+void TMainForm::Configure1Click() {
+    dbOptions->SetHelpScreen(dbHelpScrn.get());
+    if (!dbOptions->Configure(ConfigRec))
+        return;
+    // A failed write is reported and leaves the new settings in the record, not yet applied.
+    if (!SaveConfig())
+        return;
+    ApplyConfig();
+    ApplyConfigToAll();
+}
+
+void TMainForm::Font1Click() {
+    QFont font = DisplayFont;
+    if (!FontChooser->Choose(font, this))
+        return;
+    DisplayFont = font;
+    FontToConfig(font, ConfigRec);
+    ApplyConfigToAll();
+    SaveConfig();
+}
+
+void TMainForm::HelpScreen1Click() {
+    dbHelpScrn->ShowOver(*this);
+}
+
+void TMainForm::About1Click() {
+    dbAboutBox->ShowOver(*this);
+}
+
 QString TMainForm::FindText() const {
-    return {};
+    return SearchCommands ? SearchCommands->FindText() : QString();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -863,11 +943,10 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
         break;
     }
     case QEvent::ToolTip:
-        if (!ConfigRec.PopupHints) {
-            auto* w = qobject_cast<QWidget*>(watched);
-            if (w && w->window() == this)
-                return true;
-        }
+        // With pop-up hints off no control of the program shows one; the hint panel still
+        // follows the mouse.
+        if (!ConfigRec.PopupHints)
+            return true;
         break;
     case QEvent::MouseButtonDblClick:
         if (watched == menuBar()) {

@@ -28,6 +28,12 @@ namespace vantel {
 class TMDIChild;
 class TVanController;
 class TVanCustomEditor;
+class TSearchCommands;
+class TPrintCommands;
+class TdbOptions;
+class TdbHelpScrn;
+class TdbAboutBox;
+class TFontChooser;
 
 // The editor fields of the configuration record and the window bounds, as the editor windows
 // read them (ApplyConfigToEditor).
@@ -169,6 +175,15 @@ public:
 
     std::uint8_t SearchOptions = 0;
 
+    // ---- The dialogs of the search, print, options and help commands ----
+    // Created hidden with the window and reused; a test may put scripted ones in their place.
+    std::unique_ptr<TSearchCommands> SearchCommands;
+    std::unique_ptr<TPrintCommands> PrintCommands;
+    std::unique_ptr<TdbOptions> dbOptions;
+    std::unique_ptr<TdbHelpScrn> dbHelpScrn;
+    std::unique_ptr<TdbAboutBox> dbAboutBox;
+    std::unique_ptr<TFontChooser> FontChooser;
+
     // Offers a key to the menus before the editor sees it. True when a short-cut took it.
     bool OfferShortCut(const QKeyEvent& key, QWidget* target);
 
@@ -182,6 +197,7 @@ protected:
 
 private:
     void FormCreate();
+    void CreateDialogs();
     void FormShow();
     void CreateSpeedBar();
     void CreateStatusBar();

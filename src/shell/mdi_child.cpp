@@ -103,12 +103,12 @@ TMDIChild::TMDIChild(TMainForm& mainForm) : QMdiSubWindow(nullptr), Main_(mainFo
     auto insCaret = std::make_shared<TVanCaret>();
     insCaret->SetShape(csHorzLine);
     insCaret->SetAlign(caBottom);
-    insCaret->SetHeight(2);
-    insCaret->SetWidth(10);
-    Editor1_->SetInsCaret(insCaret);
+    insCaret->SetCaretHeight(2);
+    insCaret->SetCaretWidth(10);
+    e1.SetCaretIns(insCaret);
     auto ovrCaret = std::make_shared<TVanCaret>();
     ovrCaret->SetShape(csBlock);
-    Editor1_->SetOvrCaret(ovrCaret);
+    e1.SetCaretOvr(ovrCaret);
     Editor1_->setFocusPolicy(Qt::StrongFocus);
     IsSplit = false;
     SavedClientHeight = static_cast<std::int16_t>(Client_->height());
@@ -127,16 +127,15 @@ TMDIChild::~TMDIChild() {
 }
 
 TVanEditorWidget* TMDIChild::MakePane() {
-    auto* pane = new TVanEditorWidget(std::make_unique<TVanTextFileEditor>(), Client_);
-    TVanCustomEditor& e = pane->Editor();
-    e.SetController(&Main_.MainController());
+    auto* pane = new TVanEditorWidget(&Main_.MainController(), Client_,
+                                      std::make_unique<TVanTextFileEditor>());
     pane->setCursor(Qt::IBeamCursor);
     pane->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(pane, &QWidget::customContextMenuRequested, this, [this, pane](const QPoint& at) {
         EditorEnter(pane);
         PopupMenu_->popup(pane->mapToGlobal(at));
     });
-    e.OnShowStatus = [this](TVanCustomEditor&, std::int32_t, std::int16_t) { EditorShowStatus(); };
+    connect(pane, &TVanEditorWidget::ShowStatus, this, [this](int, int) { EditorShowStatus(); });
     WatchPane(pane);
     return pane;
 }
@@ -187,7 +186,7 @@ void TMDIChild::ApplyConfigToEditor(TVanCustomEditor& editor) {
         editor.SetWrapColumn(s.WrapColumn);
     editor.SetAutoIndent(s.AutoIndent);
     if (auto* fe = dynamic_cast<TVanTextFileEditor*>(&editor))
-        fe->SetMakeBackup(s.MakeBackup);
+        fe->MakeBackup = s.MakeBackup;
     if (s.SpaceTabs)
         editor.SetTabType(ttFixed);
     if (s.RealTabs)
@@ -252,7 +251,7 @@ void TMDIChild::ToggleSplit() {
         TVanCustomEditor& e2 = Editor2_->Editor();
         e2.SetShowBookmarks(true);
         e2.SetUndoBufferSize(kUndoBufferSize);
-        Editor2_->SetInsCaret(Editor1_->InsCaret());
+        e2.SetCaretIns(Editor1().CaretIns());
         e2.SetBorderStyle(bsNone);
         e2.SetHideSelection(false);
         // The top pane keeps the component's defaults otherwise: no tab key of its own, so Tab

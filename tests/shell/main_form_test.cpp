@@ -1,0 +1,555 @@
+#include "editor/custom_editor.h"
+#include "editor/text_file_editor.h"
+#include "keyboard/controller.h"
+#include "platform/editor_widget.h"
+#include "shell/main_form.h"
+#include "shell/mdi_child.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusTipEvent>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace vantel {
+namespace {
+
+// Plays the user: answers in the order queued, records what the program said.
+class TScriptedDialogs : public TUserDialogs {
+public:
+    std::vector<QString> Errors, Infos, Questions;
+    std::deque<TAnswer> Answers;
+    std::deque<QStringList> OpenAnswers;
+    std::deque<QString> SaveAnswers;
+    std::vector<TFileDialogSpec> SaveSpecs, OpenSpecs;
+
+    void Error(QWidget*, const QString& m) override { Errors.push_back(m); }
+    void Inform(QWidget*, const QString&, const QString& m) override { Infos.push_back(m); }
+    TAnswer AskYesNoCancel(QWidget*, const QString&, const QString& m) override {
+        Questions.push_back(m);
+        if (Answers.empty())
+            return TAnswer::Cancel;
+        const TAnswer a = Answers.front();
+        Answers.pop_front();
+        return a;
+    }
+    QStringList OpenFileNames(QWidget*, const TFileDialogSpec& spec) override {
+        OpenSpecs.push_back(spec);
+        if (OpenAnswers.empty())
+            return {};
+        QStringList a = OpenAnswers.front();
+        OpenAnswers.pop_front();
+        return a;
+    }
+    QString SaveFileName(QWidget*, const TFileDialogSpec& spec) override {
+        SaveSpecs.push_back(spec);
+        if (SaveAnswers.empty())
+            return {};
+        QString a = SaveAnswers.front();
+        SaveAnswers.pop_front();
+        return a;
+    }
+};
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vantel-shell-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        Dir = tmpl;
+        fs::create_directory(Dir / "bin");
+        QGuiApplication::clipboard()->clear();
+    }
+    void TearDown() override {
+        Form.reset();
+        std::error_code ec;
+        fs::remove_all(Dir, ec);
+    }
+
+    TMainForm& Start(QStringList files = {}) {
+        TStartup s;
+        s.ExeDir = Dir / "bin";
+        s.UserConfigDir = Dir / "user";
+        s.Files = std::move(files);
+        s.Dialogs = Dialogs;
+        Form = std::make_unique<TMainForm>(std::move(s));
+        Form->show();
+        Form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        return *Form;
+    }
+
+    TMDIChild& NewDoc() {
+        Form->New1Click();
+        TMDIChild* c = Form->ActiveChild();
+        EXPECT_NE(c, nullptr);
+        Settle();
+        return *c;
+    }
+
+    // Lets posted status reports and deferred deletes arrive.
+    static void Settle() {
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    static void Type(QWidget* w, const QString& text) {
+        w->setFocus();
+        for (QChar ch : text) {
+            if (ch == '\n')
+                QTest::keyClick(w, Qt::Key_Return);
+            else
+                QTest::keyClicks(w, QString(ch));
+        }
+        Settle();
+    }
+
+    fs::path File(const std::string& name, const std::string& bytes) {
+        const fs::path p = Dir / name;
+        WriteFile(p, bytes);
+        return p;
+    }
+
+    static QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+    std::shared_ptr<TScriptedDialogs> Dialogs = std::make_shared<TScriptedDialogs>();
+    std::unique_ptr<TMainForm> Form;
+    fs::path Dir;
+};
+
+// ---- Start-up and configuration -------------------------------------------------------------
+
+TEST_F(MainFormTest, FirstStartWritesDefaultsAndPlacesTheWindow) {
+    TMainForm& f = Start();
+    EXPECT_EQ(f.ConfigFileName, Dir / "bin" / "vantel.cfg");
+    EXPECT_EQ(fs::file_size(f.ConfigFileName), 60u);
+    EXPECT_TRUE(Dialogs->Errors.empty());
+    EXPECT_EQ(f.windowTitle(), "Vantel");
+    EXPECT_EQ(f.pos(), QPoint(10, 10));
+    EXPECT_EQ(f.size(), QSize(600, 400));
+    EXPECT_TRUE(f.acceptDrops());
+    EXPECT_TRUE(f.MainController().EntryCommands().TableByName("WordStar")->Active());
+}
+
+TEST_F(MainFormTest, StartReadsALongerFileAndReportsAShortOne) {
+    TConfigRec stored = DefaultConfig();
+    stored.TabSize = 4;
+    stored.Left = 33;
+    const TConfigBytes b = ToBytes(stored);
+    std::string bytes(b.begin(), b.end());
+    WriteFile(Dir / "bin" / "vantel.cfg", bytes + "X");
+    {
+        TMainForm& f = Start();
+        EXPECT_TRUE(Dialogs->Errors.empty());
+        EXPECT_EQ(f.EditorSettings.TabSize, 4);
+        EXPECT_EQ(f.pos().x(), 33);
+        EXPECT_EQ(fs::file_size(f.ConfigFileName), 61u);
+    }
+    Form.reset();
+    WriteFile(Dir / "bin" / "vantel.cfg", bytes.substr(0, 59));
+    TMainForm& f = Start();
+    ASSERT_EQ(Dialogs->Errors.size(), 1u);
+    EXPECT_TRUE(Dialogs->Errors[0].startsWith("Read beyond end of file"));
+    // Start-up went on with the defaults and kept the file for the user to mend.
+    EXPECT_EQ(f.EditorSettings.TabSize, 8);
+    EXPECT_EQ(f.pos(), QPoint(10, 10));
+    EXPECT_TRUE(f.acceptDrops());
+    EXPECT_EQ(ReadFile(Dir / "bin" / "vantel.cfg"), bytes.substr(0, 59));
+}
+
+// ---- Enabling rules --------------------------------------------------------------------------
+
+TEST_F(MainFormTest, WithoutEditorWindowsOnlyExitNewAndOpenAreOffered) {
+    TMainForm& f = Start();
+    for (int i = 0; i < 16; ++i) {
+        QToolButton* b = f.SpeedButtons[static_cast<std::size_t>(i)];
+        const bool want = b == f.ExitBtn || b == f.NewBtn || b == f.OpenBtn;
+        EXPECT_EQ(b->isEnabled(), want) << b->objectName().toStdString();
+    }
+    for (QLabel* l : {f.PositionPanel, f.ModPanel, f.ModePanel, f.LnCntPanel, f.SizePanel})
+        EXPECT_TRUE(l->text().isEmpty()) << l->objectName().toStdString();
+    f.Edit1Click();
+    f.Window1Click();
+    for (QAction* a :
+         {f.Save1, f.SaveAs1, f.Close1, f.Print1, f.Undo1, f.Cut1, f.Copy1, f.Paste1, f.Delete1,
+          f.SelectAll1, f.Find1, f.Findnext1, f.Gotoline1, f.Cascade1, f.Tile1, f.Split1})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_TRUE(f.New1->isEnabled());
+    EXPECT_TRUE(f.Open1->isEnabled());
+}
+
+TEST_F(MainFormTest, AnEmptyDocumentOffersNothingThatNeedsText) {
+    TMainForm& f = Start();
+    TMDIChild& c = NewDoc();
+    f.UpdateButtons();
+    for (QAction* a :
+         {f.Save1, f.Save2, f.SaveAs1, f.Print1, f.Find1, f.Replace1, f.Gotoline1, f.SelectAll1})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    for (QToolButton* b : {f.SaveBtn, f.PrintBtn, f.SearchBtn, f.SearchAgainBtn})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_TRUE(f.Close1->isEnabled());
+    EXPECT_EQ(f.PositionPanel->text(), "Ln: 1  Col: 1");
+    EXPECT_EQ(f.ModePanel->text(), "Insert");
+    EXPECT_EQ(f.LnCntPanel->text(), "Lines: 1");
+    EXPECT_EQ(f.SizePanel->text(), "Chars: 0");
+
+    Type(c.Editor1Widget(), "hello");
+    EXPECT_TRUE(f.Save1->isEnabled());
+    EXPECT_TRUE(f.SaveBtn->isEnabled());
+    EXPECT_TRUE(f.UndoBtn->isEnabled());
+    EXPECT_EQ(f.ModPanel->text(), "Modified");
+    EXPECT_EQ(f.SizePanel->text(), "Chars: 5");
+    EXPECT_EQ(f.PositionPanel->text(), "Ln: 1  Col: 6");
+    // Find next needs a search text, which no search has given yet.
+    EXPECT_FALSE(f.SearchAgainBtn->isEnabled());
+}
+
+TEST_F(MainFormTest, HintPanelShowsTheLongPartOfTheHint) {
+    TMainForm& f = Start();
+    EXPECT_EQ(f.OpenBtn->toolTip(), "Open");
+    QStatusTipEvent tip(f.OpenBtn->statusTip());
+    QApplication::sendEvent(f.OpenBtn, &tip);
+    EXPECT_EQ(f.HintPanel->text(), " Open a file");
+    QStatusTipEvent none{QString()};
+    QApplication::sendEvent(f.OpenBtn, &none);
+    EXPECT_EQ(f.HintPanel->text(), " ");
+}
+
+// ---- Keys: menu short-cuts first, only while their item is enabled --------------------------
+
+TEST_F(MainFormTest, CtrlXCutsASelectionAndOtherwiseMovesTheCaretDown) {
+    TMainForm& f = Start();
+    TMDIChild& c = NewDoc();
+    QWidget* w = c.Editor1Widget();
+    Type(w, "ab\ncd");
+    TVanCustomEditor& e = c.Editor1();
+    e.SetCaretPosition(1, 1);
+    Settle();
+
+    QTest::keyClick(w, Qt::Key_X, Qt::ControlModifier); // WordStar: down
+    Settle();
+    std::int16_t col = 0;
+    EXPECT_EQ(e.GetCaretPosition(col), 2);
+    EXPECT_EQ(e.TextLength(), 6); // "ab", CR LF, "cd"
+
+    e.SetSelection(1, 1, 1, 3, true);
+    QTest::keyClick(w, Qt::Key_X, Qt::ControlModifier); // the Edit menu's Cut
+    Settle();
+    EXPECT_EQ(e.TextLength(), 4);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "ab");
+    (void)f;
+}
+
+TEST_F(MainFormTest, CtrlSSavesEvenAnEmptyDocument) {
+    Start();
+    TMDIChild& c = NewDoc();
+    const fs::path target = Dir / "empty.txt";
+    Dialogs->SaveAnswers.push_back(Q(target));
+    QTest::keyClick(c.Editor1Widget(), Qt::Key_S, Qt::ControlModifier);
+    Settle();
+    ASSERT_EQ(Dialogs->SaveSpecs.size(), 1u);
+    EXPECT_EQ(Dialogs->SaveSpecs[0].Title, "Save NONAME1 As");
+    EXPECT_TRUE(fs::exists(target));
+    EXPECT_EQ(c.windowTitle(), Q(target));
+}
+
+// ---- Untitled numbers -------------------------------------------------------------------------
+
+TEST_F(MainFormTest, UntitledNumbersAreReusedSmallestFirst) {
+    TMainForm& f = Start();
+    NewDoc();
+    TMDIChild& second = NewDoc();
+    NewDoc();
+    EXPECT_EQ(second.windowTitle(), "NONAME2");
+    second.close();
+    Settle();
+    EXPECT_FALSE(f.NonameInUse(2));
+    EXPECT_EQ(NewDoc().windowTitle(), "NONAME2");
+
+    // Save As to a real name gives the number back; the next New takes it.
+    TMDIChild* first = f.Children().front();
+    ASSERT_EQ(first->windowTitle(), "NONAME1");
+    f.MDIArea()->setActiveSubWindow(first);
+    Dialogs->SaveAnswers.push_back(Q(Dir / "one.txt"));
+    f.SaveAs1Click();
+    EXPECT_EQ(first->windowTitle(), Q(Dir / "one.txt"));
+    EXPECT_FALSE(f.NonameInUse(1));
+    EXPECT_EQ(NewDoc().windowTitle(), "NONAME1");
+
+    // A cancelled Save As changes nothing.
+    f.SaveAs1Click();
+    EXPECT_EQ(f.ActiveChild()->windowTitle(), "NONAME1");
+    EXPECT_TRUE(f.NonameInUse(1));
+}
+
+TEST_F(MainFormTest, NewRefusesPoliteyWhenAllNumbersAreTaken) {
+    TMainForm& f = Start();
+    for (int i = 0; i < 255; ++i)
+        f.New1Click();
+    EXPECT_EQ(f.Children().size(), 255u);
+    EXPECT_TRUE(Dialogs->Infos.empty());
+    f.New1Click();
+    EXPECT_EQ(f.Children().size(), 255u);
+    EXPECT_EQ(Dialogs->Infos.size(), 1u);
+}
+
+// ---- Split ------------------------------------------------------------------------------------
+
+TEST_F(MainFormTest, SplitShowsOneTextInTwoPanes) {
+    TMainForm& f = Start();
+    TMDIChild& c = NewDoc();
+    c.resize(400, 300);
+    Settle();
+    c.ToggleSplit();
+    Settle();
+    ASSERT_TRUE(c.IsSplit);
+    ASSERT_NE(c.Editor2Widget(), nullptr);
+    EXPECT_TRUE(f.Split1->isChecked());
+    const int client = c.Client()->height();
+    EXPECT_EQ(c.Editor1Widget()->height(), client / 2);
+    EXPECT_EQ(c.SplitPanel()->geometry().bottom() + 1, c.Editor1Widget()->y());
+
+    Type(c.Editor2Widget(), "top");
+    EXPECT_EQ(c.ActiveEditor, c.Editor2());
+    EXPECT_EQ(c.Editor1().TextLength(), 3);
+
+    // A bookmark set from the top pane belongs to the shared text: both panes go there.
+    c.Editor2()->SetCaretPosition(1, 2);
+    c.SetBookmark(3);
+    c.Editor1().SetCaretPosition(1, 4);
+    c.ActiveEditor = &c.Editor1();
+    c.GotoBookmark(3);
+    std::int16_t col = 0;
+    EXPECT_EQ(c.Editor1().GetCaretPosition(col), 1);
+    EXPECT_EQ(col, 2);
+
+    c.ToggleSplit();
+    Settle();
+    EXPECT_FALSE(c.IsSplit);
+    EXPECT_EQ(c.Editor2Widget(), nullptr);
+    EXPECT_EQ(c.ActiveEditor, &c.Editor1());
+    EXPECT_EQ(c.Editor1().TextLength(), 3);
+    EXPECT_EQ(c.Editor1Widget()->geometry(), c.Client()->rect());
+}
+
+TEST_F(MainFormTest, ResizeKeepsThePanesProportionsAndTheBarObeysItsLimits) {
+    Start();
+    TMDIChild& c = NewDoc();
+    c.resize(400, 300);
+    Settle();
+    c.ToggleSplit();
+    Settle();
+    const double share = double(c.Editor1Widget()->height()) / c.Client()->height();
+    c.resize(400, 520);
+    Settle();
+    EXPECT_NEAR(double(c.Editor1Widget()->height()) / c.Client()->height(), share, 0.01);
+
+    // A press and release without movement leaves the panes alone.
+    const int h = c.Editor1Widget()->height();
+    c.SplitPanelMouseDown(10, 2);
+    c.SplitPanelMouseUp();
+    EXPECT_EQ(c.Editor1Widget()->height(), h);
+
+    // Dragging up by 40 pixels enlarges the bottom pane by 40.
+    c.SplitPanelMouseDown(10, 2);
+    c.SplitPanelMouseMove(10, 2 - 40);
+    c.SplitPanelMouseUp();
+    EXPECT_EQ(c.Editor1Widget()->height(), h + 40);
+
+    // Beyond 3 pixels from the top the line stops following; the bar lands at the last place.
+    const int barY = c.SplitPanel()->y();
+    c.SplitPanelMouseDown(10, 2);
+    c.SplitPanelMouseMove(10, 5 - barY); // 5 pixels below the client top: allowed
+    c.SplitPanelMouseMove(10, 1 - barY); // too close: ignored
+    c.SplitPanelMouseUp();
+    // The bar moved with the point it was held by (2 pixels below its top) to y = 5.
+    EXPECT_EQ(c.SplitPanel()->y(), 3);
+    EXPECT_EQ(c.SplitPanel()->geometry().bottom() + 1, c.Editor1Widget()->y());
+}
+
+// ---- Closing ----------------------------------------------------------------------------------
+
+TEST_F(MainFormTest, CloseQueryAnswers) {
+    using A = TUserDialogs::TAnswer;
+    const struct {
+        A answer;
+        bool closes;
+        bool saved;
+    } cases[] = {{A::Yes, true, true}, {A::No, true, false}, {A::Cancel, false, false}};
+    for (const auto& tc : cases) {
+        Form.reset();
+        Dialogs = std::make_shared<TScriptedDialogs>();
+        const fs::path p = File("doc.txt", "old\r\n");
+        TMainForm& f = Start();
+        f.OpenFiles({Q(p)});
+        TMDIChild* c = f.ActiveChild();
+        ASSERT_NE(c, nullptr);
+        Type(c->Editor1Widget(), "new ");
+        Dialogs->Answers.push_back(tc.answer);
+        c->close();
+        Settle();
+        ASSERT_EQ(Dialogs->Questions.size(), 1u);
+        EXPECT_EQ(Dialogs->Questions[0], Q(p) + " has changed, do you wish to save?");
+        EXPECT_EQ(f.Children().size(), tc.closes ? 0u : 1u);
+        EXPECT_EQ(ReadFile(p), tc.saved ? "new old\r\n" : "old\r\n");
+    }
+}
+
+TEST_F(MainFormTest, YesForAnUntitledDocumentWhoseSaveAsIsCancelledKeepsTheWindow) {
+    TMainForm& f = Start();
+    TMDIChild& c = NewDoc();
+    Type(c.Editor1Widget(), "precious");
+    Dialogs->Answers.push_back(TUserDialogs::TAnswer::Yes);
+    c.close(); // the Save As dialog is cancelled: nothing queued
+    Settle();
+    EXPECT_EQ(f.Children().size(), 1u);
+    EXPECT_EQ(Dialogs->SaveSpecs.size(), 1u);
+}
+
+TEST_F(MainFormTest, ExitAsksEveryModifiedWindowInTurn) {
+    TMainForm& f = Start();
+    TMDIChild& a = NewDoc();
+    Type(a.Editor1Widget(), "a");
+    TMDIChild& b = NewDoc();
+    Type(b.Editor1Widget(), "b");
+    Dialogs->Answers = {TUserDialogs::TAnswer::No, TUserDialogs::TAnswer::Cancel};
+    EXPECT_FALSE(f.close());
+    ASSERT_EQ(Dialogs->Questions.size(), 2u);
+    EXPECT_EQ(Dialogs->Questions[0], "NONAME1 has changed, do you wish to save?");
+    EXPECT_EQ(Dialogs->Questions[1], "NONAME2 has changed, do you wish to save?");
+    EXPECT_EQ(f.Children().size(), 2u);
+    Dialogs->Answers = {TUserDialogs::TAnswer::No, TUserDialogs::TAnswer::No};
+    EXPECT_TRUE(f.close());
+}
+
+// ---- Opening ----------------------------------------------------------------------------------
+
+TEST_F(MainFormTest, OpenTwoFilesOneOfThemAlreadyOpen) {
+    const fs::path one = File("one.txt", "1\r\n");
+    const fs::path two = File("two.txt", "22\r\n");
+    TMainForm& f = Start();
+    f.OpenFiles({Q(one)});
+    TMDIChild* first = f.ActiveChild();
+    NewDoc();
+    Dialogs->OpenAnswers.push_back({Q(one), Q(two)});
+    f.Open1Click();
+    ASSERT_EQ(Dialogs->OpenSpecs.size(), 1u);
+    EXPECT_EQ(Dialogs->OpenSpecs[0].Filters.size(), 7);
+    EXPECT_EQ(Dialogs->OpenSpecs[0].Filters.front(), "All files (*.*)");
+    ASSERT_EQ(f.Children().size(), 3u);
+    EXPECT_EQ(f.Children()[0], first);
+    EXPECT_EQ(f.ActiveChild()->windowTitle(), Q(two));
+    EXPECT_EQ(f.ActiveChild()->Editor1().TextLength(), 4); // "22" and its line end
+}
+
+TEST_F(MainFormTest, ALoadErrorIsReportedAndStopsTheRest) {
+    const fs::path good = File("good.txt", "x\r\n");
+    TMainForm& f = Start();
+    f.OpenFiles({Q(Dir / "missing.txt"), Q(good)});
+    ASSERT_EQ(Dialogs->Errors.size(), 1u);
+    EXPECT_EQ(Dialogs->Errors[0], "File not found");
+    ASSERT_EQ(f.Children().size(), 1u);
+    EXPECT_EQ(f.Children()[0]->Editor1().TextLength(), 0);
+}
+
+TEST_F(MainFormTest, ADroppedFileOpensWithItsWholeName) {
+    const std::string longName(120, 'n');
+    const fs::path p = File(longName + ".txt", "dropped\r\n");
+    TMainForm& f = Start();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(Q(p))});
+    // Dropped on the MDI area, the event travels up to the main window, which takes it.
+    QWidget* target = f.MDIArea()->viewport();
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    Settle();
+    ASSERT_EQ(f.Children().size(), 1u);
+    EXPECT_EQ(f.Children()[0]->windowTitle(), Q(p));
+    EXPECT_EQ(f.Children()[0]->Editor1().TextLength(), 9);
+}
+
+TEST_F(MainFormTest, CommandLineOpensEachNameAndMaximisesALoneWindow) {
+    const fs::path p = File("cmd.txt", "abc\r\n");
+    {
+        TMainForm& f = Start({Q(p)});
+        ASSERT_EQ(f.Children().size(), 1u);
+        EXPECT_TRUE(f.Children()[0]->isMaximized());
+    }
+    Form.reset();
+    TMainForm& f = Start({Q(p), Q(p)});
+    ASSERT_EQ(f.Children().size(), 2u);
+    EXPECT_FALSE(f.Children()[0]->isMaximized());
+}
+
+// ---- Window commands ------------------------------------------------------------------------
+
+TEST_F(MainFormTest, TileMakesWindowsWideRatherThanTall) {
+    TMainForm& f = Start();
+    NewDoc();
+    NewDoc();
+    f.Tile1Click();
+    const auto kids = f.Children();
+    for (TMDIChild* c : kids) {
+        EXPECT_EQ(c->width(), f.MDIArea()->viewport()->width());
+        EXPECT_GT(c->width(), c->height());
+    }
+    EXPECT_LT(kids[0]->y(), kids[1]->y());
+}
+
+TEST_F(MainFormTest, MinimizeAllAndArrangeIconsLineThemUpAtTheBottom) {
+    TMainForm& f = Start();
+    NewDoc();
+    NewDoc();
+    f.MinimizeAll1Click();
+    Settle();
+    const auto kids = f.Children();
+    const int bottom = f.MDIArea()->viewport()->height();
+    for (TMDIChild* c : kids) {
+        EXPECT_TRUE(c->isMinimized());
+        EXPECT_EQ(c->geometry().bottom() + 1, bottom);
+    }
+    EXPECT_LT(kids[0]->x(), kids[1]->x());
+}
+
+TEST_F(MainFormTest, DoubleClickOnTheMenuBarBoxClosesAMaximisedWindow) {
+    TMainForm& f = Start();
+    TMDIChild& c = NewDoc();
+    c.showMaximized();
+    Settle();
+    QTest::mouseDClick(f.menuBar(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    Settle();
+    EXPECT_TRUE(f.Children().empty());
+}
+
+} // namespace
+} // namespace vantel
