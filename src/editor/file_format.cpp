@@ -662,6 +662,10 @@ void SaveFileAtomically(const std::string& FileName, const std::function<void(TO
             SaveInPlace(target, Body);
             return;
         }
+        // A file the user may not write stays unwritten, as writing it in place would: the new
+        // file must not slip past its permissions by taking its place in the folder.
+        if (::access(target.c_str(), W_OK) != 0)
+            throw EInOutError(errno, FileName);
         exists = true;
     } else if (errno != ENOENT) {
         throw EInOutError(errno, FileName);

@@ -602,6 +602,16 @@ TEST(FileSave, FullFileSystem) {
     ExpectFailedSave(mnt, f, std::string(512 * 1024, 'z'), "Disk full");
 }
 
+TEST(FileSave, ReadOnlyFileIsNotReplaced) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write any file";
+    TempDir dir;
+    const fs::path f = dir.Path / "ro.txt";
+    WriteFile(f, "keep");
+    fs::permissions(f, fs::perms::owner_read);
+    ExpectFailedSave(dir.Path, f, "new", "File access denied");
+}
+
 TEST(FileSave, BodyThatRaisesLeavesTheOldFile) {
     TempDir dir;
     const fs::path f = dir.Path / "a.txt";
