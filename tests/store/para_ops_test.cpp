@@ -3,6 +3,7 @@
 
 #include "list_fixture.h"
 
+#include "store/block_pool.h"
 #include "store/van_exception.h"
 
 #include <functional>
@@ -307,4 +308,69 @@ TEST(ParaOps, WrappedLinesAndCacheFollowStructureChanges) {
         EXPECT_TRUE(ListIsConsistent(L));
     }
     EXPECT_EQ(ParaTexts(L), (Texts{"aaaa bbbb cccc dddd", "ee ff", "gggg hhhh iiii"}));
+}
+
+namespace {
+// Allocation failures on demand, switched off again on every way out of the test.
+struct TFailingAllocations {
+    explicit TFailingAllocations(long After) { TBlockPool::Store().FailAllocationsAfter(After); }
+    ~TFailingAllocations() { TBlockPool::Store().FailAllocationsAfter(-1); }
+};
+} // namespace
+
+TEST(ParaOps, OutOfMemoryInASplitLeavesGroupingAndNotificationsAsTheyWere) {
+    TRecordingView V;
+    TParaList L(&V, 8192, false);
+    Fill(L, {"abc def"});
+    std::int16_t Indent = 0;
+    {
+        TFailingAllocations Fail(0); // the new paragraph's node cannot be had
+        EXPECT_THROW(L.SplitPara(&V, 1, 5, 8, Indent, true), EOutOfMemory);
+    }
+    EXPECT_FALSE(L.UndoBuffer->InGroup());
+    EXPECT_TRUE(L.NotifyViews);
+    EXPECT_EQ(ParaTexts(L), Texts{"abc def"});
+    EXPECT_TRUE(ListIsConsistent(L));
+    EXPECT_TRUE(V.Calls.empty());
+    // Recording goes on as before: the next split is one action of its own.
+    ASSERT_EQ(L.SplitPara(&V, 1, 5, 8, Indent, true), 0);
+    std::int32_t Para;
+    std::int16_t Pos;
+    L.Undo(&V, Para, Pos);
+    EXPECT_EQ(ParaTexts(L), Texts{"abc def"});
+}
+
+TEST(ParaOps, OutOfMemoryInAMultiLineInsertKeepsTheLinesDoneInOneUndo) {
+    TParaList L(nullptr, 8192, false);
+    Fill(L, {"tail"});
+    std::int32_t Para = 1;
+    std::int16_t Pos = 1;
+    {
+        TFailingAllocations Fail(4); // a few lines' nodes and blocks, then no more
+        EXPECT_THROW(L.InsertText(nullptr, Para, Pos, "l1\r\nl2\r\nl3\r\nl4\r\nl5\r\n"),
+                     EOutOfMemory);
+    }
+    EXPECT_FALSE(L.UndoBuffer->InGroup());
+    EXPECT_TRUE(ListIsConsistent(L));
+    const Texts Partial = ParaTexts(L);
+    EXPECT_GT(Partial.size(), 1u);
+    EXPECT_LT(Partial.size(), 6u);
+    EXPECT_EQ(Partial.back(), "tail");
+    L.Undo(nullptr, Para, Pos);
+    EXPECT_EQ(ParaTexts(L), Texts{"tail"});
+}
+
+TEST(ParaOps, JoinThatCannotGrowTheParagraphChangesNothing) {
+    TRecordingView V;
+    TParaList L(&V, 8192, false);
+    Fill(L, {"ab", std::string(100, 'c')});
+    {
+        TFailingAllocations Fail(0);
+        EXPECT_EQ(L.JoinParas(&V, 1, 3), 263);
+    }
+    EXPECT_EQ(ParaTexts(L), (Texts{"ab", std::string(100, 'c')}));
+    EXPECT_TRUE(L.NotifyViews);
+    EXPECT_FALSE(L.UndoBuffer->InGroup());
+    EXPECT_TRUE(V.Calls.empty());
+    EXPECT_TRUE(ListIsConsistent(L));
 }

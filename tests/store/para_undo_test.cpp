@@ -3,6 +3,9 @@
 
 #include "list_fixture.h"
 
+#include "store/block_pool.h"
+#include "store/van_exception.h"
+
 using namespace vantel;
 using namespace vantel::testing;
 
@@ -220,4 +223,45 @@ TEST(ParaUndo, WordWrapChangedBetweenDeleteAndUndoRewrapsTheNode) {
     Undo(L);
     EXPECT_EQ(L.GetParaNode(2)->LineCount, 4);
     EXPECT_TRUE(ListIsConsistent(L));
+}
+
+namespace {
+struct TFailingAllocations {
+    explicit TFailingAllocations(long After) { TBlockPool::Store().FailAllocationsAfter(After); }
+    ~TFailingAllocations() { TBlockPool::Store().FailAllocationsAfter(-1); }
+};
+} // namespace
+
+// A replay that cannot be carried out leaves a text the remaining records do not fit: the
+// history goes, the failure is raised, the list is whole, and the node that could not be put
+// back is destroyed with it (AddressSanitizer checks that nothing leaks or is freed twice).
+TEST(ParaUndo, ReplayThatRunsOutOfMemoryDropsTheHistory) {
+    for (bool ByUndo : {false, true}) {
+        SCOPED_TRACE(ByUndo ? "undo of a deletion" : "redo of an insertion");
+        TParaList L(nullptr, 8192, false);
+        Fill(L, {"x", "y"});
+        std::int32_t Para;
+        std::int16_t Pos;
+        if (ByUndo) {
+            L.InsertParaAfter(nullptr, 1, "aa aa aa aa aa aa aa", 20);
+            L.DeletePara(nullptr, 2); // the node is its record's now
+        } else {
+            L.InsertParaAfter(nullptr, 1, "aa aa aa aa aa aa aa", 20);
+            L.Undo(nullptr, Para, Pos); // the node is the redo record's
+        }
+        L.SetWrapColumn(3);
+        L.SetWordWrap(true); // coming back, the node needs a larger line table
+        {
+            TFailingAllocations Fail(0);
+            if (ByUndo)
+                EXPECT_THROW(L.Undo(nullptr, Para, Pos), EOutOfMemory);
+            else
+                EXPECT_THROW(L.Redo(nullptr, Para, Pos), EOutOfMemory);
+        }
+        EXPECT_EQ(ParaTexts(L), (Texts{"x", "y"}));
+        EXPECT_EQ(L.UndoBuffer->UndoCount(), 0);
+        EXPECT_EQ(L.UndoBuffer->RedoCount(), 0);
+        EXPECT_FALSE(L.UndoSuspended);
+        EXPECT_TRUE(ListIsConsistent(L));
+    }
 }
