@@ -138,7 +138,15 @@ QPixmap PlainButtonPicture() {
 
 void CentreOver(QWidget& window, const QWidget& over) {
     const QRect main = over.frameGeometry();
-    const QSize own = window.frameGeometry().size();
+    QSize own = window.frameGeometry().size();
+    if (!window.testAttribute(Qt::WA_WState_Created) || own == window.size()) {
+        // Before its first showing a window's frame is not known yet: take the main
+        // window's frame as the likely one.
+        const QMargins frame(
+            over.geometry().left() - main.left(), over.geometry().top() - main.top(),
+            main.right() - over.geometry().right(), main.bottom() - over.geometry().bottom());
+        own = window.size().grownBy(frame);
+    }
     const int top = main.top() + (main.height() - own.height()) / 2;
     const int left = main.left() + (main.width() - own.width()) / 2;
     window.move(left, top);

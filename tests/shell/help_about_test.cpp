@@ -124,11 +124,13 @@ class ScriptedAboutBox : public TdbAboutBox {
 public:
     using TdbAboutBox::TdbAboutBox;
     bool focusedOk = false;
+    QRect shownAt;
 
 protected:
     int RunModal() override {
         show();
         QApplication::processEvents();
+        shownAt = frameGeometry();
         focusedOk = OKButton()->hasFocus() || focusWidget() == OKButton();
         QTest::mouseClick(OKButton(), Qt::LeftButton);
         return result();
@@ -145,8 +147,14 @@ TEST(AboutBoxTest, ShowsTitleAndVersionAndOkCloses) {
         texts << label->text();
     EXPECT_TRUE(texts.contains("Vantel Text Editor"));
     EXPECT_TRUE(texts.contains("Version 1.1 for Windows"));
+    main.show();
+    QApplication::processEvents();
     about.ShowOver(main);
     EXPECT_TRUE(about.focusedOk);
+    // Centred over the main window already at its first showing.
+    const QRect m = main.frameGeometry();
+    EXPECT_EQ(about.shownAt.left(), m.left() + (m.width() - about.shownAt.width()) / 2);
+    EXPECT_EQ(about.shownAt.top(), m.top() + (m.height() - about.shownAt.height()) / 2);
     EXPECT_FALSE(about.isVisible());
     EXPECT_EQ(about.result(), QDialog::Accepted);
     EXPECT_TRUE(about.OKButton()->toolTip().isEmpty());
