@@ -79,11 +79,9 @@ void TVanCustomTextFileEditor::LoadFile(const std::string& Name) {
         TBusyGuard busy(*this);
         TInputFile file(FFileName);
         // Emptied also without a window: loading a file shows that file, never the old text with
-        // the file appended.
+        // the file appended. With a window, the emptied editor is painted at once.
         ResetText(HandleAllocated());
         textReset = true;
-        if (HandleAllocated())
-            RepaintNow();
         TEditorSink sink(*this);
         report = file.ReadAll(sink, TReadOptions{Paras().ParaLengthLimit, TrimWhiteSpace()});
         RefreshView(true);

@@ -36,6 +36,7 @@ protected:
     void SetUp() override {
         std::string tmpl = (fs::temp_directory_path() / "vantel-tfe-XXXXXX").string();
         Dir = ::mkdtemp(tmpl.data());
+        Host.OnPaint = [this] { Editor.PaintFinished(); };
         Host.Connect(Editor);
         Editor.SetController(&Controller);
         Editor.SetTrimWhiteSpace(false); // as the program's editor windows have it
@@ -112,6 +113,23 @@ TEST_F(TextFileEditor, OpensAndSavesBackByteForByte) {
         Editor.SetIsOpen(false);
         EXPECT_EQ(TextOf(Editor), "");
     }
+    ExpectBusyBalanced();
+}
+
+TEST_F(TextFileEditor, PaintsAFewTimesPerLoadNotPerLine) {
+    auto paintsFor = [this](int lines) {
+        std::string bytes;
+        for (int i = 0; i < lines; ++i)
+            bytes += "line " + std::to_string(i) + "\n";
+        Host.ClearRecords();
+        Editor.LoadFile(File("many.txt", bytes));
+        EXPECT_EQ(Editor.ParaCount(), lines + 1);
+        return Host.Paints;
+    };
+    const int few = paintsFor(100);
+    EXPECT_GE(few, 1);
+    EXPECT_LE(few, 6);
+    EXPECT_EQ(paintsFor(20000), few);
     ExpectBusyBalanced();
 }
 
