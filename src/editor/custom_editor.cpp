@@ -1069,7 +1069,10 @@ void TVanCustomEditor::DeleteWord() {
         ++I;
     while (I <= L && IsWhiteSpace(S[I - 1]))
         ++I;
-    SetBlockDirect(CaretPara, Start, CaretPara, Pos16(I));
+    // Nothing taken (a delimiter, or the end of the paragraph): the character at the caret
+    // goes, or the next paragraph joins, as with an empty block.
+    if (I > Start)
+        SetBlockDirect(CaretPara, Start, CaretPara, Pos16(I));
     DeleteAtCaret();
 }
 
@@ -1220,6 +1223,7 @@ void TVanCustomEditor::InsertSpaces(std::int16_t N) {
     if (N <= 0)
         return;
     std::unique_ptr<TUndoGroup> Group;
+    bool Overwritten = false;
     if (HasSelection()) {
         Group = std::make_unique<TUndoGroup>(*ParaList->UndoBuffer);
         DeleteAtCaret();
@@ -1229,6 +1233,7 @@ void TVanCustomEditor::InsertSpaces(std::int16_t N) {
         if (CaretPos() <= ParaList->GetParaLength(CaretPara)) {
             ParaList->DeleteChars(this, CaretPara, CaretPos(), static_cast<std::uint16_t>(N));
             InvalidateChangedLines();
+            Overwritten = true;
         }
     }
     const std::int16_t Pos = CaretPos();
@@ -1239,6 +1244,10 @@ void TVanCustomEditor::InsertSpaces(std::int16_t N) {
                                      static_cast<std::uint16_t>(N));
     }
     if (Code != 0) {
+        // The overwritten characters are gone (one undo brings them back); with word wrap the
+        // caret's line may have moved, so it is placed again at its paragraph position.
+        if (Overwritten)
+            MoveCaretToPP(CaretPara, Pos, false);
         DoOnError(Code);
         return;
     }
@@ -1333,6 +1342,7 @@ void TVanCustomEditor::Undo() {
     CaretPara = std::clamp(Para, 1, ParaCount());
     CaretLine = ParaList->ParaToLine(CaretPara, P, CaretCol);
     CaretLineStart = Pos16(std::int32_t(P) - CaretCol);
+    LimitCaretToLine();
     UpdateVertScrollRange();
     ScrollView(0, 0);
     CollapseSelection(false);
@@ -1354,11 +1364,19 @@ void TVanCustomEditor::Redo() {
     CaretPara = std::clamp(Para, 1, ParaCount());
     CaretLine = ParaList->ParaToLine(CaretPara, P, CaretCol);
     CaretLineStart = Pos16(std::int32_t(P) - CaretCol);
+    LimitCaretToLine();
     CollapseSelection(false);
     InvalidateAll(false);
     std::int16_t DispCol = 0;
     if (!CaretInView(DispCol))
         MoveCaretTo(CaretLine, CaretCol, false);
+}
+
+void TVanCustomEditor::LimitCaretToLine() {
+    // The recorded place may lie in the blank space after a paragraph's end, where the caret
+    // could stand when the change was made (ScrollPastEnd) but may not stand now.
+    if (!FScrollPastEnd)
+        CaretCol = std::min<std::int16_t>(CaretCol, Pos16(LineLength(CaretLine) + 1));
 }
 
 void TVanCustomEditor::ResetText(bool Refresh) {

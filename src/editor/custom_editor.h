@@ -150,7 +150,8 @@ public:
     void SetModified(bool Value);
     // Read-only text of a paragraph (not NUL-terminated for an empty one: use Len).
     const char* GetPara(std::int32_t Para, std::int16_t& Len);
-    // Display line Line with tabs expanded, NUL-terminated, at most DestLen characters.
+    // Display line Line with tabs expanded: at most DestLen characters and a NUL, so Dest must
+    // hold DestLen + 1 bytes. The number of characters copied.
     std::int16_t GetPrintableLine(std::int32_t Line, char* Dest, std::int16_t DestLen);
     bool GetSelection(std::int32_t& BLine, std::int16_t& BCol, std::int32_t& ELine,
                       std::int16_t& ECol);
@@ -252,6 +253,9 @@ protected:
     // Sets the block from outside the caret rules (the delete operations): HB..HE with their
     // line/column pairs, the caret's end at HB.
     void SetBlockDirect(std::int32_t P1, std::int16_t S1, std::int32_t P2, std::int16_t S2);
+    // Undo and redo: the caret comes back to where the change was, but no further than the end
+    // of its line unless ScrollPastEnd is on.
+    void LimitCaretToLine();
     // Copies the block to the clipboard; False when an error was reported.
     bool CopyBlock();
     // ScrollView's steps after the view moved: top paragraph, scroll bars, the screen.

@@ -488,3 +488,32 @@ TEST_F(EditingFixture, AppendTextSplitsOverlongLinesAndPaintsOnceWhenTheWindowFi
     EXPECT_EQ(Editor.AppendText("more"), 265);
     EXPECT_EQ(Editor.ParaCount(), 41);
 }
+
+TEST_F(EditingFixture, AfterUndoAndRedoTheCaretStaysWithinItsLine) {
+    // A change made in the blank space after the end (ScrollPastEnd) is redone after the
+    // setting was turned off: the caret comes back no further than the end of its line.
+    Load({"ab", ""});
+    Editor.SetScrollPastEnd(true);
+    Editor.MoveCaretTo(1, 6, false);
+    Editor.DeleteAtCaret();
+    Editor.SetScrollPastEnd(false);
+    EXPECT_LE(Editor.CaretCol, Editor.LineLength(1) + 1);
+    for (int I = 0; I < 2; ++I) {
+        Editor.Undo();
+        EXPECT_LE(Editor.CaretCol, Editor.LineLength(Editor.CaretLine) + 1);
+        Editor.Redo();
+        EXPECT_LE(Editor.CaretCol, Editor.LineLength(Editor.CaretLine) + 1);
+    }
+}
+
+TEST_F(EditingFixture, DeleteWordAfterTheEndLeavesTheBlockInsideTheText) {
+    Load({"abc", "defgh"});
+    Editor.SetParaLengthLimit(8);
+    Editor.SetScrollPastEnd(true);
+    Editor.MoveCaretTo(1, 7, false);
+    Editor.DeleteWord(); // would join at position 7: too long
+    EXPECT_EQ(Errors, std::vector<std::uint16_t>{266});
+    EXPECT_EQ(Text(), "abc\ndefgh");
+    EXPECT_FALSE(Editor.HasSelection());
+    EXPECT_EQ(Editor.HB, (TParaPos{1, 4}));
+}

@@ -152,6 +152,10 @@ TEST_P(RandomEditing, InvariantsHoldAfterEveryStepAndUndoReturnsToTheStart) {
             Editor.CutToClipboard();
             break;
         case 13:
+            // Pasting whole copies of the text would soon outgrow the undo history, and the
+            // check at the end needs all of it.
+            if (Host.ClipboardText && Host.ClipboardText->size() > 200)
+                Host.ClipboardText = RandomText(40, true);
             Editor.PasteFromClipboard();
             break;
         case 14:
@@ -219,3 +223,189 @@ TEST_P(RandomEditing, InvariantsHoldAfterEveryStepAndUndoReturnsToTheStart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomEditing, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u));
+
+namespace {
+
+// The text as a list of paragraphs with a caret, edited by the rules the editing operations
+// follow when word wrap and ScrollPastEnd are off (a line is a paragraph).
+struct TTextModel {
+    std::vector<std::string> Paras{""};
+    int P = 1;   // caret paragraph
+    int Pos = 1; // caret position
+
+    std::string& Cur() { return Paras[P - 1]; }
+    int Len() { return int(Cur().size()); }
+
+    void Type(char C, bool Insert) {
+        if (Insert || Pos > Len())
+            Cur().insert(std::size_t(Pos - 1), 1, C);
+        else
+            Cur()[std::size_t(Pos - 1)] = C;
+        ++Pos;
+    }
+    void Delete() {
+        if (Pos <= Len()) {
+            Cur().erase(std::size_t(Pos - 1), 1);
+        } else if (P < int(Paras.size())) {
+            Cur() += Paras[std::size_t(P)];
+            Paras.erase(Paras.begin() + P);
+        }
+    }
+    void Backspace() {
+        if (Pos > 1) {
+            --Pos;
+            Delete();
+        } else if (P > 1) {
+            --P;
+            Pos = Len() + 1;
+            Delete();
+        }
+    }
+    void Split() {
+        std::string First = Cur().substr(0, std::size_t(Pos - 1));
+        std::string Rest = Cur().substr(std::size_t(Pos - 1));
+        if (Pos <= Len())
+            while (!First.empty() && (First.back() == ' ' || First.back() == '\t'))
+                First.pop_back();
+        Cur() = First;
+        Paras.insert(Paras.begin() + P, Rest);
+        ++P;
+        Pos = 1;
+    }
+    // Removes [(P1, S1), (P2, S2)) and puts the caret at its start.
+    void DeleteRange(int P1, int S1, int P2, int S2) {
+        std::string Joined = Paras[std::size_t(P1 - 1)].substr(0, std::size_t(S1 - 1)) +
+                             Paras[std::size_t(P2 - 1)].substr(std::size_t(S2 - 1));
+        Paras.erase(Paras.begin() + P1, Paras.begin() + P2);
+        Paras[std::size_t(P1 - 1)] = Joined;
+        P = P1;
+        Pos = S1;
+    }
+    // A pasted line end splits like Enter (the blanks before it go when text follows), except
+    // that a line pasted at the start of a paragraph becomes a paragraph of its own as it is.
+    void InsertText(const std::string& S) {
+        int LineStart = Pos;
+        for (char C : S) {
+            if (C == '\r')
+                continue;
+            if (C == '\n') {
+                std::string First = Cur().substr(0, std::size_t(Pos - 1));
+                std::string Rest = Cur().substr(std::size_t(Pos - 1));
+                if (LineStart != 1 && Pos <= Len())
+                    while (!First.empty() && (First.back() == ' ' || First.back() == '\t'))
+                        First.pop_back();
+                Cur() = First;
+                Paras.insert(Paras.begin() + P, Rest);
+                ++P;
+                Pos = 1;
+                LineStart = 1;
+            } else {
+                Cur().insert(std::size_t(Pos - 1), 1, C);
+                ++Pos;
+            }
+        }
+    }
+    std::string Text() const {
+        std::string S;
+        for (std::size_t I = 0; I < Paras.size(); ++I)
+            S += (I ? "\n" : "") + Paras[I];
+        return S;
+    }
+};
+
+class ModelEditing : public EditorFixture, public ::testing::WithParamInterface<unsigned> {};
+
+} // namespace
+
+TEST_P(ModelEditing, TheTextAndTheCaretFollowAPlainModel) {
+    std::mt19937 Rng(GetParam());
+    auto Pick = [&](int Lo, int Hi) { return std::uniform_int_distribution<int>(Lo, Hi)(Rng); };
+    TTextModel M;
+    M.Paras = {"alpha beta", "", "  indented line", "x,y z"};
+    Load(M.Paras);
+    for (int Step = 0; Step < 500; ++Step) {
+        const int Op = Pick(0, 9);
+        SCOPED_TRACE("seed " + std::to_string(GetParam()) + " step " + std::to_string(Step) +
+                     " op " + std::to_string(Op));
+        switch (Op) {
+        case 0: { // put the caret anywhere in the text
+            M.P = Pick(1, int(M.Paras.size()));
+            M.Pos = Pick(1, M.Len() + 1);
+            Editor.MoveCaretToPP(M.P, std::int16_t(M.Pos), false);
+            break;
+        }
+        case 1:
+        case 2: {
+            const bool Insert = Pick(0, 3) != 0;
+            Editor.SetInsertMode(Insert);
+            const char C = "ab -,\t"[Pick(0, 5)];
+            Editor.InsertChar(std::uint8_t(C));
+            M.Type(C, Insert);
+            break;
+        }
+        case 3:
+            Editor.DeleteAtCaret();
+            M.Delete();
+            break;
+        case 4:
+            Editor.Backspace();
+            M.Backspace();
+            break;
+        case 5:
+            Editor.NewLine(true, true);
+            M.Split();
+            break;
+        case 6: { // a block from the caret to another place, deleted
+            const int P2 = Pick(1, int(M.Paras.size()));
+            const int S2 = Pick(1, int(M.Paras[std::size_t(P2 - 1)].size()) + 1);
+            Editor.SetSelectionPP(M.P, std::int16_t(M.Pos), P2, std::int16_t(S2), Pick(0, 1));
+            Editor.DeleteAtCaret();
+            if (std::make_pair(P2, S2) == std::make_pair(M.P, M.Pos))
+                M.Delete(); // an empty block: the character at the caret goes
+            else if (std::make_pair(P2, S2) < std::make_pair(M.P, M.Pos))
+                M.DeleteRange(P2, S2, M.P, M.Pos);
+            else
+                M.DeleteRange(M.P, M.Pos, P2, S2);
+            break;
+        }
+        case 7: {
+            std::string S;
+            for (int I = Pick(1, 12); I > 0; --I)
+                S += std::vector<std::string>{"\r\n", "q", "q", " ", "\t"}[std::size_t(Pick(0, 4))];
+            EXPECT_EQ(Editor.InsertString(S.c_str()), 0);
+            M.InsertText(S);
+            break;
+        }
+        case 8: // the line and its line end, or the text of the last line
+            Editor.DeleteLine();
+            if (M.P < int(M.Paras.size()))
+                M.Paras.erase(M.Paras.begin() + (M.P - 1));
+            else
+                M.Cur().clear();
+            M.Pos = 1;
+            break;
+        case 9: { // the rest of the word and the blanks after it
+            const std::string& S = M.Cur();
+            int I = M.Pos;
+            while (I <= M.Len() && !Editor.IsDelimiter(S[std::size_t(I - 1)]))
+                ++I;
+            while (I <= M.Len() && (S[std::size_t(I - 1)] == ' ' || S[std::size_t(I - 1)] == '\t'))
+                ++I;
+            Editor.DeleteWord();
+            if (I > M.Pos)
+                M.DeleteRange(M.P, M.Pos, M.P, I);
+            else
+                M.Delete();
+            break;
+        }
+        }
+        ASSERT_EQ(Text(), M.Text());
+        ASSERT_EQ(Editor.CaretPara, M.P);
+        ASSERT_EQ(Editor.CaretLineStart + Editor.CaretCol, M.Pos);
+        CheckInvariants(Editor, "model");
+        if (HasFailure())
+            return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ModelEditing, ::testing::Values(11u, 12u, 13u, 14u, 15u, 16u));

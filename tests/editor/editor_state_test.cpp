@@ -239,6 +239,37 @@ TEST(EditorState, ModifiedSetterRepaintsAndMarksTheUndoHistory) {
     EXPECT_TRUE(Host.Invalidations.empty());
 }
 
+TEST(EditorState, ModifiedRepaintsEveryViewOfTheText) {
+    TFakeHost HostA, HostB;
+    TVanController Ctl;
+    TTestEditor A, B;
+    for (auto [H, E] : {std::pair{&HostA, &A}, std::pair{&HostB, &B}}) {
+        H->Connect(*E);
+        E->SetController(&Ctl);
+        E->CreateWnd();
+    }
+    B.Attach(&A);
+    A.InsertChar('x');
+    A.PaintFinished();
+    B.PaintFinished();
+    HostA.Invalidations.clear();
+    HostB.Invalidations.clear();
+    B.SetModified(false);
+    EXPECT_FALSE(A.Modified());
+    EXPECT_EQ(HostA.Invalidations.size(), 1u);
+    EXPECT_EQ(HostB.Invalidations.size(), 1u);
+}
+
+TEST(EditorState, LongRewrapsShowTheBusyCursorThroughTheWindow) {
+    TFakeHost Host;
+    TTestEditor E;
+    Host.Connect(E);
+    LoadParas(E, {std::string(20000, 'a')});
+    E.SetWordWrap(true);
+    EXPECT_EQ(Host.BusyBegun, 1);
+    EXPECT_EQ(Host.BusyEnded, 1);
+}
+
 TEST(EditorState, WindowNeedsAController) {
     TFakeHost Host;
     TTestEditor E;

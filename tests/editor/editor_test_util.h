@@ -31,6 +31,7 @@ public:
     using TVanCustomEditor::HELine;
     using TVanCustomEditor::HScrollRange;
     using TVanCustomEditor::LeftCol;
+    using TVanCustomEditor::LineLength;
     using TVanCustomEditor::LineHeight;
     using TVanCustomEditor::PaintPending;
     using TVanCustomEditor::ParaList;
