@@ -321,14 +321,16 @@ std::string TLoadReport::Message() const {
     if (LinesSplit > 0) {
         std::string s;
         AddCount(s, LinesSplit, "line was", "lines were");
-        sentence(s + " too long for one paragraph and continue in the next.");
+        sentence(s + (LinesSplit == 1 ? " split: it is" : " split: they are") +
+                 " longer than a paragraph may be.");
     }
     if (LinesCutAtNul > 0) {
         std::string s;
         AddCount(s, LinesCutAtNul, "line holds", "lines hold");
         s += " a NUL character: ";
         AddCount(s, BytesCutAtNul, "byte", "bytes");
-        sentence(s + " from the NUL to the line end were not loaded.");
+        sentence(s + " from the NUL to the line end" + (BytesCutAtNul == 1 ? " was" : " were") +
+                 " not loaded.");
     }
     if (LinesRefused > 0) {
         std::string s;
@@ -339,9 +341,14 @@ std::string TLoadReport::Message() const {
                  " not loaded, wholly or in part.");
     }
     if (CtrlZ) {
-        std::string s = "A Ctrl-Z ends the file: ";
-        AddCount(s, BytesAfterCtrlZ, "byte", "bytes");
-        sentence(s + " after it were not loaded.");
+        if (BytesAfterCtrlZ == 0) {
+            sentence("The file ends with a Ctrl-Z, which will not be saved back.");
+        } else {
+            std::string s = "A Ctrl-Z ends the file: ";
+            AddCount(s, BytesAfterCtrlZ, "byte", "bytes");
+            sentence(s + (BytesAfterCtrlZ == 1 ? " after it was" : " after it were") +
+                     " not loaded.");
+        }
     }
     if (LinesTrimmed > 0) {
         std::string s;
