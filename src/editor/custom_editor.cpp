@@ -72,6 +72,9 @@ TVanCustomEditor::TVanCustomEditor() : FWordDelimiters(DefaultWordDelimiters) {
 
 TVanCustomEditor::~TVanCustomEditor() {
     *FAlive = false;
+    // A dying editor paints nothing: its window may already be on its way out (the widget
+    // that hosts it is destroyed around it), so nothing below may reach it.
+    SetHost(nullptr);
     Detach();
 }
 

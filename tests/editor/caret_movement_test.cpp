@@ -353,3 +353,28 @@ TEST_F(CaretMoveFixture, BeforeTheWindowIsMeasuredMovesOnlyPlaceTheCaret) {
     E.ScrollView(0, 1000); // the top line still stays inside the text
     EXPECT_EQ(E.TopLine, 100);
 }
+
+TEST_F(CaretMoveFixture, ReWrappingLimitsTheLeftColumnToTheNewRange) {
+    Load({std::string(300, 'a')});
+    Editor.MoveCaretTo(1, 250, false);
+    ASSERT_EQ(Editor.LeftCol, 170);
+    Editor.SetWrapColumn(100);
+    Editor.SetWordWrap(true);
+    EXPECT_EQ(Editor.HScrollRange, 100);
+    EXPECT_EQ(Editor.LeftCol, 100);
+    EXPECT_EQ(Editor.CaretLine, 3);
+    EXPECT_EQ(Editor.CaretCol, 50);
+}
+
+TEST_F(CaretMoveFixture, ScrollBarStylesRecreateTheWindow) {
+    Load(NumberedLines(100));
+    Editor.SetScrollBars(ssHorizontal);
+    EXPECT_EQ(Host.Recreated, 1);
+    EXPECT_EQ(Host.VertBar.Min, 0);
+    EXPECT_EQ(Host.VertBar.Max, 0);
+    EXPECT_EQ(Host.HorzBar.Max, 512);
+    Editor.SetScrollBars(ssHorizontal); // unchanged: nothing
+    EXPECT_EQ(Host.Recreated, 1);
+    Editor.SetBorderStyle(bsNone);
+    EXPECT_EQ(Host.Recreated, 2);
+}
