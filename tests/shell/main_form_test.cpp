@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
@@ -21,6 +22,7 @@
 
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <unistd.h>
 
@@ -267,6 +269,76 @@ TEST_F(MainFormTest, CtrlXCutsASelectionAndOtherwiseMovesTheCaretDown) {
     (void)f;
 }
 
+// Each key: what the menu does when its item is enabled, and what the WordStar table does with
+// the key when the item is not.
+TEST_F(MainFormTest, MenuKeysYieldToTheEditorWhileTheirItemIsDisabled) {
+    struct TCase {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        std::function<void(TVanCustomEditor&)> arm; // makes the item enabled; null: leave it
+        std::function<void(TVanCustomEditor&)> check;
+    };
+    auto caretLine = [](TVanCustomEditor& e) {
+        std::int16_t col = 0;
+        return e.GetCaretPosition(col);
+    };
+    const TCase cases[] = {
+        {"Ctrl+C copies", Qt::Key_C, Qt::ControlModifier,
+         [](TVanCustomEditor& e) { e.SetSelection(1, 1, 1, 3, true); },
+         [](TVanCustomEditor& e) {
+             EXPECT_EQ(QGuiApplication::clipboard()->text(), "l1");
+             EXPECT_EQ(e.TextLength(), 60);
+         }},
+        {"Ctrl+C pages down", Qt::Key_C, Qt::ControlModifier, nullptr,
+         [&](TVanCustomEditor& e) { EXPECT_GT(caretLine(e), 1); }},
+        {"Ctrl+V pastes", Qt::Key_V, Qt::ControlModifier,
+         [](TVanCustomEditor&) { QGuiApplication::clipboard()->setText("xyz"); },
+         [](TVanCustomEditor& e) { EXPECT_EQ(e.TextLength(), 63); }},
+        {"Ctrl+V toggles insert mode", Qt::Key_V, Qt::ControlModifier, nullptr,
+         [](TVanCustomEditor& e) { EXPECT_FALSE(e.InsertMode()); }},
+        {"Del deletes the selection", Qt::Key_Delete, Qt::NoModifier,
+         [](TVanCustomEditor& e) { e.SetSelection(1, 1, 1, 3, true); },
+         [](TVanCustomEditor& e) { EXPECT_EQ(e.TextLength(), 58); }},
+        {"Del deletes a character", Qt::Key_Delete, Qt::NoModifier, nullptr,
+         [](TVanCustomEditor& e) { EXPECT_EQ(e.TextLength(), 59); }},
+        {"Ctrl+Z undoes", Qt::Key_Z, Qt::ControlModifier,
+         [](TVanCustomEditor& e) { e.InsertChar('q'); },
+         [](TVanCustomEditor& e) { EXPECT_EQ(e.TextLength(), 60); }},
+    };
+    std::string text;
+    for (int i = 1; i <= 15; ++i)
+        text += "l" + std::to_string(i % 10) + "\r\n"; // 15 lines of 2 characters
+    const fs::path p = File("keys.txt", text);
+    TMainForm& f = Start();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QGuiApplication::clipboard()->clear();
+        f.OpenFiles({Q(p)});
+        TMDIChild* child = f.ActiveChild();
+        ASSERT_NE(child, nullptr);
+        child->resize(300, 120);
+        Settle();
+        TVanCustomEditor& e = child->Editor1();
+        // 15 lines of 2 characters, each line end counted as its two bytes.
+        ASSERT_EQ(e.TextLength(), 60);
+        f.MainController().SetInsertMode(true);
+        e.SetInsertMode(true);
+        e.SetCaretPosition(1, 1);
+        if (c.arm)
+            c.arm(e);
+        Settle();
+        child->Editor1Widget()->setFocus();
+        QTest::keyClick(child->Editor1Widget(), c.key, c.mods);
+        Settle();
+        c.check(e);
+        e.SetModified(false);
+        child->close();
+        Settle();
+        ASSERT_TRUE(f.Children().empty());
+    }
+}
+
 TEST_F(MainFormTest, CtrlSSavesEvenAnEmptyDocument) {
     Start();
     TMDIChild& c = NewDoc();
@@ -509,6 +581,67 @@ TEST_F(MainFormTest, CommandLineOpensEachNameAndMaximisesALoneWindow) {
     TMainForm& f = Start({Q(p), Q(p)});
     ASSERT_EQ(f.Children().size(), 2u);
     EXPECT_FALSE(f.Children()[0]->isMaximized());
+}
+
+TEST_F(MainFormTest, TheLoadReportIsShownOnceAndSaveErrorsChangeNothing) {
+    const fs::path odd = File("odd.txt", std::string("a\0b\r\nc\r\n", 8));
+    TMainForm& f = Start();
+    f.OpenFiles({Q(odd)});
+    EXPECT_EQ(Dialogs->Infos.size(), 1u);
+    EXPECT_TRUE(Dialogs->Errors.empty());
+    TMDIChild* c = f.ActiveChild();
+    ASSERT_NE(c, nullptr);
+
+    // Save As into a folder that does not exist fails: reported, name and caption stay.
+    Dialogs->SaveAnswers.push_back(Q(Dir / "no" / "such" / "x.txt"));
+    f.SaveAs1Click();
+    ASSERT_EQ(Dialogs->Errors.size(), 1u);
+    EXPECT_FALSE(Dialogs->Errors[0].isEmpty());
+    EXPECT_EQ(c->windowTitle(), Q(odd));
+    EXPECT_EQ(c->FileEditor1().FileName(), odd.string());
+}
+
+TEST_F(MainFormTest, PopupBookmarksAndTheWindowMenu) {
+    TMainForm& f = Start();
+    TMDIChild& a = NewDoc();
+    Type(a.Editor1Widget(), "one\ntwo\nthree");
+    a.Editor1().SetCaretPosition(2, 2);
+    a.SetBookmarkMenu->actions().at(5)->trigger();
+    a.Editor1().SetCaretPosition(3, 1);
+    a.GotoBookmarkMenu->actions().at(5)->trigger();
+    std::int16_t col = 0;
+    EXPECT_EQ(a.Editor1().GetCaretPosition(col), 2);
+    EXPECT_EQ(col, 2);
+    a.rmClearMarks->trigger();
+    a.Editor1().SetCaretPosition(3, 1);
+    a.GotoBookmarkMenu->actions().at(5)->trigger(); // cleared: nothing happens
+    EXPECT_EQ(a.Editor1().GetCaretPosition(col), 3);
+
+    TMDIChild& b = NewDoc();
+    emit f.Window1->aboutToShow();
+    QStringList listed;
+    for (QAction* act : f.Window1->actions())
+        if (act->isCheckable() && act != f.Split1)
+            listed << act->text() + (act->isChecked() ? "*" : "");
+    EXPECT_EQ(listed, QStringList({"&1 NONAME1", "&2 NONAME2*"}));
+    EXPECT_TRUE(f.Split1->isEnabled());
+    EXPECT_FALSE(f.Split1->isChecked());
+
+    QTest::keyClick(b.Editor1Widget(), Qt::Key_F6);
+    Settle();
+    EXPECT_EQ(f.ActiveChild(), &a);
+    a.Editor1().SetModified(false);
+    b.Editor1().SetModified(false);
+}
+
+TEST_F(MainFormTest, PopupHintsOffSwallowsToolTipsButNotTheHintPanel) {
+    TMainForm& f = Start();
+    f.ConfigRec.PopupHints = false;
+    QHelpEvent help(QEvent::ToolTip, QPoint(3, 3), f.OpenBtn->mapToGlobal(QPoint(3, 3)));
+    EXPECT_TRUE(QApplication::sendEvent(f.OpenBtn, &help));
+    QStatusTipEvent tip(f.OpenBtn->statusTip());
+    QApplication::sendEvent(f.OpenBtn, &tip);
+    EXPECT_EQ(f.HintPanel->text(), " Open a file");
 }
 
 // ---- Window commands ------------------------------------------------------------------------
