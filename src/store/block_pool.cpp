@@ -6,35 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VANTEL_POOL_BYPASS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VANTEL_POOL_BYPASS 1
-#endif
-#endif
-#ifndef VANTEL_POOL_BYPASS
-#define VANTEL_POOL_BYPASS 0
-#endif
-
 namespace vantel {
-
-// A slab: this header, then blocks of one size. Free blocks hold the link to the next free one.
-struct TBlockPool::TSlab {
-    std::size_t Class = 0;
-    std::size_t ItemSize = 0;
-    std::size_t Live = 0;
-    std::size_t Bump = 0; // offset of the first block never handed out
-    void* FreeList = nullptr;
-    bool InPartial = false;
-    TSlab* PrevPartial = nullptr;
-    TSlab* NextPartial = nullptr;
-    TSlab* PrevAll = nullptr;
-    TSlab* NextAll = nullptr;
-
-    static constexpr std::size_t FirstBlock = 128;
-    bool Full() const { return FreeList == nullptr && Bump + ItemSize > SlabSize; }
-};
 
 namespace {
 
@@ -76,6 +48,13 @@ TBlockPool::TSlab* TBlockPool::NewSlab(std::size_t Class) noexcept {
     void* Mem = MapAligned(SlabSize);
     if (!Mem)
         return nullptr;
+        // A class that has filled a slab already is a busy one (loading a file fills hundreds): its
+        // next slab is faulted in with one call instead of one fault per page. The first slab of a
+        // class is not, so that a class of a few blocks costs only the pages it touches.
+#ifdef MADV_POPULATE_WRITE
+    if (Classes_[Class].Slabs > 0)
+        madvise(Mem, SlabSize, MADV_POPULATE_WRITE);
+#endif
     auto* Slab = new (Mem) TSlab;
     Slab->Class = Class;
     Slab->ItemSize = (Class + 1) * 8;
@@ -85,6 +64,7 @@ TBlockPool::TSlab* TBlockPool::NewSlab(std::size_t Class) noexcept {
         AllSlabs_->PrevAll = Slab;
     AllSlabs_ = Slab;
     ++SlabCount_;
+    ++Classes_[Class].Slabs;
     PushPartial(Slab);
     return Slab;
 }
@@ -121,10 +101,11 @@ void TBlockPool::ReleaseSlab(TSlab* Slab) noexcept {
     if (Slab->NextAll)
         Slab->NextAll->PrevAll = Slab->PrevAll;
     --SlabCount_;
+    --Classes_[Slab->Class].Slabs;
     munmap(Slab, SlabSize);
 }
 
-void* TBlockPool::Allocate(std::size_t Size) noexcept {
+void* TBlockPool::AllocateSlow(std::size_t Size) noexcept {
     if (!MayAllocate())
         return nullptr;
     if (Size == 0)
@@ -139,9 +120,8 @@ void* TBlockPool::Allocate(std::size_t Size) noexcept {
     TSlab* Slab = Classes_[Class].Partial;
     if (!Slab && !(Slab = NewSlab(Class)))
         return nullptr;
-    void* P;
-    if (Slab->FreeList) {
-        P = Slab->FreeList;
+    void* P = Slab->FreeList;
+    if (P) {
         Slab->FreeList = *static_cast<void**>(P);
     } else {
         P = reinterpret_cast<char*>(Slab) + Slab->Bump;
@@ -177,16 +157,8 @@ void TBlockPool::Free(void* P, std::size_t Size) noexcept {
         ReleaseSlab(Slab);
 }
 
-TBlockPool& TBlockPool::Store() {
-    // Never destroyed: nodes may be released by objects that outlive ordinary statics.
-    static TBlockPool* Pool = new TBlockPool;
-    return *Pool;
-}
-
-void* TBlockPool::StoreAllocate(std::size_t Size) noexcept {
+void* TBlockPool::SystemAllocate(std::size_t Size) noexcept {
     TBlockPool& Pool = Store();
-    if (!VANTEL_POOL_BYPASS)
-        return Pool.Allocate(Size);
     if (!Pool.MayAllocate())
         return nullptr;
     void* P = std::malloc(Size ? Size : 1);
@@ -195,13 +167,10 @@ void* TBlockPool::StoreAllocate(std::size_t Size) noexcept {
     return P;
 }
 
-void TBlockPool::StoreFree(void* P, std::size_t Size) noexcept {
-    TBlockPool& Pool = Store();
-    if (!VANTEL_POOL_BYPASS)
-        return Pool.Free(P, Size);
+void TBlockPool::SystemFree(void* P) noexcept {
     if (!P)
         return;
-    --Pool.LiveBlocks_;
+    --Store().LiveBlocks_;
     std::free(P);
 }
 

@@ -12,6 +12,19 @@ namespace vantel {
 // back to the system. Larger blocks go to the general allocator.
 //
 // Single-threaded, like the store.
+// Under AddressSanitizer every block goes to the general allocator instead, so that use after
+// free and leaks of nodes are still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTEL_POOL_BYPASS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTEL_POOL_BYPASS 1
+#endif
+#endif
+#ifndef VANTEL_POOL_BYPASS
+#define VANTEL_POOL_BYPASS 0
+#endif
+
 class TBlockPool {
 public:
     static constexpr std::size_t MaxPooledSize = 1024;
@@ -23,7 +36,25 @@ public:
     TBlockPool& operator=(const TBlockPool&) = delete;
 
     // A block of at least Size bytes (Size > 0), 8-aligned, or null when none can be had.
-    void* Allocate(std::size_t Size) noexcept;
+    void* Allocate(std::size_t Size) noexcept {
+        if (Size - 1 < MaxPooledSize && FailAfter_ < 0) {
+            if (TSlab* Slab = Classes_[(Size + 7) / 8 - 1].Partial) {
+                void* P = Slab->FreeList;
+                if (P)
+                    Slab->FreeList = *static_cast<void**>(P);
+                else {
+                    P = reinterpret_cast<char*>(Slab) + Slab->Bump;
+                    Slab->Bump += Slab->ItemSize;
+                }
+                ++Slab->Live;
+                ++LiveBlocks_;
+                if (Slab->Full())
+                    Unlink(Slab);
+                return P;
+            }
+        }
+        return AllocateSlow(Size);
+    }
     // Size is the one given to Allocate. Null is allowed.
     void Free(void* P, std::size_t Size) noexcept;
 
@@ -34,19 +65,49 @@ public:
     // until this is called again; a negative N: never fail.
     void FailAllocationsAfter(long N) { FailAfter_ = N; }
 
-    // The pool the store allocates from. Under AddressSanitizer it hands every block to the
-    // general allocator instead, so that use after free and leaks of nodes are still caught.
-    static TBlockPool& Store();
-    static void* StoreAllocate(std::size_t Size) noexcept;
-    static void StoreFree(void* P, std::size_t Size) noexcept;
+    // The pool the store allocates from.
+    static TBlockPool& Store() {
+        // Never destroyed: nodes may be released by objects that outlive ordinary statics.
+        static TBlockPool* Pool = new TBlockPool;
+        return *Pool;
+    }
+    static void* StoreAllocate(std::size_t Size) noexcept {
+        if constexpr (!VANTEL_POOL_BYPASS)
+            return Store().Allocate(Size);
+        return SystemAllocate(Size);
+    }
+    static void StoreFree(void* P, std::size_t Size) noexcept {
+        if constexpr (!VANTEL_POOL_BYPASS)
+            return Store().Free(P, Size);
+        SystemFree(P);
+    }
 
 private:
-    struct TSlab;
+    // A slab: this header, then blocks of one size. Free blocks hold the link to the next one.
+    struct TSlab {
+        std::size_t Class = 0;
+        std::size_t ItemSize = 0;
+        std::size_t Live = 0;
+        std::size_t Bump = 0; // offset of the first block never handed out
+        void* FreeList = nullptr;
+        bool InPartial = false;
+        TSlab* PrevPartial = nullptr;
+        TSlab* NextPartial = nullptr;
+        TSlab* PrevAll = nullptr;
+        TSlab* NextAll = nullptr;
+
+        static constexpr std::size_t FirstBlock = 128;
+        bool Full() const { return FreeList == nullptr && Bump + ItemSize > SlabSize; }
+    };
     struct TSizeClass {
         TSlab* Partial = nullptr; // slabs with a free block, in a doubly linked list
+        std::size_t Slabs = 0;
     };
     static constexpr std::size_t ClassCount = MaxPooledSize / 8;
 
+    void* AllocateSlow(std::size_t Size) noexcept;
+    static void* SystemAllocate(std::size_t Size) noexcept;
+    static void SystemFree(void* P) noexcept;
     TSlab* NewSlab(std::size_t Class) noexcept;
     void ReleaseSlab(TSlab* Slab) noexcept;
     void Unlink(TSlab* Slab) noexcept;

@@ -45,12 +45,15 @@ TParaNodePtr TParaNode::Create(const char* S, std::uint16_t Len, std::int16_t Wr
         if (!Block)
             RaiseOutOfMemory();
         std::memcpy(Block, S, Len);
-        std::memset(Block + Len, 0, Bytes - Len); // terminator and an all-zero line table
+        Block[Len] = 0;
+        if (Bytes > Cap)
+            std::memset(Block + Cap, 0, Bytes - Cap); // an all-zero line table
         Node->Text = Block;
         Node->TextCap = Cap;
     }
     Node->TextLen = Len;
-    Node->Wrap(WrapCol, TabSize);
+    if (Node->LineCap > 1) // with no wrapping the one line needs no work
+        Node->Wrap(WrapCol, TabSize);
     return Node;
 }
 
