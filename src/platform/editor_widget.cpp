@@ -83,7 +83,9 @@ TVanEditorWidget::TVanEditorWidget(TVanController* Controller, QWidget* Parent,
         emit UserCommand(Command);
     };
 
-    setFocusPolicy(Qt::StrongFocus);
+    // Tab gives the focus; a click gives it through the editor's mouse activation, which may
+    // refuse the click (Qt's own click focus would come before the editor could decide).
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAttribute(Qt::WA_NoSystemBackground);
@@ -524,6 +526,11 @@ void TVanEditorWidget::keyPressEvent(QKeyEvent* e) {
 }
 
 void TVanEditorWidget::mousePressEvent(QMouseEvent* e) {
+    // An entry field's error report pending: the click is eaten.
+    if (!FEditor->MouseActivate()) {
+        e->accept();
+        return;
+    }
     if (e->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(e);
         return;
@@ -532,8 +539,6 @@ void TVanEditorWidget::mousePressEvent(QMouseEvent* e) {
     FMousePos = p;
     FLeftDown = true;
     FEditor->CursorQuery(p.x());
-    if (!FEditor->MouseActivate())
-        return; // an entry field's error report: the click is eaten
     FEditor->MouseDown(p.x(), p.y(), e->modifiers() & Qt::ShiftModifier);
     if (FEditor->IsMouseSelecting())
         FDragTimer.start();

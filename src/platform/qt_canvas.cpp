@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace vantel {
@@ -59,6 +60,51 @@ TQtGridFont::TQtGridFont(const TFont& Font)
     }
 }
 
+void TQtGridFont::DrawGlyph(QPainter& Painter, std::uint8_t Byte, qreal X, qreal Baseline) const {
+    const std::uint32_t g = FGlyphs[Byte];
+    if (g != 0) {
+        QGlyphRun run;
+        run.setRawFont(FRaw);
+        run.setGlyphIndexes({g});
+        run.setPositions({QPointF(0, 0)});
+        run.setUnderline(FFont.underline());
+        run.setStrikeOut(FFont.strikeOut());
+        Painter.drawGlyphRun(QPointF(X, Baseline), run);
+    } else {
+        // The face has no glyph: the font fallback draws it, in the same cell.
+        const char32_t cp = ByteToUnicode(Byte);
+        Painter.setFont(FFont);
+        Painter.drawText(QPointF(X, Baseline), QString::fromUcs4(&cp, 1));
+    }
+}
+
+TQtGridFont::TStrip& TQtGridFont::CellStrip(QRgb Fore, QRgb Back, int CharWidth, int Dpr) const {
+    // A handful of colour pairs is all a view uses (normal, block, grey); start afresh past it.
+    if (FStrips.size() > 16)
+        FStrips.clear();
+    TStrip& strip = FStrips[{Fore, Back, CharWidth, Dpr}];
+    if (strip.Image.isNull()) {
+        strip.Image =
+            QImage(256 * CharWidth * Dpr, std::max(FMetrics.Height, 1) * Dpr, QImage::Format_RGB32);
+        strip.Image.setDevicePixelRatio(Dpr);
+        strip.CharWidth = CharWidth;
+        strip.Fore = Fore;
+        strip.Back = Back;
+    }
+    return strip;
+}
+
+void TQtGridFont::MakeCell(TStrip& Strip, std::uint8_t Byte) const {
+    Strip.Ready[Byte] = true;
+    QPainter p(&Strip.Image);
+    const QRect cell(Byte * Strip.CharWidth, 0, Strip.CharWidth, std::max(FMetrics.Height, 1));
+    p.fillRect(cell, QColor::fromRgb(Strip.Back));
+    p.setClipRect(cell);
+    p.setPen(QColor::fromRgb(Strip.Fore));
+    if (Byte != ' ' || FFont.underline() || FFont.strikeOut())
+        DrawGlyph(p, Byte, cell.x(), FAscent);
+}
+
 QColor ResolveColor(TColor Color, const QPalette& Palette) {
     switch (Color) {
     case clWindow:
@@ -106,6 +152,52 @@ void TQtCanvas::TextOut(const TRect& Rect, int X, int Y, const char* Text, int C
         return;
 
     const QColor fore = ResolveColor(Fore, FPalette);
+
+    // The usual case, a painter straight on an image: the text is a copy of ready-made cells.
+    QPaintDevice* dev = FPainter.device();
+    const qreal dprF = dev ? dev->devicePixelRatioF() : 1.0;
+    const int dpr = qRound(dprF);
+    QImage* img = dev && dev->devType() == QInternal::Image ? static_cast<QImage*>(dev) : nullptr;
+    if (img && img->format() == QImage::Format_RGB32 && dprF == dpr &&
+        FPainter.worldTransform().isIdentity() && !FFont.Font().italic()) {
+        const QRgb back = ResolveColor(Back, FPalette).rgb();
+        const QRect area =
+            r & QRect(FClip.Left, FClip.Top, FClip.Right - FClip.Left, FClip.Bottom - FClip.Top);
+        const int h = std::max(FFont.Metrics().Height, 1);
+        const QRect pixels = QRect(area.topLeft() * dpr, area.size() * dpr) & img->rect();
+        uchar* const bits = img->bits();
+        const qsizetype bpl = img->bytesPerLine();
+        TQtGridFont::TStrip& cells = FFont.CellStrip(fore.rgb(), back, FCharWidth, dpr);
+        const QImage& strip = cells.Image;
+        const bool lined = FFont.Font().underline() || FFont.Font().strikeOut();
+        for (int i = first; i < last; ++i) {
+            const auto b = static_cast<std::uint8_t>(Text[i]);
+            if (b == ' ' && !lined)
+                continue;
+            if (!cells.Ready[b])
+                FFont.MakeCell(cells, b);
+            // The cell on the device, cut to the rectangle and the clip box.
+            const QRect cell =
+                QRect(QPoint(X + i * FCharWidth, Y) * dpr, QSize(FCharWidth, h) * dpr) & pixels;
+            if (cell.isEmpty())
+                continue;
+            const int sx = b * FCharWidth * dpr + (cell.x() - (X + i * FCharWidth) * dpr);
+            const int sy = cell.y() - Y * dpr;
+            // Cells are a few pixels wide: a plain pixel loop beats a library call per row.
+            const int w = cell.width();
+            const qsizetype sbpl = strip.bytesPerLine();
+            const uchar* from = strip.constBits() + sy * sbpl + std::size_t(sx) * 4;
+            uchar* to = bits + cell.y() * bpl + std::size_t(cell.x()) * 4;
+            for (int y = 0; y < cell.height(); ++y, from += sbpl, to += bpl) {
+                const auto* src = reinterpret_cast<const quint32*>(from);
+                auto* dst = reinterpret_cast<quint32*>(to);
+                for (int x = 0; x < w; ++x)
+                    dst[x] = src[x];
+            }
+        }
+        return;
+    }
+
     FPainter.setPen(fore);
     const bool clip = X + last * FCharWidth > Rect.Right || X + first * FCharWidth < Rect.Left ||
                       FFont.Font().italic();
@@ -128,10 +220,7 @@ void TQtCanvas::TextOut(const TRect& Rect, int X, int Y, const char* Text, int C
             glyphs.push_back(g);
             positions.push_back(QPointF(x, 0));
         } else {
-            // The face has no glyph: the font fallback draws it, in the same cell.
-            const char32_t cp = ByteToUnicode(b);
-            FPainter.setFont(FFont.Font());
-            FPainter.drawText(QPointF(x, baseline), QString::fromUcs4(&cp, 1));
+            FFont.DrawGlyph(FPainter, b, x, baseline);
         }
     }
     if (!glyphs.empty()) {

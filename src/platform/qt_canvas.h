@@ -11,8 +11,13 @@
 #include <QPalette>
 #include <QRawFont>
 
+#include <QImage>
+
 #include <array>
+#include <bitset>
 #include <cstdint>
+#include <map>
+#include <tuple>
 
 class QPainter;
 class QImage;
@@ -40,13 +45,29 @@ public:
     // as text, through the font fallback).
     std::uint32_t Glyph(std::uint8_t Byte) const { return FGlyphs[Byte]; }
 
+    // The picture of one byte in a cell CharWidth wide and Metrics().Height high, in the given
+    // colours at the device pixel ratio Dpr, as it goes on the screen: drawing text is then a
+    // copy of cells. Made on first use and kept for a few colour pairs.
+    struct TStrip {
+        QImage Image; // 256 cells side by side
+        std::bitset<256> Ready;
+        int CharWidth = 1;
+        QRgb Fore = 0, Back = 0;
+    };
+    TStrip& CellStrip(QRgb Fore, QRgb Back, int CharWidth, int Dpr) const;
+    void MakeCell(TStrip& Strip, std::uint8_t Byte) const;
+
 private:
+    void DrawGlyph(QPainter& Painter, std::uint8_t Byte, qreal X, qreal Baseline) const;
+    friend class TQtCanvas;
+
     TFont FDescription;
     QFont FFont;
     QRawFont FRaw;
     TTextMetrics FMetrics;
     int FAscent = 0;
     std::array<std::uint32_t, 256> FGlyphs{};
+    mutable std::map<std::tuple<QRgb, QRgb, int, int>, TStrip> FStrips;
 };
 
 // The system colours from a palette; other colours as they are.

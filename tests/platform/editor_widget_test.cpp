@@ -327,6 +327,47 @@ TEST_F(WidgetTest, CaretGeometryFollowsShapeAndFocus) {
     EXPECT_FALSE(Controller.InsertMode() == false) << "the shared mode is the editor's";
 }
 
+TEST_F(WidgetTest, FontChangeRemeasuresAndMovesTheWrapColumn) {
+    Load({"some text"});
+    Ed().SetWordWrap(true);
+    Ed().SetWrapToWindow(true);
+    const int Cols = Ed().VisibleColumns();
+    EXPECT_EQ(Ed().WrapColumn(), Cols - 2);
+    const int OldWidth = CW();
+    Ed().FixedFont().SetSize(20);
+    Settle();
+    EXPECT_GT(CW(), OldWidth);
+    EXPECT_LT(Ed().VisibleColumns(), Cols);
+    EXPECT_EQ(Ed().WrapColumn(), Ed().VisibleColumns() - 2);
+    EXPECT_EQ(W->CaretRect().height(), LH()) << "the caret takes the new cell";
+    // A proportional face is refused and changes nothing.
+    TFont Prop;
+    Prop.Name = "DejaVu Sans";
+    Prop.Size = 8;
+    EXPECT_THROW(Ed().FixedFont().Assign(&Prop), EInvalidFixedFont);
+    EXPECT_EQ(Ed().FixedFont().Size(), 20);
+}
+
+TEST_F(WidgetTest, InsertModeIsSharedThroughTheController) {
+    auto* Second = new TVanEditorWidget(&Controller, Window.get());
+    Window->layout()->addWidget(Second);
+    Settle();
+    Ed().SetInsertMode(false);
+    Second->setFocus();
+    Settle();
+    EXPECT_FALSE(Controller.InsertMode());
+    EXPECT_FALSE(Second->Editor().InsertMode()) << "overwrite follows into the next editor";
+    // While an entry field reports an error, a click on an editor is discarded.
+    Controller.SetEntryErrorPending(true);
+    Load({"abcdef"});
+    Ed().SetCaretPosition(1, 1);
+    Click(Cell(1, 4) + QPoint(1, 2));
+    EXPECT_EQ(Caret(), std::make_pair(1, std::int16_t(1)));
+    Controller.SetEntryErrorPending(false);
+    Click(Cell(1, 4) + QPoint(1, 2));
+    EXPECT_EQ(Caret(), std::make_pair(1, std::int16_t(4)));
+}
+
 TEST_F(WidgetTest, ClipboardTextCrossesAsLinesAndCharacters) {
     ASSERT_TRUE(W->SetText(std::string("caf\xE9\r\nline two")));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("café\nline two"));
