@@ -517,3 +517,38 @@ TEST_F(EditingFixture, DeleteWordAfterTheEndLeavesTheBlockInsideTheText) {
     EXPECT_FALSE(Editor.HasSelection());
     EXPECT_EQ(Editor.HB, (TParaPos{1, 4}));
 }
+
+TEST_F(EditingFixture, PositionsStayWithinSixteenBitsAtTheLengthLimit) {
+    Load({std::string(32766, 'a')});
+    Editor.SetWordWrap(true); // 80 columns: the last line starts at 32720
+    const std::int32_t Last = Editor.LineCount();
+    Editor.MoveCaretTo(Last, 200, false);
+    EXPECT_EQ(Editor.CaretLineStart + Editor.CaretCol, 32767);
+    Editor.InsertChar('b');
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_EQ(Editor.TextLength(), 32767);
+    // After the last character of a full paragraph there is no 16-bit position: the caret
+    // stops before it.
+    Editor.MoveCaretTo(Last, 200, false);
+    EXPECT_EQ(Editor.CaretLineStart + Editor.CaretCol, 32767);
+    Editor.InsertChar('c');
+    EXPECT_EQ(Errors, std::vector<std::uint16_t>{268});
+}
+
+TEST_F(EditingFixture, ARefusedOverwriteTabLeavesTheCaretOnAnExistingLine) {
+    Load({"abcdefghijklmnopqrstuv"});
+    Editor.SetParaLengthLimit(22);
+    Editor.SetWrapColumn(10);
+    Editor.SetWordWrap(true);
+    ASSERT_EQ(Editor.LineCount(), 3);
+    Editor.SetTabType(ttFixed);
+    Editor.SetInsertMode(false);
+    Editor.MoveCaretTo(3, 1, false);
+    Editor.InsertTab(); // "uv" goes, the 8 blanks do not fit
+    EXPECT_EQ(Errors, std::vector<std::uint16_t>{268});
+    EXPECT_EQ(Text(), "abcdefghijklmnopqrst");
+    EXPECT_EQ(Editor.LineCount(), 2);
+    EXPECT_EQ(Caret(), std::make_pair(2, std::int16_t(11)));
+    Editor.Undo();
+    EXPECT_EQ(Text(), "abcdefghijklmnopqrstuv");
+}
