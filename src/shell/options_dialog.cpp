@@ -37,7 +37,10 @@ QGroupBox* Group(QWidget* parent, const QString& caption, int x, int y, const ch
     auto* group = new QGroupBox(caption, parent);
     group->setObjectName(name);
     group->setGeometry(x, y, kGroupWidth, kGroupHeight);
-    group->setStyleSheet("QGroupBox::title { color: blue; }");
+    // The caption in blue; the controls inside keep black text.
+    QPalette blue = group->palette();
+    blue.setColor(QPalette::WindowText, Qt::blue);
+    group->setPalette(blue);
     return group;
 }
 
@@ -102,13 +105,13 @@ TdbOptions::TdbOptions(QWidget* mainWindow, TdbHelpScrn* helpScreen)
     WWEnableCB = Control<QCheckBox>(WordWrapGroup, "&Enable wordwrap", "Toggle word wrapping",
                                     "WWEnableCB", QRect(10, 18, 170, 18));
     WWColumnRB = Control<QRadioButton>(WordWrapGroup, "Wrap to co&lumn", "Wrap at specific column",
-                                       "WWColumnRB", QRect(10, 38, 115, 18));
+                                       "WWColumnRB", QRect(10, 38, 130, 18));
     WWWindowRB = Control<QRadioButton>(WordWrapGroup, "Wrap to wi&ndow", "Wrap at window limit",
-                                       "WWWindowRB", QRect(10, 57, 115, 18));
+                                       "WWWindowRB", QRect(10, 57, 130, 18));
     auto* columnLabel = new QLabel("Col&umn", WordWrapGroup);
-    columnLabel->setGeometry(128, 34, 56, 16);
+    columnLabel->setGeometry(140, 36, 48, 16);
     ColumnEdit =
-        NumberField(WordWrapGroup, "ColumnEdit", 3, "Column # to wrap at", QRect(128, 51, 56, 22));
+        NumberField(WordWrapGroup, "ColumnEdit", 3, "Column # to wrap at", QRect(140, 53, 46, 22));
     ColumnSpin = ColumnEdit;
     columnLabel->setBuddy(ColumnEdit);
     WrapGroup_ = new QButtonGroup(this);
@@ -166,6 +169,14 @@ TdbOptions::TdbOptions(QWidget* mainWindow, TdbHelpScrn* helpScreen)
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(HelpBtn, &QPushButton::clicked, this, &TdbOptions::HelpBtnClick);
+
+    for (QGroupBox* group : {WordWrapGroup, TabsGroup, MiscGroup, ScreenGroup}) {
+        for (QWidget* w : group->findChildren<QWidget*>()) {
+            QPalette text = w->palette();
+            text.setColor(QPalette::WindowText, Qt::black);
+            w->setPalette(text);
+        }
+    }
 
     const QWidget* order[] = {AutoIndentCB, BackupCB,    HintCB,     SpaceTabsRB, RealTabsRB,
                               SmartTabsRB,  TabSizeEdit, WWEnableCB, WWWindowRB,  WWColumnRB,
