@@ -6,6 +6,7 @@
 namespace vantel::bench {
 bool RunStoreBench(int argc, char** argv, int& status); // store_bench.cpp: store-load, gen
 bool RunFileBench(int argc, char** argv, int& status);  // file_bench.cpp
+bool RunEditBench(int argc, char** argv, int& status);  // edit_bench.cpp: edit
 } // namespace vantel::bench
 
 int main(int argc, char** argv) {
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     static const TRunner Runners[] = {
         vantel::bench::RunFileBench,
         vantel::bench::RunStoreBench,
+        vantel::bench::RunEditBench,
     };
     for (TRunner Run : Runners)
         if (int status = 0; Run(argc, argv, status))
