@@ -111,3 +111,321 @@ bool TextMatches(std::string_view Block, std::string_view Pattern, bool MatchCas
 }
 
 } // namespace vantel
+
+// ---- The editor's search and replace ----
+
+#include "editor/custom_editor.h"
+#include "store/para_list.h"
+#include "store/undo_buffer.h"
+
+#include <string>
+
+namespace vantel {
+
+struct TVanCustomEditor::TSearchRun {
+    TSearchPattern Pattern;
+    std::string Replacement;
+    bool ReplaceAll = false;
+    bool WholeWord = false;
+    TParaPos RangeStart;
+    TParaPos RangeEnd;
+    std::int32_t CurPara = 1;
+    std::int32_t CurPos = 1; // forwards: where the search goes on; backwards: the match found
+    std::int32_t Limit = 0;  // backwards: a match must lie within the first Limit characters
+    const char* Text = "";
+    std::int32_t Len = 0;
+    std::int32_t Count = 0;
+    std::uint16_t Error = 0;
+    bool Found = false;
+
+    TSearchRun(std::string_view Find, bool MatchCase) : Pattern(Find, MatchCase) {}
+    int FindLen() const { return Pattern.Length(); }
+    int ReplLen() const { return static_cast<int>(Replacement.size()); }
+
+    void Load(TParaList& List) {
+        const TParaNode* node = List.GetParaNode(CurPara);
+        Text = node ? node->GetText() : "";
+        Len = node ? node->TextLen : 0;
+    }
+
+    // The match at CurPos lies entirely in [RangeStart, RangeEnd).
+    bool InRange() const {
+        const std::int32_t e = CurPos + FindLen() - 1;
+        if (RangeStart.Para < CurPara && CurPara < RangeEnd.Para)
+            return true;
+        if (RangeStart.Para == RangeEnd.Para)
+            return CurPara == RangeStart.Para && CurPos >= RangeStart.Pos && e < RangeEnd.Pos;
+        if (CurPara == RangeStart.Para)
+            return CurPos >= RangeStart.Pos;
+        if (CurPara == RangeEnd.Para)
+            return e < RangeEnd.Pos;
+        return false;
+    }
+};
+
+namespace {
+
+// The busy cursor for as long as a search runs, also when it is left by an exception.
+class TBusyGuard {
+public:
+    explicit TBusyGuard(TVanCustomEditor& Editor) : FEditor(Editor) { FEditor.BeginBusy(); }
+    ~TBusyGuard() { FEditor.EndBusy(); }
+    TBusyGuard(const TBusyGuard&) = delete;
+    TBusyGuard& operator=(const TBusyGuard&) = delete;
+
+private:
+    TVanCustomEditor& FEditor;
+};
+
+// One undo group for as long as it lives.
+class TUndoGroup {
+public:
+    explicit TUndoGroup(TParaList& List) : FBuffer(List.UndoBuffer.get()) {
+        if (FBuffer)
+            FBuffer->BeginGroup(FSaved);
+    }
+    ~TUndoGroup() {
+        if (FBuffer)
+            FBuffer->EndGroup(FSaved);
+    }
+    TUndoGroup(const TUndoGroup&) = delete;
+    TUndoGroup& operator=(const TUndoGroup&) = delete;
+
+private:
+    TUndoBuffer* FBuffer;
+    bool FSaved = false;
+};
+
+} // namespace
+
+bool TVanCustomEditor::Search(std::string_view FindText, std::uint8_t Options) {
+    // A find has no replacement text: the replace bits are not its business.
+    const auto findOnly = static_cast<std::uint8_t>(Options & ~(soReplaceOne | soReplaceAll));
+    return DoSearch(FindText, std::nullopt, findOnly) == 0;
+}
+
+std::int32_t TVanCustomEditor::Replace(std::string_view FindText, std::string_view ReplaceText,
+                                       std::uint8_t Options) {
+    return DoSearch(FindText, ReplaceText, Options);
+}
+
+bool TVanCustomEditor::SelectionMatches(std::string_view S, bool MatchCase) {
+    if (!HasSelection() || HB.Para != HE.Para || S.empty())
+        return false;
+    if (HE.Pos - HB.Pos != static_cast<std::int32_t>(S.size()))
+        return false;
+    const TParaNode* node = ParaList->GetParaNode(HB.Para);
+    if (node == nullptr || HE.Pos - 1 > node->TextLen)
+        return false;
+    // Folded as the matcher folds, so that a match the search highlighted is one the replace
+    // request takes.
+    return TextMatches(std::string_view(node->GetText() + HB.Pos - 1, S.size()), S, MatchCase);
+}
+
+std::int32_t TVanCustomEditor::DoSearch(std::optional<std::string_view> FindText,
+                                        std::optional<std::string_view> ReplaceText,
+                                        std::uint8_t Options) {
+    // An empty search text finds nothing.
+    if (!FindText || FindText->empty())
+        return -1;
+    bool replaceMode = (Options & (soReplaceOne | soReplaceAll)) != 0;
+    // Without a replacement there is nothing to replace with.
+    if (replaceMode && !ReplaceText)
+        return -1;
+    // A read-only text is searched but never changed.
+    if (GetReadOnly())
+        replaceMode = false;
+
+    const bool backward = (Options & soBackward) != 0;
+    const bool matchCase = (Options & soMatchCase) != 0;
+    const bool inSelection = (Options & soInSelection) != 0;
+    const bool entire = !inSelection && (Options & soEntire) != 0;
+
+    TSearchRun run(*FindText, matchCase);
+    run.WholeWord = (Options & soWholeWord) != 0;
+    run.ReplaceAll = replaceMode && (Options & soReplaceAll) != 0;
+    if (replaceMode)
+        run.Replacement.assign(ReplaceText->substr(
+            0, std::min<std::size_t>(ReplaceText->size(), kMaxSearchTextLength)));
+
+    TParaList& list = *ParaList;
+
+    // The highlighted match is replaced first: the first Replace after a find replaces it.
+    if (replaceMode && SelectionMatches(FindText->substr(0, run.FindLen()), matchCase)) {
+        // Checked first, so that a refused replacement does not leave the match deleted.
+        const int grow = run.ReplLen() - run.FindLen();
+        std::uint16_t code =
+            grow > 0 ? list.CheckLimits(HB.Para, 0, static_cast<std::uint16_t>(grow)) : 0;
+        if (code == 0)
+            code = InsertString(run.Replacement.c_str());
+        if (code != 0) {
+            DoOnError(code);
+            return code;
+        }
+        run.Count = 1;
+    }
+
+    // Start and range, taken after that replacement.
+    const TParaPos end{list.ParaCount + 1, 1};
+    const TParaPos caret{CaretPara, CaretPos()};
+    TParaPos start;
+    if (inSelection) {
+        start = backward ? HE : HB;
+        run.RangeStart = HB;
+        run.RangeEnd = HE;
+    } else if (entire) {
+        start = backward
+                    ? TParaPos{list.ParaCount,
+                               static_cast<std::int16_t>(list.GetParaLength(list.ParaCount) + 1)}
+                    : TParaPos{1, 1};
+        run.RangeStart = {1, 1};
+        run.RangeEnd = end;
+    } else {
+        start = caret;
+        run.RangeStart = backward ? TParaPos{1, 1} : caret;
+        run.RangeEnd = backward ? caret : end;
+    }
+    run.CurPara = start.Para;
+    run.CurPos = start.Pos;
+    run.Load(list);
+
+    {
+        TBusyGuard busy(*this);
+        if (backward) {
+            run.Limit = std::min<std::int32_t>(run.CurPos - 1, run.Len);
+            SearchBackward(run);
+        } else {
+            SearchForward(run);
+        }
+    }
+
+    if (run.ReplaceAll && run.Count > 0) {
+        if (inSelection) {
+            // The range followed the replacements, so the same text stays highlighted and the
+            // caret returns to the end it was at.
+            SetSelectionPP(run.RangeStart.Para, run.RangeStart.Pos, run.RangeEnd.Para,
+                           run.RangeEnd.Pos, ActiveEnd == HE);
+        } else {
+            // The replacements left this view's caret at its paragraph position; its line and
+            // column are taken again, since the replaced paragraphs may have wrapped anew.
+            std::int16_t pos = CaretPos();
+            if (list.WordWrap || !ScrollPastEnd())
+                pos = std::min<std::int16_t>(
+                    pos, static_cast<std::int16_t>(list.GetParaLength(CaretPara) + 1));
+            CaretLine = list.ParaToLine(CaretPara, pos, CaretCol);
+            std::uint16_t lineStart = 0;
+            list.LineToPara(CaretLine, lineStart);
+            CaretLineStart = static_cast<std::int16_t>(lineStart);
+            CollapseSelection(false);
+        }
+        InvalidateAll(true);
+    }
+
+    if (run.Error != 0) {
+        DoOnError(run.Error);
+        return run.Error;
+    }
+    if (run.Count > 0)
+        return run.Count;
+    return run.Found ? 0 : -1;
+}
+
+bool TVanCustomEditor::ReplaceHere(TSearchRun& Run) {
+    TParaList& list = *ParaList;
+    const int findLen = Run.FindLen();
+    const int replLen = Run.ReplLen();
+    // The store's replacement does not check the limits itself.
+    std::uint16_t code = 0;
+    if (replLen > findLen)
+        code = list.CheckLimits(Run.CurPara, 0, static_cast<std::uint16_t>(replLen - findLen));
+    if (code == 0) {
+        // Each replacement is an undo step of its own, also when it follows the previous one
+        // directly (the undo buffer would merge such neighbours as overtyping).
+        TUndoGroup group(list);
+        code = list.ReplaceChars(this, Run.CurPara, static_cast<std::int16_t>(Run.CurPos),
+                                 static_cast<std::uint16_t>(findLen), Run.Replacement.data(),
+                                 static_cast<std::uint16_t>(replLen));
+    }
+    if (code != 0) {
+        Run.Error = code;
+        return false;
+    }
+    Run.Load(list);
+    ++Run.Count;
+    // The ends of the range after the replaced text keep covering the same text.
+    const std::int32_t after = Run.CurPos + findLen;
+    const int delta = replLen - findLen;
+    for (TParaPos* p : {&Run.RangeStart, &Run.RangeEnd})
+        if (p->Para == Run.CurPara && p->Pos >= after)
+            p->Pos = static_cast<std::int16_t>(p->Pos + delta);
+    return true;
+}
+
+void TVanCustomEditor::SearchForward(TSearchRun& Run) {
+    TParaList& list = *ParaList;
+    const int findLen = Run.FindLen();
+    while (!Run.Found && Run.Error == 0) {
+        if (Run.CurPara > Run.RangeEnd.Para || Run.CurPara > list.ParaCount)
+            return;
+        const std::int32_t avail = Run.Len - Run.CurPos + 1;
+        const int offset =
+            avail >= findLen ? Run.Pattern.Find(Run.Text + Run.CurPos - 1, avail) : -1;
+        if (offset < 0) {
+            ++Run.CurPara;
+            if (Run.CurPara <= list.ParaCount) {
+                Run.Load(list);
+                Run.CurPos = 1;
+            }
+            continue;
+        }
+        Run.CurPos += offset;
+        const std::string_view text(Run.Text, static_cast<std::size_t>(Run.Len));
+        if ((Run.WholeWord && !IsWholeWord(text, Run.CurPos - 1, findLen, WordDelimiters())) ||
+            !Run.InRange()) {
+            ++Run.CurPos;
+        } else if (Run.ReplaceAll) {
+            if (!ReplaceHere(Run))
+                return;
+            Run.CurPos += Run.ReplLen(); // a replacement is never searched again
+        } else {
+            Run.Found = true;
+            SetSelectionPP(Run.CurPara, static_cast<std::int16_t>(Run.CurPos), Run.CurPara,
+                           static_cast<std::int16_t>(Run.CurPos + findLen), true);
+        }
+    }
+}
+
+void TVanCustomEditor::SearchBackward(TSearchRun& Run) {
+    TParaList& list = *ParaList;
+    const int findLen = Run.FindLen();
+    while (!Run.Found && Run.Error == 0) {
+        if (Run.CurPara < Run.RangeStart.Para || Run.CurPara < 1)
+            return;
+        const int offset = Run.Limit >= findLen ? Run.Pattern.FindLast(Run.Text, Run.Limit) : -1;
+        if (offset < 0) {
+            --Run.CurPara;
+            if (Run.CurPara >= 1) {
+                Run.Load(list);
+                Run.Limit = Run.Len;
+            }
+            continue;
+        }
+        Run.CurPos = offset + 1;
+        const std::string_view text(Run.Text, static_cast<std::size_t>(Run.Len));
+        if ((Run.WholeWord && !IsWholeWord(text, offset, findLen, WordDelimiters())) ||
+            !Run.InRange()) {
+            // Matches that start before this one may still overlap it.
+            Run.Limit = offset + findLen - 1;
+        } else if (Run.ReplaceAll) {
+            if (!ReplaceHere(Run))
+                return;
+            Run.Limit = offset; // the text before the replacement
+        } else {
+            Run.Found = true;
+            SetSelectionPP(Run.CurPara, static_cast<std::int16_t>(Run.CurPos), Run.CurPara,
+                           static_cast<std::int16_t>(Run.CurPos + findLen), false);
+        }
+    }
+}
+
+} // namespace vantel

@@ -97,7 +97,14 @@ void TVanCustomEditor::AdjustForChange(const TRingChange& Change, bool IsOrigina
             TParaList::AdjustPosParaSplit(P, para, pos, count);
             break;
         case TRingChange::rkParaDeleted:
-            list.AdjustPosParaDeleted(P, para);
+            // The last paragraph went: its positions go to the end of the new last one, the
+            // place of the deletion. (Position 1 of it would put them before positions of that
+            // paragraph they followed, and could turn a block round.)
+            if (P.Para == para && para > list.ParaCount)
+                P = TParaPos{list.ParaCount,
+                             static_cast<std::int16_t>(list.GetParaLength(list.ParaCount) + 1)};
+            else
+                list.AdjustPosParaDeleted(P, para);
             break;
         case TRingChange::rkCharsDeleted:
             TParaList::AdjustPosCharsDeleted(P, para, pos, count);
@@ -106,6 +113,18 @@ void TVanCustomEditor::AdjustForChange(const TRingChange& Change, bool IsOrigina
             TParaList::AdjustPosParasJoined(P, para, pos);
             break;
         }
+    };
+    // A split drops the blanks that would end the first part without reporting them, so a
+    // position among them is brought back to the paragraph's end, where they were.
+    auto clampToText = [&](TParaPos& P) {
+        const auto end = static_cast<std::int16_t>(list.GetParaLength(P.Para) + 1);
+        if (P.Pos > end)
+            P.Pos = end;
+    };
+    auto adjustInText = [&](TParaPos& P) {
+        adjust(P);
+        if (P.Para == para)
+            clampToText(P);
     };
     auto lineStartOf = [&](std::int32_t Line) {
         std::uint16_t start = 0;
@@ -147,7 +166,7 @@ void TVanCustomEditor::AdjustForChange(const TRingChange& Change, bool IsOrigina
     }
     if (topAdjusted) {
         TParaPos t{TopPara, static_cast<std::int16_t>(TopLineStart + 1)};
-        adjust(t);
+        adjustInText(t);
         std::int16_t col = 0;
         const std::int32_t line = list.ParaToLine(t.Para, t.Pos, col);
         TopPara = std::clamp<std::int32_t>(t.Para, 1, list.ParaCount);
@@ -182,12 +201,16 @@ void TVanCustomEditor::AdjustForChange(const TRingChange& Change, bool IsOrigina
         caretAdjusted = para <= CaretPara;
         break;
     case TRingChange::rkParasJoined:
-        caretAdjusted = para < CaretPara;
+        // The caret in the first of the two paragraphs keeps its position, but with word wrap
+        // the appended text may wrap its line anew: its line and column are taken again too.
+        caretAdjusted = para < CaretPara || (para == CaretPara && list.WordWrap);
         break;
     }
     if (caretAdjusted) {
         TParaPos c{CaretPara, CaretPos()};
         adjust(c); // a no-op for a change in an earlier paragraph, which only moves line numbers
+        if (c.Para == para && (list.WordWrap || !ScrollPastEnd()))
+            clampToText(c);
         CaretPara = std::clamp<std::int32_t>(c.Para, 1, list.ParaCount);
         CaretLine = list.ParaToLine(CaretPara, c.Pos, CaretCol);
         // The start is always taken from the line found: (CaretPara, CaretLineStart + CaretCol)
@@ -204,9 +227,9 @@ void TVanCustomEditor::AdjustForChange(const TRingChange& Change, bool IsOrigina
         HBLine = HELine = CaretLine;
         HBCol = HECol = static_cast<std::int16_t>(HB.Pos - CaretLineStart);
     } else {
-        adjust(HB);
-        adjust(HE);
-        adjust(ActiveEnd);
+        adjustInText(HB);
+        adjustInText(HE);
+        adjustInText(ActiveEnd);
         // Lines at or after the changed paragraph may have moved when it wrapped anew.
         if (HB != oldHB || HB.Para >= para)
             HBLine = list.ParaToLine(HB.Para, HB.Pos, HBCol);
