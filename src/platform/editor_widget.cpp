@@ -61,13 +61,18 @@ TVanEditorWidget::TVanEditorWidget(TVanController* Controller, QWidget* Parent,
     : QAbstractScrollArea(Parent) {
     InitResources();
     BuildFixedFontList();
-    if (!Controller) {
+    FEditor = Editor ? std::move(Editor) : std::make_unique<TVanCustomEditor>();
+    TVanCustomEditor& ed = *FEditor;
+    // The window needs a controller from the start; one given later replaces ours.
+    if (!Controller && !ed.Controller()) {
         FOwnController = std::make_unique<TVanController>();
         Controller = FOwnController.get();
     }
-    FEditor = Editor ? std::move(Editor) : std::make_unique<TVanCustomEditor>();
-    TVanCustomEditor& ed = *FEditor;
-    ed.SetController(Controller);
+    if (Controller)
+        ed.SetController(Controller);
+    // An editor made before the font list was known has no face yet: it takes the first.
+    if (!IsFixedFont(ed.FixedFont().Name()) && !FixedFontList().empty())
+        ed.FixedFont().SetName(FixedFontList().front());
     ed.SetHost(this);
     ed.SetFontMetrics(this);
     ed.SetClipboard(this);

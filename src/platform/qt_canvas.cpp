@@ -26,7 +26,9 @@ void BuildFixedFontList() {
 }
 
 QFont ToQFont(const TFont& Font) {
-    QFont f(QString::fromStdString(Font.Name));
+    // No face (no fixed-pitch family was found): the system's fixed font.
+    QFont f = Font.Name.empty() ? QFontDatabase::systemFont(QFontDatabase::FixedFont)
+                                : QFont(QString::fromStdString(Font.Name));
     f.setStyleHint(QFont::TypeWriter);
     f.setFixedPitch(true);
     f.setKerning(false);

@@ -261,6 +261,39 @@ TEST_F(WidgetTest, DoubleClickSelectsAWord) {
     EXPECT_EQ(Selection(), std::make_tuple(1, std::int16_t(1), 1, std::int16_t(13)));
 }
 
+TEST_F(WidgetTest, ShiftDoubleClickExtendsToTheClickedWordOrParagraph) {
+    Load({"foo bar baz", "qux quux", "last one"});
+    const auto At = [&](int Line, int Col) { return Cell(Line, Col) + QPoint(1, LH() / 2); };
+    QTest::mouseDClick(W->viewport(), Qt::LeftButton, {}, At(1, 6));
+    QTest::mouseDClick(W->viewport(), Qt::LeftButton, Qt::ShiftModifier, At(2, 6));
+    Settle();
+    EXPECT_EQ(Selection(), std::make_tuple(1, std::int16_t(5), 2, std::int16_t(9)));
+    // In the margin, Shift extends to the end of the clicked paragraph.
+    QTest::mouseDClick(W->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                       QPoint(3, Cell(3, 1).y() + LH() / 2));
+    Settle();
+    EXPECT_EQ(Selection(), std::make_tuple(1, std::int16_t(5), 3, std::int16_t(9)));
+}
+
+TEST_F(WidgetTest, AltKeysTypeNothingAndTheHorizontalBarMovesTheView) {
+    Load({std::string(300, 'w')});
+    Ed().SetCaretPosition(1, 1);
+    QTest::keyClick(W, Qt::Key_X, Qt::AltModifier);
+    EXPECT_EQ(Para(1), std::string(300, 'w'));
+    QScrollBar* H = W->horizontalScrollBar();
+    EXPECT_EQ(H->maximum(), 512) << "the longest line the text may hold, at most 512";
+    H->setSliderPosition(10);
+    Settle();
+    EXPECT_EQ(Ed().LeftColumn(), 10);
+    H->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(Ed().LeftColumn(), 9);
+    EXPECT_EQ(H->value(), 9);
+    Ed().SetScrollBars(ssNone);
+    Settle();
+    EXPECT_FALSE(H->isVisible());
+    EXPECT_FALSE(W->verticalScrollBar()->isVisible());
+}
+
 TEST_F(WidgetTest, ScrollBarRanges) {
     QScrollBar* V = W->verticalScrollBar();
     Load({"a", "b"});
