@@ -56,8 +56,9 @@ struct TEditorRun {
     TVanTextFileEditor editor;
     TEditorRun() {
         editor.SetHost(&host);
-        editor.SetTrimWhiteSpace(false); // as the program's editor windows load
-        editor.SetUndoBufferSize(8192);
+        // As the program's editor windows have them.
+        editor.SetTrimWhiteSpace(false);
+        editor.SetUndoBufferSize(16384);
     }
     double Load(const char* file) {
         const auto start = std::chrono::steady_clock::now();
