@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vantel {
 
@@ -121,9 +122,14 @@ TMDIChild::TMDIChild(TMainForm& mainForm) : QMdiSubWindow(nullptr), Main_(mainFo
 }
 
 TMDIChild::~TMDIChild() {
-    // The top pane leaves the ring before the bottom one, which owns the text last.
-    delete Editor2_;
-    Editor2_ = nullptr;
+    Closing_ = true;
+    // The top pane leaves the ring of views before the bottom one, which holds the text last.
+    // Each is forgotten before it goes, so that the events it sends on its way find no pane.
+    std::unique_ptr<TVanEditorWidget> top(std::exchange(Editor2_, nullptr));
+    top.reset();
+    std::unique_ptr<TVanEditorWidget> bottom(std::exchange(Editor1_, nullptr));
+    ActiveEditor = nullptr;
+    bottom.reset();
 }
 
 TVanEditorWidget* TMDIChild::MakePane() {
@@ -142,8 +148,6 @@ TVanEditorWidget* TMDIChild::MakePane() {
 
 void TMDIChild::WatchPane(TVanEditorWidget* pane) {
     pane->installEventFilter(this);
-    if (QWidget* vp = pane->viewport())
-        vp->installEventFilter(this);
 }
 
 TVanTextFileEditor& TMDIChild::FileEditor1() const {
@@ -264,10 +268,11 @@ void TMDIChild::ToggleSplit() {
     } else {
         ActiveEditor = &Editor1();
         const bool hadFocus = Editor2_ && Editor2_->hasFocus();
-        delete Editor2_;
-        Editor2_ = nullptr;
-        delete SplitPanel_;
-        SplitPanel_ = nullptr;
+        // Forgotten before they go, so that nothing they send on the way reaches a dying pane.
+        std::unique_ptr<TVanEditorWidget> pane(std::exchange(Editor2_, nullptr));
+        std::unique_ptr<QFrame> bar(std::exchange(SplitPanel_, nullptr));
+        pane.reset();
+        bar.reset();
         LayoutPanes();
         if (hadFocus)
             Editor1_->setFocus(Qt::OtherFocusReason);
@@ -421,6 +426,8 @@ void TMDIChild::closeEvent(QCloseEvent* event) {
 }
 
 bool TMDIChild::eventFilter(QObject* watched, QEvent* event) {
+    if (!Editor1_)
+        return false;
     if (watched == Client_) {
         if (event->type() == QEvent::Resize)
             FormResize();
@@ -452,10 +459,9 @@ bool TMDIChild::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
-    // A pane or its viewport.
     TVanEditorWidget* pane = nullptr;
     for (TVanEditorWidget* p : {Editor1_, Editor2_})
-        if (p && (watched == p || watched == p->viewport()))
+        if (p && watched == p)
             pane = p;
     if (!pane)
         return false;
@@ -464,8 +470,7 @@ bool TMDIChild::eventFilter(QObject* watched, QEvent* event) {
         EditorEnter(pane);
         break;
     case QEvent::KeyPress:
-        // Keys reach the pane itself; a key its viewport passes up must not be offered twice.
-        if (watched == pane && Main_.OfferShortCut(*static_cast<QKeyEvent*>(event), pane))
+        if (Main_.OfferShortCut(*static_cast<QKeyEvent*>(event), pane))
             return true;
         break;
     default:
