@@ -293,6 +293,10 @@ bool TUndoBuffer::CanMerge(std::uint8_t Kind, std::int32_t Para, std::int16_t Po
 // Makes room for Added more bytes in the newest record without dropping the action it belongs
 // to. False when even dropping every older action would not give that room.
 bool TUndoBuffer::RoomForExtension(std::uint32_t Added) {
+    if (FreeBytes_ >= Added) {
+        DiscardRedo();
+        return true;
+    }
     const std::uint32_t Keep = NewestGroupStart();
     if (std::uint32_t(Size_) - (UsedEnd() - Keep) < Added)
         return false;
