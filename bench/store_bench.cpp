@@ -100,7 +100,7 @@ public:
         const int Fd = open(FileName, O_RDONLY);
         if (Fd < 0)
             return false;
-        static constexpr std::size_t PieceSize = 1 << 20;
+        static constexpr std::size_t PieceSize = 1 << 18;
         std::string Buffer(PieceSize, '\0');
         std::string Carry;
         bool CrPending = false; // the last piece ended in a CR: a LF first in this one is its

@@ -28,10 +28,11 @@ void* MapAligned(std::size_t Size) noexcept {
 } // namespace
 
 TBlockPool::~TBlockPool() {
-    while (AllSlabs_) {
-        TSlab* Next = AllSlabs_->NextAll;
-        munmap(AllSlabs_, SlabSize);
-        AllSlabs_ = Next;
+    while (Segments_) {
+        TSegment* Next = Segments_->Next;
+        munmap(Segments_->Base, SegmentSize);
+        delete Segments_;
+        Segments_ = Next;
     }
 }
 
@@ -44,27 +45,68 @@ bool TBlockPool::MayAllocate() noexcept {
     return true;
 }
 
-TBlockPool::TSlab* TBlockPool::NewSlab(std::size_t Class) noexcept {
-    void* Mem = MapAligned(SlabSize);
-    if (!Mem)
+TBlockPool::TSegment* TBlockPool::NewSegment() noexcept {
+    auto* Segment = new (std::nothrow) TSegment;
+    if (!Segment)
         return nullptr;
-        // A class that has filled a slab already is a busy one (loading a file fills hundreds): its
-        // next slab is faulted in with one call instead of one fault per page. The first slab of a
-        // class is not, so that a class of a few blocks costs only the pages it touches.
+    Segment->Base = static_cast<char*>(MapAligned(SegmentSize));
+    if (!Segment->Base) {
+        delete Segment;
+        return nullptr;
+    }
+    // The first segment serves small documents and pays only for the pages it touches; beyond
+    // it the store is large, and huge pages save a fault and a page table entry per 4 KB.
+#ifdef MADV_HUGEPAGE
+    if (SegmentCount_ > 0)
+        madvise(Segment->Base, SegmentSize, MADV_HUGEPAGE);
+#endif
+    for (std::size_t I = 0; I < SlabsPerSegment; ++I)
+        Segment->FreeSlabs[I] = static_cast<std::uint8_t>(SlabsPerSegment - 1 - I);
+    Segment->FreeCount = SlabsPerSegment;
+    Segment->Next = Segments_;
+    if (Segments_)
+        Segments_->Prev = Segment;
+    Segments_ = Segment;
+    ++SegmentCount_;
+    return Segment;
+}
+
+void TBlockPool::ReleaseSegment(TSegment* Segment) noexcept {
+    if (Segment->Prev)
+        Segment->Prev->Next = Segment->Next;
+    else
+        Segments_ = Segment->Next;
+    if (Segment->Next)
+        Segment->Next->Prev = Segment->Prev;
+    if (Spare_ == Segment)
+        Spare_ = nullptr;
+    --SegmentCount_;
+    munmap(Segment->Base, SegmentSize);
+    delete Segment;
+}
+
+TBlockPool::TSlab* TBlockPool::NewSlab(std::size_t Class) noexcept {
+    TSegment* Segment = Spare_ && Spare_->FreeCount ? Spare_ : nullptr;
+    for (TSegment* S = Segments_; !Segment && S; S = S->Next)
+        if (S->FreeCount)
+            Segment = S;
+    if (!Segment && !(Segment = NewSegment()))
+        return nullptr;
+    Spare_ = Segment;
+    const std::size_t Index = Segment->FreeSlabs[--Segment->FreeCount];
+    void* Mem = Segment->Base + Index * SlabSize;
+    // Where huge pages are not to be had, a large store still faults its slabs in with one call
+    // each rather than one fault per page.
 #ifdef MADV_POPULATE_WRITE
-    if (Classes_[Class].Slabs > 0)
+    if (SegmentCount_ > 1)
         madvise(Mem, SlabSize, MADV_POPULATE_WRITE);
 #endif
     auto* Slab = new (Mem) TSlab;
     Slab->Class = Class;
     Slab->ItemSize = (Class + 1) * 8;
     Slab->Bump = TSlab::FirstBlock;
-    Slab->NextAll = AllSlabs_;
-    if (AllSlabs_)
-        AllSlabs_->PrevAll = Slab;
-    AllSlabs_ = Slab;
+    Slab->Segment = Segment;
     ++SlabCount_;
-    ++Classes_[Class].Slabs;
     PushPartial(Slab);
     return Slab;
 }
@@ -94,15 +136,15 @@ void TBlockPool::Unlink(TSlab* Slab) noexcept {
 void TBlockPool::ReleaseSlab(TSlab* Slab) noexcept {
     if (Slab->InPartial)
         Unlink(Slab);
-    if (Slab->PrevAll)
-        Slab->PrevAll->NextAll = Slab->NextAll;
-    else
-        AllSlabs_ = Slab->NextAll;
-    if (Slab->NextAll)
-        Slab->NextAll->PrevAll = Slab->PrevAll;
+    TSegment* Segment = Slab->Segment;
+    const auto Index =
+        static_cast<std::size_t>(reinterpret_cast<char*>(Slab) - Segment->Base) / SlabSize;
+    Slab->~TSlab();
+    Segment->FreeSlabs[Segment->FreeCount++] = static_cast<std::uint8_t>(Index);
     --SlabCount_;
-    --Classes_[Slab->Class].Slabs;
-    munmap(Slab, SlabSize);
+    // An empty segment goes back to the system, unless it is the last one.
+    if (Segment->FreeCount == SlabsPerSegment && SegmentCount_ > 1)
+        ReleaseSegment(Segment);
 }
 
 void* TBlockPool::AllocateSlow(std::size_t Size) noexcept {
@@ -151,9 +193,9 @@ void TBlockPool::Free(void* P, std::size_t Size) noexcept {
     --Slab->Live;
     if (!Slab->InPartial)
         PushPartial(Slab);
-    // Keep one empty slab per size class, so that a block freed and allocated in turn does not
-    // map and unmap a slab each time.
-    if (Slab->Live == 0 && (Classes_[Slab->Class].Partial != Slab || Slab->NextPartial))
+    // An empty slab goes back to its segment at once (that costs no system call): an empty slab
+    // kept for each size class would keep every segment it lies in.
+    if (Slab->Live == 0)
         ReleaseSlab(Slab);
 }
 

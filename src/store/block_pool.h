@@ -8,8 +8,10 @@ namespace vantel {
 // Memory for paragraph nodes and text blocks. A document of millions of short lines would pay
 // the general allocator's per-block header and rounding on every node and every block, more
 // than the text itself; here blocks of up to MaxPooledSize bytes come from slabs of one size
-// class each (multiples of 8), packed without headers, and a slab whose blocks are all free goes
-// back to the system. Larger blocks go to the general allocator.
+// class each (multiples of 8), packed without headers. Slabs are carved out of segments that the
+// system backs with huge pages once the store holds more than one segment, so that loading a
+// large file takes a page fault per 2 MB instead of per 4 KB; a segment whose slabs are all free
+// goes back to the system. Larger blocks go to the general allocator.
 //
 // Single-threaded, like the store.
 // Under AddressSanitizer every block goes to the general allocator instead, so that use after
@@ -28,7 +30,9 @@ namespace vantel {
 class TBlockPool {
 public:
     static constexpr std::size_t MaxPooledSize = 1024;
-    static constexpr std::size_t SlabSize = 256 * 1024; // also the slabs' alignment
+    static constexpr std::size_t SlabSize = 64 * 1024;          // also the slabs' alignment
+    static constexpr std::size_t SegmentSize = 2 * 1024 * 1024; // and the segments'
+    static constexpr std::size_t SlabsPerSegment = SegmentSize / SlabSize;
 
     TBlockPool() = default;
     ~TBlockPool(); // returns every slab; blocks still live are gone with it
@@ -60,6 +64,7 @@ public:
 
     std::size_t LiveBlocks() const { return LiveBlocks_; }
     std::size_t SlabCount() const { return SlabCount_; }
+    std::size_t SegmentCount() const { return SegmentCount_; }
 
     // For tests of the failure paths: the next N allocations succeed, every one after fails,
     // until this is called again; a negative N: never fail.
@@ -83,6 +88,7 @@ public:
     }
 
 private:
+    struct TSegment;
     // A slab: this header, then blocks of one size. Free blocks hold the link to the next one.
     struct TSlab {
         std::size_t Class = 0;
@@ -93,15 +99,22 @@ private:
         bool InPartial = false;
         TSlab* PrevPartial = nullptr;
         TSlab* NextPartial = nullptr;
-        TSlab* PrevAll = nullptr;
-        TSlab* NextAll = nullptr;
+        TSegment* Segment = nullptr;
 
         static constexpr std::size_t FirstBlock = 128;
         bool Full() const { return FreeList == nullptr && Bump + ItemSize > SlabSize; }
     };
+    // A segment: SlabsPerSegment slabs, the free ones on a stack. Its bookkeeping lives apart
+    // from it, so that all of its slabs serve blocks.
+    struct TSegment {
+        char* Base = nullptr;
+        std::size_t FreeCount = 0;
+        std::uint8_t FreeSlabs[SlabsPerSegment] = {};
+        TSegment* Prev = nullptr; // every segment, in a doubly linked list
+        TSegment* Next = nullptr;
+    };
     struct TSizeClass {
         TSlab* Partial = nullptr; // slabs with a free block, in a doubly linked list
-        std::size_t Slabs = 0;
     };
     static constexpr std::size_t ClassCount = MaxPooledSize / 8;
 
@@ -109,15 +122,19 @@ private:
     static void* SystemAllocate(std::size_t Size) noexcept;
     static void SystemFree(void* P) noexcept;
     TSlab* NewSlab(std::size_t Class) noexcept;
+    TSegment* NewSegment() noexcept;
     void ReleaseSlab(TSlab* Slab) noexcept;
+    void ReleaseSegment(TSegment* Segment) noexcept;
     void Unlink(TSlab* Slab) noexcept;
     void PushPartial(TSlab* Slab) noexcept;
     bool MayAllocate() noexcept;
 
     TSizeClass Classes_[ClassCount];
-    TSlab* AllSlabs_ = nullptr; // every slab, for the destructor
+    TSegment* Segments_ = nullptr; // every segment
+    TSegment* Spare_ = nullptr;    // a segment with free slabs, tried first
     std::size_t LiveBlocks_ = 0;
     std::size_t SlabCount_ = 0;
+    std::size_t SegmentCount_ = 0;
     long FailAfter_ = -1;
 };
 
