@@ -11,6 +11,7 @@
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace vantel {
 
@@ -54,7 +56,47 @@ TVanCustomEditor::TScrollRequest RequestOf(int Action) {
     }
 }
 
+TVanEditorWidget::TErrorHandler& ErrorHandler() {
+    static TVanEditorWidget::TErrorHandler handler = [](const std::string& Message) {
+        QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(),
+                              QString::fromLocal8Bit(Message.c_str()));
+    };
+    return handler;
+}
+
 } // namespace
+
+void TVanEditorWidget::SetErrorHandler(TErrorHandler Handler) {
+    ErrorHandler() = std::move(Handler);
+}
+
+void TVanEditorWidget::ReportError(const std::string& Message) {
+    // After the event: a modal box inside a paint or a mouse grab would do harm.
+    QMetaObject::invokeMethod(
+        this,
+        [Message] {
+            if (ErrorHandler())
+                ErrorHandler()(Message);
+        },
+        Qt::QueuedConnection);
+}
+
+template <class F> auto TVanEditorWidget::Guarded(F&& Handler) -> decltype(Handler()) {
+    using R = decltype(Handler());
+    try {
+        return Handler();
+    } catch (const std::exception& e) {
+        ReportError(e.what());
+    } catch (...) {
+        ReportError("Unknown error");
+    }
+    // A mouse drag ends with the error that broke it.
+    if (FEditor)
+        FEditor->MouseUp();
+    FDragTimer.stop();
+    if constexpr (!std::is_void_v<R>)
+        return R(true);
+}
 
 TVanEditorWidget::TVanEditorWidget(TVanController* Controller, QWidget* Parent,
                                    std::unique_ptr<TVanCustomEditor> Editor)
@@ -110,12 +152,14 @@ TVanEditorWidget::TVanEditorWidget(TVanController* Controller, QWidget* Parent,
             FDragTimer.stop();
             return;
         }
-        FEditor->MouseDrag(FMousePos.x(), FMousePos.y());
+        Guarded([this] { FEditor->MouseDrag(FMousePos.x(), FMousePos.y()); });
     });
-    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
-            [this](int Action) { ScrollAction(TScrollBarKind::Vertical, Action); });
-    connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this,
-            [this](int Action) { ScrollAction(TScrollBarKind::Horizontal, Action); });
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int Action) {
+        Guarded([&] { ScrollAction(TScrollBarKind::Vertical, Action); });
+    });
+    connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int Action) {
+        Guarded([&] { ScrollAction(TScrollBarKind::Horizontal, Action); });
+    });
 
     ApplyWindowStyle();
     ResizeFrame();
@@ -442,16 +486,22 @@ void TVanEditorWidget::SetBlinkTime(int Milliseconds) {
 // Events
 
 bool TVanEditorWidget::event(QEvent* e) {
-    // Tab belongs to the focus chain unless the editor wants it.
-    if (e->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(e);
-        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && FEditor->WantsTabKey() &&
-            !(k->modifiers() & (Qt::AltModifier))) {
-            keyPressEvent(k);
-            return true;
+    return Guarded([&] {
+        // Tab belongs to the focus chain unless the editor wants it.
+        if (e->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
+                FEditor->WantsTabKey() && !(k->modifiers() & (Qt::AltModifier))) {
+                keyPressEvent(k);
+                return true;
+            }
         }
-    }
-    return QAbstractScrollArea::event(e);
+        return QAbstractScrollArea::event(e);
+    });
+}
+
+bool TVanEditorWidget::viewportEvent(QEvent* e) {
+    return Guarded([&] { return QAbstractScrollArea::viewportEvent(e); });
 }
 
 void TVanEditorWidget::paintEvent(QPaintEvent* e) {
@@ -490,7 +540,7 @@ void TVanEditorWidget::DeferredResize() {
         [this] {
             FResizeQueued = false;
             if (FCreated)
-                FEditor->Resized();
+                Guarded([this] { FEditor->Resized(); });
         },
         Qt::QueuedConnection);
 }

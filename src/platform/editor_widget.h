@@ -21,8 +21,10 @@
 #include <QRegion>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace vantel {
 
@@ -66,6 +68,12 @@ public:
 
     // Milliseconds between the repeating passes of a drag while the button is held.
     static constexpr int kDragRepeatMs = 50;
+
+    // An error that leaves one of the widget's event handlers (an editor error with no OnError
+    // handler, say) is shown, after the event, by this handler, and the program goes on. The
+    // default shows the message in an error box.
+    using TErrorHandler = std::function<void(const std::string& Message)>;
+    static void SetErrorHandler(TErrorHandler Handler);
 
     // ---- TWindowHost ----
     bool Exists() const override { return FCreated; }
@@ -120,6 +128,7 @@ signals:
 
 protected:
     bool event(QEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -134,6 +143,9 @@ protected:
     void scrollContentsBy(int, int) override {}
 
 private:
+    // Runs an event handler; what it raises is reported instead of crossing the event loop.
+    template <class F> auto Guarded(F&& Handler) -> decltype(Handler());
+    void ReportError(const std::string& Message);
     void ApplyWindowStyle();
     void ScrollAction(TScrollBarKind Bar, int Action);
     void ResizeFrame();

@@ -401,6 +401,23 @@ TEST_F(WidgetTest, InsertModeIsSharedThroughTheController) {
     EXPECT_EQ(Caret(), std::make_pair(1, std::int16_t(4)));
 }
 
+TEST_F(WidgetTest, AnEditorErrorInAKeyIsReportedAndTheWidgetGoesOn) {
+    std::vector<std::string> Reported;
+    TVanEditorWidget::SetErrorHandler([&](const std::string& M) { Reported.push_back(M); });
+    Load({"abcd"});
+    Ed().SetParaLengthLimit(5);
+    Ed().SetCaretPosition(1, 5);
+    QTest::keyClicks(W, "xy");
+    Settle();
+    EXPECT_EQ(Para(1), "abcdx");
+    ASSERT_EQ(Reported.size(), 1u);
+    EXPECT_EQ(Reported[0], "Current operation will exceed the maximum paragraph size");
+    QTest::keyClick(W, Qt::Key_Home);
+    QTest::keyClick(W, Qt::Key_Delete);
+    EXPECT_EQ(Para(1), "bcdx") << "the widget still takes keys";
+    TVanEditorWidget::SetErrorHandler(nullptr);
+}
+
 TEST_F(WidgetTest, ClipboardTextCrossesAsLinesAndCharacters) {
     ASSERT_TRUE(W->SetText(std::string("caf\xE9\r\nline two")));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("café\nline two"));
