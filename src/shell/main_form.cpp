@@ -1,8 +1,10 @@
 #include "shell/main_form.h"
 
 #include "editor/custom_editor.h"
+#include "editor/fixed_font.h"
 #include "keyboard/command_processor.h"
 #include "keyboard/controller.h"
+#include "platform/qt_canvas.h"
 #include "shell/about_box.h"
 #include "shell/help_form.h"
 #include "shell/mdi_child.h"
@@ -183,18 +185,15 @@ void TMainForm::ApplyConfig() {
     EditorSettings.Height = r.Height;
     EditorSettings.Width = r.Width;
 
-    // Where the configured face is not installed the system's fixed-pitch font stands in on
-    // screen; the record keeps the name the user chose.
+    // Where the configured face is not installed (or not fixed pitch) the system's fixed-pitch
+    // font stands in on screen; the record keeps the name the user chose.
+    BuildFixedFontList();
     DisplayFont = ConfigFont(r);
-    if (!QFontInfo(DisplayFont).fixedPitch() ||
-        QFontInfo(DisplayFont).family().compare(DisplayFont.family(), Qt::CaseInsensitive) != 0) {
-        QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        fixed.setPointSize(DisplayFont.pointSize() > 0 ? DisplayFont.pointSize() : 10);
-        fixed.setBold(DisplayFont.bold());
-        fixed.setItalic(DisplayFont.italic());
-        fixed.setUnderline(DisplayFont.underline());
-        fixed.setStrikeOut(DisplayFont.strikeOut());
-        DisplayFont = fixed;
+    if (!IsFixedFont(DisplayFont.family().toStdString())) {
+        QString standIn = QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+        if (!IsFixedFont(standIn.toStdString()) && !FixedFontList().empty())
+            standIn = QString::fromStdString(FixedFontList().front());
+        DisplayFont.setFamily(standIn);
     }
     DisplayFontColor = r.FontColor;
 

@@ -184,7 +184,10 @@ void TMDIChild::ApplyConfigToEditor(TVanCustomEditor& editor) {
     try {
         editor.FixedFont().Assign(&font);
     } catch (const EFixedFontError&) {
-        // A face the editor does not know as fixed pitch: it keeps the font it has.
+        // A face the editor does not take: it keeps its face, the rest still applies.
+        editor.FixedFont().SetSize(font.Size);
+        editor.FixedFont().SetStyle(font.Style);
+        editor.FixedFont().SetColor(font.Color);
     }
     if (s.WrapColumn > 0)
         editor.SetWrapColumn(s.WrapColumn);

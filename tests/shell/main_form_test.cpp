@@ -1,4 +1,5 @@
 #include "editor/custom_editor.h"
+#include "editor/fixed_font.h"
 #include "editor/text_file_editor.h"
 #include "keyboard/controller.h"
 #include "platform/editor_widget.h"
@@ -184,6 +185,24 @@ TEST_F(MainFormTest, StartReadsALongerFileAndReportsAShortOne) {
     EXPECT_EQ(f.pos(), QPoint(10, 10));
     EXPECT_TRUE(f.acceptDrops());
     EXPECT_EQ(ReadFile(Dir / "bin" / "vantel.cfg"), bytes.substr(0, 59));
+}
+
+TEST_F(MainFormTest, AMissingFaceIsStoodInForOnScreenAndKeptInTheRecord) {
+    TConfigRec stored = DefaultConfig();
+    stored.FontName = "No Such Face Anywhere";
+    stored.FontSize = 14;
+    stored.FontStyle = 1; // bold
+    const TConfigBytes b = ToBytes(stored);
+    WriteFile(Dir / "bin" / "vantel.cfg", std::string(b.begin(), b.end()));
+    TMainForm& f = Start();
+    EXPECT_EQ(f.ConfigRec.FontName, "No Such Face Anywhere");
+    EXPECT_NE(f.DisplayFont.family(), "No Such Face Anywhere");
+    TMDIChild& c = NewDoc();
+    const TVanFixedFont& font = c.Editor1().FixedFont();
+    EXPECT_EQ(QString::fromStdString(font.Name()), f.DisplayFont.family());
+    EXPECT_EQ(font.Size(), 14);
+    EXPECT_EQ(font.Style(), 1);
+    EXPECT_EQ(ReadFile(Dir / "bin" / "vantel.cfg"), std::string(b.begin(), b.end()));
 }
 
 // ---- Enabling rules --------------------------------------------------------------------------
