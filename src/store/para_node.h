@@ -99,7 +99,6 @@ public:
     }
 
 private:
-    friend struct TParaNodeAccess; // tests: checks of the storage layout
     TParaNode() = default;
     ~TParaNode() = default;
 
