@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace vantel;
@@ -246,6 +248,42 @@ TEST_F(TextFileEditor, FailedSaveKeepsModifiedAndTheOldFile) {
         EXPECT_TRUE(Editor.Modified());
     }
     EXPECT_EQ(ReadFile(name), "old\r\n");
+    ExpectBusyBalanced();
+}
+
+TEST_F(TextFileEditor, SaveOntoAFullFileSystem) {
+    const fs::path mnt = Dir / "mnt";
+    fs::create_directory(mnt);
+    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+    struct TUnmount {
+        fs::path p;
+        ~TUnmount() { ::umount2(p.c_str(), MNT_DETACH); }
+    } unmount{mnt};
+    WriteFile(mnt / "doc.txt", "first\n");
+    WriteFile(mnt / "doc.BAK", "older\n");
+    Editor.SetFileName((mnt / "doc.txt").string());
+    Editor.SetIsOpen(true);
+    Editor.MakeBackup = true;
+    std::string text;
+    for (int i = 0; i < 1000; ++i)
+        text += std::string(100, 'x') + "\r\n";
+    ASSERT_EQ(Editor.InsertString(text.c_str()), 0);
+    ASSERT_TRUE(Editor.Modified());
+    try {
+        Editor.SaveFile(Editor.FileName());
+        ADD_FAILURE() << "saved";
+    } catch (const EInOutError& e) {
+        EXPECT_STREQ(e.what(), "Disk full");
+    }
+    EXPECT_TRUE(Editor.Modified());
+    EXPECT_EQ(ReadFile(mnt / "doc.txt"), "first\n");
+    EXPECT_EQ(ReadFile(mnt / "doc.BAK"), "older\n");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(mnt))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"doc.BAK", "doc.txt"}));
     ExpectBusyBalanced();
 }
 
