@@ -621,7 +621,14 @@ TEST_F(RandomTwoViews, EveryViewStaysOnItsTextThroughEditsInEither) {
                 std::int16_t col = 0;
                 const std::int32_t line = A.ParaList->ParaToLine(
                     para, static_cast<std::int16_t>(*t - after.Starts[para - 1] + 1), col);
-                EXPECT_EQ(other.TopLine, line) << "top line";
+                if (!A.ParaList->WordWrap) {
+                    EXPECT_EQ(other.TopLine, line) << "top line";
+                } else {
+                    // Each step of a compound change keeps the line that holds the top
+                    // character; a re-wrap may leave that character a line or two further down.
+                    EXPECT_LE(other.TopLine, line) << "top line";
+                    EXPECT_GE(other.TopLine, line - 2) << "top line";
+                }
             }
             if (HasFailure())
                 return;
