@@ -411,6 +411,56 @@ TEST_F(MainFormTest, NewRefusesPoliteyWhenAllNumbersAreTaken) {
     EXPECT_EQ(Dialogs->Infos.size(), 1u);
 }
 
+TEST_F(MainFormTest, SettingsReachTheEditorAsTheWindowAppliesThem) {
+    struct TCase {
+        const char* name;
+        std::function<void(TEditorSettings&)> set;
+        TTabType tabType;
+        int tabSize;
+        int wrapColumn; // -1: the visible width of the pane
+        bool backup;
+    };
+    const TCase cases[] = {
+        {"no tab flag keeps the editor's own", [](TEditorSettings& s) { s.SpaceTabs = false; },
+         ttReal, 8, 80, true},
+        {"space tabs", [](TEditorSettings&) {}, ttFixed, 8, 80, true},
+        {"smart after space", [](TEditorSettings& s) { s.SmartTabs = true; }, ttSmart, 8, 80, true},
+        {"tab size in its low byte", [](TEditorSettings& s) { s.TabSize = 256 + 4; }, ttFixed, 4,
+         80, true},
+        {"tab size 0 and wrap column 0 change nothing",
+         [](TEditorSettings& s) {
+             s.TabSize = 0;
+             s.WrapColumn = 0;
+             s.MakeBackup = false;
+         },
+         ttFixed, 8, 80, false},
+        {"wrap to window without word wrap", [](TEditorSettings& s) { s.WrapToWindow = true; },
+         ttFixed, 8, -1, true},
+    };
+    TMainForm& f = Start();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.EditorSettings = TEditorSettings{};
+        c.set(f.EditorSettings);
+        TMDIChild& child = NewDoc();
+        child.resize(330, 200);
+        Settle();
+        child.ApplyConfigToEditors();
+        TVanCustomEditor& e = child.Editor1();
+        EXPECT_EQ(e.TabType(), c.tabType);
+        EXPECT_EQ(e.TabSize(), c.tabSize);
+        if (c.wrapColumn < 0) {
+            EXPECT_GT(e.VisibleColumns(), 10);
+            EXPECT_LT(e.VisibleColumns(), 80);
+        }
+        EXPECT_EQ(e.WrapColumn(), c.wrapColumn < 0 ? e.VisibleColumns() : c.wrapColumn);
+        EXPECT_FALSE(e.WordWrap());
+        EXPECT_EQ(child.FileEditor1().MakeBackup, c.backup);
+        child.close();
+        Settle();
+    }
+}
+
 // ---- Split ------------------------------------------------------------------------------------
 
 TEST_F(MainFormTest, SplitShowsOneTextInTwoPanes) {
