@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,67 @@ TEST_F(DisplayTest, SegmentsOfARow) {
             EXPECT_EQ(Ops[I].Fore, K.Want[I].High ? clHighlightText : clWindowText) << I;
             EXPECT_EQ(Ops[I].Rect.Left, K.Want[I].Left) << I;
             EXPECT_EQ(Ops[I].Rect.Right, K.Want[I].Right) << I;
+        }
+    }
+}
+
+// Random texts with tabs, random blocks and scroll positions: every cell of every row is
+// highlighted exactly when its screen column lies inside the block, and each row is covered
+// from the text area's left edge to its right edge without gaps or overlaps.
+TEST_F(DisplayTest, RandomBlocksHighlightExactlyTheCellsInside) {
+    std::mt19937 Rng(7);
+    const auto Pick = [&](int Lo, int Hi) {
+        return std::uniform_int_distribution<int>(Lo, Hi)(Rng);
+    };
+    for (int Round = 0; Round < 200; ++Round) {
+        std::vector<std::string> Paras;
+        for (int P = 0, N = Pick(1, 8); P < N; ++P) {
+            std::string S;
+            for (int I = 0, Len = Pick(0, 120); I < Len; ++I)
+                S += Pick(0, 9) == 0 ? '\t' : char('a' + Pick(0, 25));
+            Paras.push_back(S);
+        }
+        Load(Paras);
+        const std::int32_t BL = Pick(1, Editor.LineCount());
+        const std::int32_t EL = Pick(BL, Editor.LineCount());
+        Editor.SetSelection(BL, std::int16_t(Pick(1, 130)), EL, std::int16_t(Pick(1, 130)),
+                            Pick(0, 1) == 1);
+        Editor.ScrollView(std::int16_t(Pick(0, 60) - Editor.LeftCol), 0);
+        const TRecordingCanvas C = Paint();
+
+        const auto Column = [&](std::int32_t Line, std::int16_t Col) {
+            const char* S = nullptr;
+            std::uint16_t Len = 0;
+            Editor.ParaList->GetLine(Line, S, Len);
+            return int(Editor.ParaList->PosToColumn(S, Len, Col));
+        };
+        const bool Shown = Editor.HasSelection();
+        const int XB = Column(Editor.HBLine, Editor.HBCol);
+        const int XE = Column(Editor.HELine, Editor.HECol);
+        for (std::int32_t L = 1; L <= Editor.LineCount(); ++L) {
+            const char* S = nullptr;
+            std::uint16_t Len = 0;
+            Editor.ParaList->GetLine(L, S, Len);
+            const int Width = Column(L, std::int16_t(Len + 1)) - 1; // expanded length
+            std::vector<int> Cell(80, -1); // -1 uncovered, 0 normal, 1 highlighted
+            int Covered = 0;
+            for (const auto& O : C.Row(Top(L))) {
+                ASSERT_EQ((O.Rect.Left - 15) % 8, 0);
+                for (int X = O.Rect.Left; X < O.Rect.Right; X += 8) {
+                    ASSERT_EQ(Cell[(X - 15) / 8], -1) << "cells drawn twice";
+                    Cell[(X - 15) / 8] = O.Back == clHighlight;
+                    ++Covered;
+                }
+            }
+            ASSERT_EQ(Covered, 80) << "round " << Round << " line " << L;
+            for (int I = 0; I < 80; ++I) {
+                const int Col = Editor.LeftCol + 1 + I; // screen column of the cell
+                const bool Want = Shown && Col <= Width && (L > Editor.HBLine || Col >= XB) &&
+                                  (L < Editor.HELine || Col < XE) && L >= Editor.HBLine &&
+                                  L <= Editor.HELine;
+                ASSERT_EQ(Cell[I] == 1, Want)
+                    << "round " << Round << " line " << L << " col " << Col;
+            }
         }
     }
 }

@@ -354,8 +354,13 @@ TEST_F(WidgetTest, CaretGeometryFollowsShapeAndFocus) {
     Ed().SetCaretIns(Under);
     Ed().SetInsertMode(true);
     EXPECT_EQ(W->CaretRect(), QRect(C.x(), C.y() + LH() - 2, CW(), 2));
+    // A shape's blink time holds while the editor has the focus; the earlier rate returns.
+    const int Rate = W->BlinkTime();
+    Under->SetBlinkTime(300);
+    EXPECT_EQ(W->BlinkTime(), 300);
     Other->setFocus();
     Settle();
+    EXPECT_EQ(W->BlinkTime(), Rate);
     EXPECT_FALSE(W->CaretExists()) << "no caret without the focus";
     EXPECT_FALSE(Controller.InsertMode() == false) << "the shared mode is the editor's";
 }
