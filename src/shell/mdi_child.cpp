@@ -295,20 +295,22 @@ void TMDIChild::LayoutPanes() {
     Editor2_->setGeometry(0, 0, r.width(), std::max(0, r.height() - h - kSplitBarHeight));
 }
 
+// The panes take their new sizes first, so that the wrap to the window's width measures the
+// pane as it now is.
 void TMDIChild::FormResize() {
     const int newHeight = Client_->height();
+    // A minimised window reports no client area; the panes keep their share for the restore.
+    if (newHeight > 0) {
+        if (IsSplit && SavedClientHeight > 0)
+            Editor1Height_ = static_cast<int>(
+                std::lround(static_cast<double>(Editor1Height_) * newHeight / SavedClientHeight));
+        SavedClientHeight = static_cast<std::int16_t>(std::min(newHeight, 32767));
+    }
+    LayoutPanes();
     if (Main_.EditorSettings.WrapToWindow) {
         Editor1_->EnsureCreated();
         Editor1().SetWrapColumn(Editor1().VisibleColumns());
     }
-    // A minimised window reports no client area; the panes keep their share for the restore.
-    if (newHeight <= 0)
-        return;
-    if (IsSplit && SavedClientHeight > 0)
-        Editor1Height_ = static_cast<int>(
-            std::lround(static_cast<double>(Editor1Height_) * newHeight / SavedClientHeight));
-    SavedClientHeight = static_cast<std::int16_t>(std::min(newHeight, 32767));
-    LayoutPanes();
 }
 
 void TMDIChild::ShowDragLine(bool show) {

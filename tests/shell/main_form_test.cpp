@@ -456,6 +456,14 @@ TEST_F(MainFormTest, SettingsReachTheEditorAsTheWindowAppliesThem) {
         EXPECT_EQ(e.WrapColumn(), c.wrapColumn < 0 ? e.VisibleColumns() : c.wrapColumn);
         EXPECT_FALSE(e.WordWrap());
         EXPECT_EQ(child.FileEditor1().MakeBackup, c.backup);
+        if (c.wrapColumn < 0) {
+            // The wrap column follows the window.
+            const int before = e.WrapColumn();
+            child.resize(500, 200);
+            Settle();
+            EXPECT_GT(e.WrapColumn(), before);
+            EXPECT_EQ(e.WrapColumn(), e.VisibleColumns());
+        }
         child.close();
         Settle();
     }
