@@ -24,6 +24,36 @@ bool Blank(char C) {
 
 // ---- The model: what each operation does to a list of strings ----
 
+struct TLimits {
+    int Paras = 2147483647;
+    int Bytes = 2147483647;
+    int ParaLen = 32767;
+};
+
+int ModelBytes(const Texts& T) {
+    int N = 2 * (int(T.size()) - 1);
+    for (const std::string& P : T)
+        N += int(P.size());
+    return N;
+}
+
+// The limit check: 0, 265, 267 or 268.
+int ModelCheck(const Texts& T, const TLimits& L, int Para, int NewParas, int NewBytes) {
+    if (NewParas != 0 || Para > L.Paras) {
+        long long Allowed = L.Paras;
+        if (!(Para > L.Paras || !T.back().empty()) && L.Paras != 2147483647)
+            Allowed = L.Paras + 1LL;
+        if (int(T.size()) + NewParas > Allowed)
+            return 265;
+    }
+    if (ModelBytes(T) + NewBytes > L.Bytes)
+        return 267;
+    if (Para != 0 && NewParas == 0 && Para <= int(T.size()) &&
+        int(T[Para - 1].size()) + NewBytes > L.ParaLen)
+        return 268;
+    return 0;
+}
+
 void ModelInsert(Texts& T, int Para, int Pos, const std::string& S) {
     std::string& P = T[Para - 1];
     if (std::size_t(Pos - 1) > P.size())
@@ -38,7 +68,7 @@ void ModelDelete(Texts& T, int Para, int Pos, int Count) {
     P.erase(Pos - 1, Count);
 }
 
-int ModelSplit(Texts& T, int Para, int Pos, int TabSize, int Indent, bool Trim) {
+int ModelSplit(Texts& T, const TLimits& L, int Para, int Pos, int TabSize, int Indent, bool Trim) {
     std::string& P = T[Para - 1];
     const int Len = int(P.size());
     if (Pos - 1 > Len)
@@ -53,27 +83,34 @@ int ModelSplit(Texts& T, int Para, int Pos, int TabSize, int Indent, bool Trim) 
             Head.pop_back();
     int Tabs = TabSize ? Indent / TabSize : 0, Blanks = TabSize ? Indent % TabSize : Indent;
     P = Head;
-    T.insert(T.begin() + Para, std::string(Tabs, '\t') + std::string(Blanks, ' ') + Tail);
-    return Indent ? Tabs + Blanks : 0;
+    T.insert(T.begin() + Para, Tail);
+    if (Indent == 0 || ModelCheck(T, L, Para + 1, 0, Tabs + Blanks) != 0)
+        return 0; // an indent the new paragraph cannot take is not inserted
+    T[Para].insert(0, std::string(Tabs, '\t') + std::string(Blanks, ' '));
+    return Tabs + Blanks;
 }
 
-void ModelJoin(Texts& T, int Para, int Pos) {
+int ModelJoin(Texts& T, const TLimits& L, int Para, int Pos) {
     if (Para >= int(T.size()))
-        return;
+        return 0;
     std::string& P = T[Para - 1];
     if (Pos <= 1 && P.empty()) {
         T.erase(T.begin() + (Para - 1));
-        return;
+        return 0;
     }
+    const int Pad = std::max(0, Pos - 1 - int(P.size()));
+    if (ModelCheck(T, L, Para, 0, int(T[Para].size()) + Pad) != 0)
+        return 266;
     if (!T[Para].empty()) { // an empty paragraph joins without padding
         if (std::size_t(Pos - 1) > P.size())
             P.resize(Pos - 1, ' ');
         P.insert(Pos - 1, T[Para]);
     }
     T.erase(T.begin() + Para);
+    return 0;
 }
 
-void ModelDeleteRange(Texts& T, int P1, int Pos1, int P2, int Pos2) {
+void ModelDeleteRange(Texts& T, const TLimits& L, int P1, int Pos1, int P2, int Pos2) {
     if (Pos1 == 1 && Pos2 == 1) {
         T.erase(T.begin() + (P1 - 1), T.begin() + (P2 - 1));
         return;
@@ -81,12 +118,14 @@ void ModelDeleteRange(Texts& T, int P1, int Pos1, int P2, int Pos2) {
     std::string Head = T[P1 - 1].substr(0, std::min<std::size_t>(Pos1 - 1, T[P1 - 1].size()));
     const std::string& Last = T[P2 - 1];
     std::string Tail = std::size_t(Pos2 - 1) < Last.size() ? Last.substr(Pos2 - 1) : "";
-    T.erase(T.begin() + P1, T.begin() + P2);
-    T[P1 - 1] = Head + Tail;
+    T[P1 - 1] = Head;
+    T[P2 - 1] = Tail;
+    T.erase(T.begin() + P1, T.begin() + (P2 - 1));
+    ModelJoin(T, L, P1, int(Head.size()) + 1); // may be refused: then the two stay apart
 }
 
 // The multi-line insertion, line by line as the store builds it.
-void ModelInsertText(Texts& T, int& Para, int& Pos, const std::string& Text) {
+int ModelInsertText(Texts& T, const TLimits& L, int& Para, int& Pos, const std::string& Text) {
     std::size_t At = 0;
     auto Line = [&](std::size_t& Chunk, std::size_t& Body) {
         const std::size_t Lf = Text.find('\n', At);
@@ -98,38 +137,53 @@ void ModelInsertText(Texts& T, int& Para, int& Pos, const std::string& Text) {
     std::size_t Chunk, Body;
     Line(Chunk, Body);
     if (Chunk == Text.size() && Body == Chunk) {
+        if (const int Code = ModelCheck(T, L, Para, 0, int(Chunk)))
+            return Code;
         ModelInsert(T, Para, Pos, Text);
         Pos += int(Chunk);
-        return;
+        return 0;
     }
-    while (At < Text.size()) {
+    int Code = 0;
+    while (Code == 0 && At < Text.size()) {
         const bool EndsLine = Body < Chunk;
         const std::string B = Text.substr(At, Body);
         if (EndsLine && Pos == 1) {
-            T.insert(T.begin() + (Para - 1), B);
+            Code = ModelCheck(T, L, 0, 1, int(Body) + 2);
+            if (Code == 0 && int(Body) > L.ParaLen)
+                Code = 268;
+            if (Code == 0)
+                T.insert(T.begin() + (Para - 1), B);
         } else {
             if (Body > 0) {
-                ModelInsert(T, Para, Pos, B);
-                Pos += int(Body);
+                Code = ModelCheck(T, L, Para, 0, int(Body));
+                if (Code == 0) {
+                    ModelInsert(T, Para, Pos, B);
+                    Pos += int(Body);
+                }
             }
-            if (EndsLine)
-                ModelSplit(T, Para, Pos, 0, 0, true);
+            if (Code == 0 && EndsLine)
+                Code = ModelCheck(T, L, 0, 1, 2);
+            if (Code == 0 && EndsLine)
+                ModelSplit(T, L, Para, Pos, 0, 0, true);
         }
-        if (EndsLine) {
+        if (Code == 0 && EndsLine) {
             ++Para;
             Pos = 1;
         }
-        At += Chunk;
-        if (At < Text.size())
-            Line(Chunk, Body);
+        if (Code == 0) {
+            At += Chunk;
+            if (At < Text.size())
+                Line(Chunk, Body);
+        }
     }
+    return Code;
 }
 
 // ---- The driver ----
 
 class TModelRun {
 public:
-    TModelRun(std::uint32_t Seed, std::uint16_t UndoSize, bool Wrap)
+    TModelRun(std::uint32_t Seed, std::uint16_t UndoSize, bool Wrap, bool Limited)
         : Rng_(Seed), List_(&View_, UndoSize, Wrap) {
         if (Wrap)
             List_.SetWrapColumn(static_cast<std::int16_t>(4 + Rng_() % 10));
@@ -139,6 +193,14 @@ public:
         Model_.push_back(""); // as a loaded file ends
         Fill(List_, Model_);
         History_.push_back(Model_);
+        if (Limited) { // tight limits, so that operations are refused now and then
+            Limits_.Paras = int(Model_.size()) + 2 + int(Rng_() % 10);
+            Limits_.Bytes = ModelBytes(Model_) + 20 + int(Rng_() % 150);
+            Limits_.ParaLen = 8 + int(Rng_() % 25);
+            List_.SetParaLimit(Limits_.Paras);
+            List_.SetByteLimit(Limits_.Bytes);
+            List_.ParaLengthLimit = static_cast<std::int16_t>(Limits_.ParaLen);
+        }
     }
 
     void Step(int I) {
@@ -259,9 +321,12 @@ private:
         for (int I = 0; I < N; ++I) {
             if (Kind == 0) {
                 const std::string C = RandomText(1, 1, false);
-                ASSERT_EQ(List_.InsertChars(&View_, Para, Pos16(Pos), C.data(), 1), 0);
-                ModelInsert(Model_, Para, Pos, C);
-                ++Pos;
+                const int Code = ModelCheck(Model_, Limits_, Para, 0, 1);
+                ASSERT_EQ(List_.InsertChars(&View_, Para, Pos16(Pos), C.data(), 1), Code);
+                if (Code == 0) {
+                    ModelInsert(Model_, Para, Pos, C);
+                    ++Pos;
+                }
             } else if (Kind == 1) {
                 List_.DeleteChars(&View_, Para, Pos16(Pos), 1);
                 ModelDelete(Model_, Para, Pos, 1);
@@ -287,8 +352,10 @@ private:
             const std::string S = RandomText(1, 5, false);
             Say << "InsertChars " << Para << "," << Pos << " '" << S << "'";
             Last_ = Say.str();
-            ASSERT_EQ(List_.InsertChars(&View_, Para, Pos16(Pos), S.data(), Len16(S.size())), 0);
-            ModelInsert(Model_, Para, Pos, S);
+            const int Code = ModelCheck(Model_, Limits_, Para, 0, int(S.size()));
+            ASSERT_EQ(List_.InsertChars(&View_, Para, Pos16(Pos), S.data(), Len16(S.size())), Code);
+            if (Code == 0)
+                ModelInsert(Model_, Para, Pos, S);
             break;
         }
         case 1: {
@@ -317,8 +384,12 @@ private:
             const std::string S = RandomText(0, 8, false);
             Say << "InsertParaBefore " << Para << " '" << S << "'";
             Last_ = Say.str();
-            ASSERT_EQ(List_.InsertParaBefore(&View_, Para, S.data(), Len16(S.size())), 0);
-            Model_.insert(Model_.begin() + (Para - 1), S);
+            int Code = ModelCheck(Model_, Limits_, 0, 1, int(S.size()) + 2);
+            if (Code == 0 && int(S.size()) > Limits_.ParaLen)
+                Code = 268;
+            ASSERT_EQ(List_.InsertParaBefore(&View_, Para, S.data(), Len16(S.size())), Code);
+            if (Code == 0)
+                Model_.insert(Model_.begin() + (Para - 1), S);
             break;
         }
         case 4: {
@@ -345,11 +416,16 @@ private:
             Say << "SplitPara " << Para << "," << Pos << " indent" << Indent << " tab" << TabSize
                 << " trim" << Trim;
             Last_ = Say.str();
+            // A split before the first character inserts a paragraph before, which is checked.
+            const bool AtStart = Pos <= 1 || Len(Para) == 0;
+            const int Code = AtStart ? ModelCheck(Model_, Limits_, 0, 1, 2) : 0;
             std::int16_t In = Pos16(Indent);
             ASSERT_EQ(List_.SplitPara(&View_, Para, Pos16(Pos), std::uint8_t(TabSize), In, Trim),
-                      0);
-            const int Expect = ModelSplit(Model_, Para, Pos, TabSize, Indent, Trim);
-            ASSERT_EQ(In, Expect);
+                      Code);
+            if (Code == 0) {
+                const int Expect = ModelSplit(Model_, Limits_, Para, Pos, TabSize, Indent, Trim);
+                ASSERT_EQ(In, Expect);
+            }
             break;
         }
         case 7: {
@@ -360,8 +436,8 @@ private:
                 Pos = 1;
             Say << "JoinParas " << Para << "," << Pos;
             Last_ = Say.str();
-            ASSERT_EQ(List_.JoinParas(&View_, Para, Pos16(Pos)), 0);
-            ModelJoin(Model_, Para, Pos);
+            const int Code = ModelJoin(Model_, Limits_, Para, Pos);
+            ASSERT_EQ(List_.JoinParas(&View_, Para, Pos16(Pos)), Code);
             break;
         }
         case 8: {
@@ -376,7 +452,7 @@ private:
             Say << "DeleteRange " << Para << "," << Pos1 << " " << P2 << "," << Pos2;
             Last_ = Say.str();
             List_.DeleteRange(&View_, Para, Pos16(Pos1), P2, Pos16(Pos2));
-            ModelDeleteRange(Model_, Para, Pos1, P2, Pos2);
+            ModelDeleteRange(Model_, Limits_, Para, Pos1, P2, Pos2);
             break;
         }
         case 9:
@@ -387,8 +463,8 @@ private:
             Say << "InsertText " << P << "," << Pos << " '" << S << "'";
             Last_ = Say.str();
             int MP = P, MPos = Pos;
-            ASSERT_EQ(List_.InsertText(&View_, P, Pos, S.c_str()), 0);
-            ModelInsertText(Model_, MP, MPos, S);
+            const int Code = ModelInsertText(Model_, Limits_, MP, MPos, S);
+            ASSERT_EQ(List_.InsertText(&View_, P, Pos, S.c_str()), Code);
             ASSERT_EQ(P, MP);
             ASSERT_EQ(Pos, MPos);
             break;
@@ -407,6 +483,7 @@ private:
     std::vector<Texts> History_; // texts after each change, History_[Cur_] is the present one
     std::size_t Cur_ = 0;
     std::string Last_;
+    TLimits Limits_;
 };
 
 struct ModelConfig {
@@ -415,6 +492,7 @@ struct ModelConfig {
     bool Wrap;
     int Sequences;
     int Steps;
+    bool Limited = false;
 };
 
 class UndoModel : public ::testing::TestWithParam<ModelConfig> {};
@@ -425,7 +503,8 @@ TEST_P(UndoModel, RandomSequencesUndoAndRedoExactly) {
     const ModelConfig& C = GetParam();
     for (int Seq = 0; Seq < C.Sequences; ++Seq) {
         SCOPED_TRACE(::testing::Message() << "sequence " << Seq);
-        TModelRun Run(static_cast<std::uint32_t>(Seq * 7919 + C.UndoSize), C.UndoSize, C.Wrap);
+        TModelRun Run(static_cast<std::uint32_t>(Seq * 7919 + C.UndoSize + C.Limited), C.UndoSize,
+                      C.Wrap, C.Limited);
         for (int I = 0; I < C.Steps; ++I) {
             Run.Step(I);
             if (::testing::Test::HasFatalFailure())
@@ -447,5 +526,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, UndoModel,
                                            ModelConfig{"None", 0, false, 300, 40},
                                            ModelConfig{"Small", 300, false, 1000, 40},
                                            ModelConfig{"SmallWrapped", 300, true, 300, 40},
-                                           ModelConfig{"Tiny", 40, false, 300, 40}),
+                                           ModelConfig{"Tiny", 40, false, 300, 40},
+                                           ModelConfig{"LargeLimited", 65535, false, 800, 40, true},
+                                           ModelConfig{"SmallLimited", 300, true, 300, 40, true}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
