@@ -118,7 +118,6 @@ TMDIChild::TMDIChild(TMainForm& mainForm) : QMdiSubWindow(nullptr), Main_(mainFo
     DragLineShown = false;
     ApplyConfigToEditors();
     LayoutPanes();
-    setFocusProxy(Editor1_);
 }
 
 TMDIChild::~TMDIChild() {

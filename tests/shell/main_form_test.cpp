@@ -508,6 +508,22 @@ TEST_F(MainFormTest, SplitShowsOneTextInTwoPanes) {
     EXPECT_EQ(c.Editor1Widget()->geometry(), c.Client()->rect());
 }
 
+TEST_F(MainFormTest, TheActivePaneSurvivesASwitchOfWindows) {
+    TMainForm& f = Start();
+    TMDIChild& a = NewDoc();
+    a.resize(400, 300);
+    a.ToggleSplit();
+    a.Editor2Widget()->setFocus();
+    Settle();
+    EXPECT_EQ(a.ActiveEditor, a.Editor2());
+    TMDIChild& b = NewDoc();
+    EXPECT_EQ(f.ActiveChild(), &b);
+    f.MDIArea()->setActiveSubWindow(&a);
+    Settle();
+    EXPECT_EQ(a.ActiveEditor, a.Editor2());
+    EXPECT_TRUE(a.Editor2Widget()->hasFocus());
+}
+
 TEST_F(MainFormTest, ResizeKeepsThePanesProportionsAndTheBarObeysItsLimits) {
     Start();
     TMDIChild& c = NewDoc();
