@@ -7,6 +7,7 @@ namespace vantel::bench {
 bool RunStoreBench(int argc, char** argv, int& status); // store_bench.cpp: store-load, gen
 bool RunFileBench(int argc, char** argv, int& status);  // file_bench.cpp
 bool RunEditBench(int argc, char** argv, int& status);  // edit_bench.cpp: edit
+bool RunSearchBench(int argc, char** argv, int& status); // search_bench.cpp: search, replace-all
 } // namespace vantel::bench
 
 int main(int argc, char** argv) {
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
         vantel::bench::RunFileBench,
         vantel::bench::RunStoreBench,
         vantel::bench::RunEditBench,
+        vantel::bench::RunSearchBench,
     };
     for (TRunner Run : Runners)
         if (int status = 0; Run(argc, argv, status))

@@ -4,73 +4,136 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vantel {
 
 namespace {
 
-struct ExactFold {
-    std::uint8_t operator()(std::uint8_t c) const { return c; }
-};
-
-struct UpperFold {
-    const std::uint8_t* Table;
-    std::uint8_t operator()(std::uint8_t c) const { return Table[c]; }
-};
-
-template <class Fold>
-int HorspoolFind(const std::uint8_t* R, int N, const std::uint8_t* P, int L,
-                 const std::array<std::uint8_t, 256>& Skip, Fold fold) {
-    if (L <= 0 || N < L)
-        return -1;
-    if (L == 1) {
-        const std::uint8_t p = P[0];
-        for (int i = 0; i < N; ++i)
-            if (fold(R[i]) == p)
-                return i;
-        return -1;
+struct TIdentityTable {
+    std::array<std::uint8_t, 256> t{};
+    constexpr TIdentityTable() {
+        for (int i = 0; i < 256; ++i)
+            t[i] = static_cast<std::uint8_t>(i);
     }
-    const std::uint8_t last = P[L - 1];
-    int e = L - 1;
-    while (e < N) {
-        const std::uint8_t c = fold(R[e]);
-        if (c == last) {
-            int i = L - 2;
-            int j = e - 1;
-            while (i >= 0 && fold(R[j]) == P[i]) {
-                --i;
-                --j;
-            }
-            if (i < 0)
-                return e - L + 1;
-        }
-        e += Skip[c];
-    }
-    return -1;
-}
+};
+constexpr TIdentityTable kIdentity;
 
 } // namespace
 
 TSearchPattern::TSearchPattern(std::string_view Text, bool MatchCase) : Exact(MatchCase) {
     Len = static_cast<int>(std::min<std::size_t>(Text.size(), kMaxSearchTextLength));
-    for (int i = 0; i < Len; ++i) {
-        auto c = static_cast<std::uint8_t>(Text[i]);
-        Pat[i] = Exact ? c : UpperCase(c);
-    }
+    Fold = Exact ? kIdentity.t.data() : UpperCaseTable();
+    for (int i = 0; i < Len; ++i)
+        Pat[i] = Fold[static_cast<std::uint8_t>(Text[i])];
     Skip.fill(static_cast<std::uint8_t>(Len));
     for (int i = 0; i + 1 < Len; ++i)
         Skip[Pat[i]] = static_cast<std::uint8_t>(Len - 1 - i);
+    if (Len > 0) {
+        const std::uint8_t last = Pat[Len - 1];
+        for (int c = 0; c < 256; ++c) {
+            const std::uint8_t f = Fold[c];
+            Shift[c] = f == last ? 0 : Skip[f];
+        }
+        LastSkip = Skip[last];
+    }
+    // The bytes that fold to a character of the pattern: itself and, ignoring case, its
+    // small letter.
+    auto bytesOf = [&](std::uint8_t v, std::array<std::uint8_t, 2>& out) {
+        int n = 0;
+        for (int c = 0; c < 256; ++c) {
+            if (Fold[c] != v)
+                continue;
+            if (n == 2)
+                return false;
+            out[n++] = static_cast<std::uint8_t>(c);
+        }
+        if (n == 1)
+            out[1] = out[0];
+        return n > 0;
+    };
+    BlockScan = Len >= 2 && bytesOf(Pat[0], FirstBytes) && bytesOf(Pat[Len - 1], LastBytes);
 }
 
 int TSearchPattern::Find(const char* Region, int N) const {
-    auto* r = reinterpret_cast<const std::uint8_t*>(Region);
-    if (Exact) {
-        if (Len == 1 && N > 0) {
-            auto* hit = static_cast<const std::uint8_t*>(std::memchr(r, Pat[0], N));
+    const auto* r = reinterpret_cast<const std::uint8_t*>(Region);
+    const int L = Len;
+    if (L <= 0 || N < L)
+        return -1;
+    if (L == 1) {
+        if (Exact) {
+            const auto* hit = static_cast<const std::uint8_t*>(std::memchr(r, Pat[0], N));
             return hit ? static_cast<int>(hit - r) : -1;
         }
-        return HorspoolFind(r, N, Pat.data(), Len, Skip, ExactFold{});
+        for (int i = 0; i < N; ++i)
+            if (Fold[r[i]] == Pat[0])
+                return i;
+        return -1;
     }
-    return HorspoolFind(r, N, Pat.data(), Len, Skip, UpperFold{UpperCaseTable()});
+#if defined(__SSE2__)
+    // Sixteen windows at a time: those whose first and last characters both match are the
+    // candidates, compared in full from the left, so the first one that matches is the
+    // leftmost match. What is left at the end goes to the skip-table scan.
+    if (BlockScan) {
+        const __m128i f1 = _mm_set1_epi8(static_cast<char>(FirstBytes[0]));
+        const __m128i f2 = _mm_set1_epi8(static_cast<char>(FirstBytes[1]));
+        const __m128i l1 = _mm_set1_epi8(static_cast<char>(LastBytes[0]));
+        const __m128i l2 = _mm_set1_epi8(static_cast<char>(LastBytes[1]));
+        int i = 0;
+        for (; i + L - 1 + 16 <= N; i += 16) {
+            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + i));
+            const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + i + L - 1));
+            const __m128i eqFirst =
+                _mm_or_si128(_mm_cmpeq_epi8(first, f1), _mm_cmpeq_epi8(first, f2));
+            const __m128i eqLast = _mm_or_si128(_mm_cmpeq_epi8(last, l1), _mm_cmpeq_epi8(last, l2));
+            unsigned mask =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(eqFirst, eqLast)));
+            while (mask != 0) {
+                const int k = __builtin_ctz(mask);
+                const std::uint8_t* w = r + i + k;
+                int m = 1;
+                while (m < L - 1 && Fold[w[m]] == Pat[m])
+                    ++m;
+                if (m >= L - 1)
+                    return i + k;
+                mask &= mask - 1;
+            }
+        }
+        if (i >= N - L + 1)
+            return -1;
+        return HorspoolFind(r, i, N);
+    }
+#endif
+    return HorspoolFind(r, 0, N);
+}
+
+// Horspool over the windows starting at From or later: the window's last character decides the
+// skip; a character that matches the pattern's last one makes the window a candidate, compared
+// from its end backwards.
+int TSearchPattern::HorspoolFind(const std::uint8_t* R, int From, int N) const {
+    const int L = Len;
+    const std::uint8_t* shift = Shift.data();
+    const std::uint8_t* fold = Fold;
+    int e = From + L - 1;
+    while (e < N) {
+        const std::uint8_t s = shift[R[e]];
+        if (s != 0) {
+            e += s;
+            continue;
+        }
+        int i = L - 2;
+        int j = e - 1;
+        while (i >= 0 && fold[R[j]] == Pat[i]) {
+            --i;
+            --j;
+        }
+        if (i < 0)
+            return e - L + 1;
+        e += LastSkip;
+    }
+    return -1;
 }
 
 int TSearchPattern::FindLast(const char* Region, int N) const {

@@ -46,6 +46,19 @@ private:
     int Len = 0;
     bool Exact = true;
     std::array<std::uint8_t, 256> Skip{};
+    // The skip table looked up by the byte as it stands in the text (folded first when case is
+    // ignored), with 0 for the bytes that match the pattern's last character: one lookup per
+    // step of the scan. LastSkip is the skip after a candidate that failed.
+    std::array<std::uint8_t, 256> Shift{};
+    std::uint8_t LastSkip = 0;
+    const std::uint8_t* Fold = nullptr;
+    // The (at most two) bytes of the text that stand for the pattern's first and last
+    // character, for the block scan; false when a character has more than two.
+    std::array<std::uint8_t, 2> FirstBytes{};
+    std::array<std::uint8_t, 2> LastBytes{};
+    bool BlockScan = false;
+
+    int HorspoolFind(const std::uint8_t* R, int From, int N) const;
 };
 
 // True when the match of Len characters at 0-based Offset in the paragraph Text is bounded on

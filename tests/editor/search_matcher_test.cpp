@@ -106,7 +106,7 @@ TEST(SearchPattern, AgreesWithTheNaiveSearchOnRandomTexts) {
         return s;
     };
     for (int round = 0; round < 4000; ++round) {
-        const std::string text = pick(static_cast<int>(rng() % 40));
+        const std::string text = pick(static_cast<int>(rng() % 100));
         const std::string pat = pick(1 + static_cast<int>(rng() % 5));
         const bool matchCase = rng() % 2;
         const int n = static_cast<int>(text.size());

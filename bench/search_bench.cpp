@@ -1,0 +1,91 @@
+// vantel-bench subcommands for search and replace over a whole file, through the editor with no
+// window (a headless host):
+//   search FILE TEXT             case-insensitive, forwards from the start through the whole text
+//   replace-all FILE FIND REPL   every FIND (letter case as given) replaced by REPL
+// Only the search or the replacement is timed, not the load.
+
+#include "editor/search.h"
+#include "editor/text_file_editor.h"
+#include "editor/window_host.h"
+#include "store/para_list.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+namespace vantel::bench {
+namespace {
+
+// A window that does not exist: the editor skips all screen work.
+class TNoWindow : public TWindowHost {
+public:
+    bool Exists() const override { return false; }
+    TSize ClientSize() const override { return {}; }
+    void Invalidate(const TRect&, bool) override {}
+    void UpdateNow() override {}
+    void ScrollRect(int, int, const TRect&) override {}
+    void SetRedraw(bool) override {}
+    void SetScrollRange(TScrollBarKind, int, int, bool) override {}
+    void SetScrollPos(TScrollBarKind, int, bool) override {}
+    bool HasFocus() const override { return false; }
+    bool CanFocus() const override { return false; }
+    void SetFocus() override {}
+    void Post(std::function<void()>) override {}
+    void Beep() override {}
+    void BeginBusy() override {}
+    void EndBusy() override {}
+    void CaptureMouse() override {}
+    void ReleaseMouse() override {}
+    bool LeftButtonDown() const override { return false; }
+    void RecreateWindow() override {}
+};
+
+double MsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+} // namespace
+
+// Runs a search subcommand; false when argv[1] is none of them.
+bool RunSearchBench(int argc, char** argv, int& status) {
+    const std::string cmd = argv[1];
+    if (cmd != "search" && cmd != "replace-all")
+        return false;
+    const int needed = cmd == "search" ? 4 : 5;
+    if (argc != needed) {
+        std::fprintf(stderr, "usage: vantel-bench %s\n",
+                     cmd == "search" ? "search FILE TEXT" : "replace-all FILE FIND REPL");
+        status = 2;
+        return true;
+    }
+    try {
+        TNoWindow host;
+        TVanTextFileEditor editor;
+        editor.SetHost(&host);
+        editor.SetTrimWhiteSpace(false);
+        editor.SetFileName(argv[2]);
+        editor.SetIsOpen(true);
+        const double mb = editor.Paras().ByteCount / 1e6;
+        const auto start = std::chrono::steady_clock::now();
+        if (cmd == "search") {
+            const bool found = editor.Search(argv[3], soEntire);
+            const double ms = MsSince(start);
+            std::printf("search_ms=%.1f found=%d mb=%.1f gb_per_s=%.2f\n", ms, found ? 1 : 0, mb,
+                        ms > 0 ? mb / ms : 0.0);
+        } else {
+            const std::int32_t result =
+                editor.Replace(argv[3], argv[4], soReplaceAll | soEntire | soMatchCase);
+            const double ms = MsSince(start);
+            std::printf("replace_ms=%.1f count=%d mb=%.1f\n", ms, result < 0 ? 0 : result, mb);
+        }
+        status = 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vantel-bench %s: %s\n", cmd.c_str(), e.what());
+        status = 1;
+    }
+    return true;
+}
+
+} // namespace vantel::bench
