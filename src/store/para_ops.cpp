@@ -222,6 +222,8 @@ std::uint16_t TParaList::JoinParas(TParaView* Editor, std::int32_t Para, std::in
     TParaNode* Node = GetParaNode(Para);
     if (!Node || !Node->Next)
         return rcDone;
+    if (Pos < 1)
+        Pos = 1; // positions count from 1; anything less would write before the text
     TUndoGroup Group(*UndoBuffer);
 
     // Only an empty paragraph is dropped whole; joining at the start of one that holds text
@@ -261,6 +263,8 @@ void TParaList::DeleteRange(TParaView* Editor, std::int32_t Para1, std::int16_t 
                             std::int32_t Para2, std::int16_t Pos2) {
     if (Para1 > Para2)
         return;
+    Pos1 = std::max<std::int16_t>(Pos1, 1);
+    Pos2 = std::max<std::int16_t>(Pos2, 1);
     if (Para1 == Para2) { // a stretch within one paragraph
         if (Pos2 > Pos1)
             DeleteChars(Editor, Para1, Pos1, static_cast<std::uint16_t>(Pos2 - Pos1));

@@ -112,6 +112,17 @@ INSTANTIATE_TEST_SUITE_P(
                {"ab", "", "c"},
                [](TParaList& L) { return L.JoinParas(nullptr, 1, 3); },
                {"ab", "c"}},
+        OpCase{"JoinBeforeTheFirstPositionJoinsAtIt",
+               {"ab", "cd"},
+               [](TParaList& L) { return L.JoinParas(nullptr, 1, 0); },
+               {"cdab"}},
+        OpCase{"DeleteRangeFromPositionZero",
+               {"ab", "cd", "ef"},
+               [](TParaList& L) {
+                   L.DeleteRange(nullptr, 1, 0, 2, 0);
+                   return std::uint16_t(0);
+               },
+               {"cd", "ef"}},
         OpCase{"JoinLastDoesNothing",
                {"ab", "cd"},
                [](TParaList& L) { return L.JoinParas(nullptr, 2, 3); },
