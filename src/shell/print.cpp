@@ -69,43 +69,66 @@ int ExpandedColumn(const std::string& stored, int tabSize, int col) {
     return column + std::max(0, col - 1 - stop);
 }
 
-std::vector<std::string> PrintLines(const TPrintSource& source, TPrintRange range) {
-    std::vector<std::string> lines;
-    if (range == TPrintRange::prAll) {
-        const std::int32_t count = source.LineCount();
-        lines.reserve(static_cast<std::size_t>(std::max(count, 0)));
-        for (std::int32_t i = 1; i <= count; ++i) {
-            lines.push_back(source.PrintableLine(i));
+TLineFeed PrintFeed(const TPrintSource& source, TPrintRange range) {
+    std::int32_t first = 1;
+    std::int32_t last = source.LineCount();
+    std::int16_t c1 = 1, c2 = 1;
+    const bool block = range == TPrintRange::prSelection;
+    if (block && !source.GetSelection(first, c1, last, c2)) {
+        last = 0; // nothing highlighted: nothing to print
+    }
+    return [&source, block, first, last, c1, c2, i = first](std::string& out) mutable {
+        if (i > last) {
+            return false;
         }
-        return lines;
-    }
-    std::int32_t l1 = 0, l2 = 0;
-    std::int16_t c1 = 0, c2 = 0;
-    if (!source.GetSelection(l1, c1, l2, c2)) {
-        return lines;
-    }
-    // The block's columns count stored characters; the printed line has its tabs expanded,
-    // so both ends are carried over to the expanded line and the block keeps its place.
-    for (std::int32_t i = l1; i <= l2; ++i) {
-        std::string line = source.PrintableLine(i);
-        if (i == l2) {
-            const int end = ExpandedColumn(source.StoredLine(i), source.TabSize(), c2) - 1;
-            if (end < static_cast<int>(line.size())) {
-                line.resize(static_cast<std::size_t>(std::max(end, 0)));
+        out = source.PrintableLine(i);
+        if (block) {
+            // The block's columns count stored characters; the printed line has its tabs
+            // expanded, so both ends are carried over to the expanded line and the block keeps
+            // its place under the lines above it.
+            if (i == last) {
+                const int end = ExpandedColumn(source.StoredLine(i), source.TabSize(), c2) - 1;
+                if (end < static_cast<int>(out.size())) {
+                    out.resize(static_cast<std::size_t>(std::max(end, 0)));
+                }
+            }
+            if (i == first) {
+                const int start = ExpandedColumn(source.StoredLine(i), source.TabSize(), c1) - 1;
+                const auto blank =
+                    std::min<std::size_t>(static_cast<std::size_t>(std::max(start, 0)), out.size());
+                out.replace(0, blank, blank, ' ');
             }
         }
-        if (i == l1) {
-            const int start = ExpandedColumn(source.StoredLine(i), source.TabSize(), c1) - 1;
-            const auto blank =
-                std::min<std::size_t>(static_cast<std::size_t>(std::max(start, 0)), line.size());
-            line.replace(0, blank, blank, ' ');
-        }
+        ++i;
+        return true;
+    };
+}
+
+std::vector<std::string> PrintLines(const TPrintSource& source, TPrintRange range) {
+    std::vector<std::string> lines;
+    const TLineFeed feed = PrintFeed(source, range);
+    for (std::string line; feed(line);) {
         lines.push_back(std::move(line));
     }
     return lines;
 }
 
 TPrintResult PrintText(QPrinter& printer, const std::vector<std::string>& lines, const QFont& font,
+                       const QColor& color) {
+    std::size_t next = 0;
+    return PrintText(
+        printer,
+        [&](std::string& out) {
+            if (next >= lines.size()) {
+                return false;
+            }
+            out = lines[next++];
+            return true;
+        },
+        font, color);
+}
+
+TPrintResult PrintText(QPrinter& printer, const TLineFeed& lines, const QFont& font,
                        const QColor& color) {
     TPrintResult result;
     QPainter painter;
@@ -140,7 +163,7 @@ TPrintResult PrintText(QPrinter& printer, const std::vector<std::string>& lines,
         y += text.isEmpty() ? emptyHeight : lineHeight;
     };
 
-    for (const std::string& bytes : lines) {
+    for (std::string bytes; lines(bytes);) {
         QString text =
             ToText(bytes.size() > kPrintLineMax ? bytes.substr(0, kPrintLineMax) : bytes);
         if (text.isEmpty()) {
@@ -174,7 +197,7 @@ void TPrintCommands::Print1Click(const TPrintSource& source, const QFont& font,
         return;
     }
     try {
-        PrintText(*Printer_, PrintLines(source, hasSelection ? range : TPrintRange::prAll), font,
+        PrintText(*Printer_, PrintFeed(source, hasSelection ? range : TPrintRange::prAll), font,
                   color);
     } catch (const std::exception& e) {
         ReportError(QString::fromLocal8Bit(e.what()));

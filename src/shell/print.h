@@ -80,8 +80,14 @@ public:
 // are expanded; columns past the end count one each.
 int ExpandedColumn(const std::string& stored, int tabSize, int col);
 
+// Gives the next line of a job in `line`; false when there is none left.
+using TLineFeed = std::function<bool(std::string& line)>;
+
 // The lines a job prints, in order, before they meet the page: the whole text, or the block
-// with its first line blanked before the block and its last line cut after it.
+// with its first line blanked before the block and its last line cut after it. The feed reads
+// the source line by line as the job goes (`source` must outlive it): a long text is never
+// copied whole.
+TLineFeed PrintFeed(const TPrintSource& source, TPrintRange range);
 std::vector<std::string> PrintLines(const TPrintSource& source, TPrintRange range);
 
 struct TPrintResult {
@@ -93,6 +99,8 @@ struct TPrintResult {
 // each line lower by the text height + 2 printer pixels, over-wide lines continued on the next
 // printed line, a new page before the bottom two line heights. The job is ended whatever
 // happens; raises EPrintError when the printer fails.
+TPrintResult PrintText(QPrinter& printer, const TLineFeed& lines, const QFont& font,
+                       const QColor& color);
 TPrintResult PrintText(QPrinter& printer, const std::vector<std::string>& lines, const QFont& font,
                        const QColor& color);
 

@@ -97,6 +97,25 @@ TEST(PrintLinesTest, AllAndSelectionRanges) {
     EXPECT_EQ(PrintLines(src, TPrintRange::prSelection), std::vector<std::string>{"        bc"});
 }
 
+TEST(PrintLinesTest, TheFeedReadsTheTextAsTheJobGoes) {
+    struct CountingSource : FakeSource {
+        mutable int reads = 0;
+        std::string PrintableLine(std::int32_t line) const override {
+            ++reads;
+            return FakeSource::PrintableLine(line);
+        }
+    } src;
+    src.lines.assign(1000, "line");
+    const TLineFeed feed = PrintFeed(src, TPrintRange::prAll);
+    std::string line;
+    ASSERT_TRUE(feed(line));
+    ASSERT_TRUE(feed(line));
+    EXPECT_EQ(src.reads, 2);
+    // Selection chosen with nothing highlighted: nothing to print.
+    const TLineFeed none = PrintFeed(src, TPrintRange::prSelection);
+    EXPECT_FALSE(none(line));
+}
+
 // Prints through the real printer code into a PDF and reads its text back with pdftotext.
 class PdfPrintTest : public ::testing::Test {
 protected:
