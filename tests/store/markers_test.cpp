@@ -188,3 +188,36 @@ TEST(Markers, NothingMovesWhileNotificationsAreOff) {
     EXPECT_EQ(L.Markers[0], (TParaPos{1, 3}));
     EXPECT_TRUE(V.Calls.empty());
 }
+
+// Compound operations: a bookmark on a character stays on it, and the view hears of the inner
+// character changes and of the split or join itself, never of a split's or join's inner steps.
+TEST(Markers, CompoundOperationsKeepBookmarksOnTheirCharacters) {
+    using Call = TRecordingView::TCall;
+    {
+        TRecordingView V;
+        TParaList L(&V, 8192, false);
+        Fill(L, {"ab"});
+        L.SetMarker(0, 1, 2); // on 'b'
+        std::int32_t Para = 1;
+        std::int16_t Pos = 2;
+        ASSERT_EQ(L.InsertText(&V, Para, Pos, "x\r\ny"), 0);
+        EXPECT_EQ(L.Markers[0], (TParaPos{2, 2}));
+        EXPECT_EQ(V.Calls, (std::vector<Call>{
+                               {"inserted", 1, 2, 1}, {"split", 1, 3, 0}, {"inserted", 2, 1, 1}}));
+    }
+    {
+        TRecordingView V;
+        TParaList L(&V, 8192, false);
+        Fill(L, {"abcd", "efg", "hij"});
+        L.SetMarker(0, 3, 2); // on 'i'
+        L.SetMarker(1, 2, 1); // on 'e', which goes
+        L.DeleteRange(&V, 1, 3, 3, 2);
+        EXPECT_EQ(ParaTexts(L), (std::vector<std::string>{"abij"}));
+        EXPECT_EQ(L.Markers[0], (TParaPos{1, 3}));
+        EXPECT_EQ(L.Markers[1], (TParaPos{0, 0}));
+        EXPECT_EQ(V.Calls, (std::vector<Call>{{"deleted", 1, 3, 2},
+                                              {"deleted", 3, 1, 1},
+                                              {"paradeleted", 2, 0, 0},
+                                              {"joined", 1, 3, 0}}));
+    }
+}
