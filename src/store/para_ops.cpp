@@ -64,7 +64,8 @@ std::uint16_t TParaList::InsertParaBefore(TParaView* Editor, std::int32_t Para, 
         return rcDone;
     if (const std::uint16_t Code = CheckLimits(0, 1, Clamp16(std::int32_t(Len) + 2)))
         return Code;
-    // A line longer than a paragraph may be would be a paragraph no position can address.
+    // A new paragraph is held to the length any paragraph may grow to (beyond 32767 characters
+    // no 16-bit position could address it).
     if (Len > ParaLengthLimit)
         return rcParaTooLong;
     TParaNodePtr Node = TParaNode::Create(S, Len, EffectiveWrapColumn(), TabSize);
