@@ -271,8 +271,10 @@ void TVanEditorWidget::ScrollRect(int Dx, int Dy, const TRect& Clip) {
                        viewport()->rect();
     if (clip.isEmpty() || (Dx == 0 && Dy == 0))
         return;
-    // Paint what is owed first, so the pixels moved are the current ones.
-    PaintDirty();
+    // What is owed inside the clip moves with the pixels (it is painted later with what is
+    // then there); painting it first would draw the new view at the old place.
+    const QRegion inside = FDirty & QRegion(clip);
+    FDirty = (FDirty - inside) + (inside.translated(Dx, Dy) & QRegion(clip));
     const qreal dpr = FFrame.devicePixelRatio();
     const QRect pc(qRound(clip.x() * dpr), qRound(clip.y() * dpr), qRound(clip.width() * dpr),
                    qRound(clip.height() * dpr));

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -404,6 +405,49 @@ TEST_F(WidgetTest, InsertModeIsSharedThroughTheController) {
     Controller.SetEntryErrorPending(false);
     Click(Cell(1, 4) + QPoint(1, 2));
     EXPECT_EQ(Caret(), std::make_pair(1, std::int16_t(4)));
+}
+
+// Scrolls, caret moves, blocks and typing in random order: what the widget shows after the
+// partial repaints and moved pixels equals a repaint of the whole view.
+TEST_F(WidgetTest, IncrementalPaintingMatchesAFullRepaint) {
+    std::vector<std::string> Lines;
+    for (int I = 0; I < 80; ++I)
+        Lines.push_back(std::to_string(I) + std::string(I % 7, '\t') +
+                        std::string(I % 50, 'a' + I % 26));
+    Load(Lines);
+    std::mt19937 Rng(11);
+    const auto Pick = [&](int Lo, int Hi) {
+        return std::uniform_int_distribution<int>(Lo, Hi)(Rng);
+    };
+    Ed().Paras().Markers[2] = {5, 1};
+    Ed().RepaintNow();
+    for (int Step = 0; Step < 120; ++Step) {
+        switch (Pick(0, 5)) {
+        case 0:
+            Ed().ScrollView(0, Pick(-3, 3));
+            break;
+        case 1:
+            Ed().ScrollView(static_cast<std::int16_t>(Pick(-4, 4)), 0);
+            break;
+        case 2:
+            Ed().MoveCaretTo(Pick(1, 80), static_cast<std::int16_t>(Pick(1, 60)), Pick(0, 1));
+            break;
+        case 3:
+            QTest::keyClick(W, char('a' + Pick(0, 25)));
+            break;
+        case 4:
+            QTest::keyClick(W, Pick(0, 1) ? Qt::Key_Down : Qt::Key_PageDown,
+                            Pick(0, 1) ? Qt::ShiftModifier : Qt::NoModifier);
+            break;
+        default:
+            QTest::keyClick(W, Qt::Key_Up, Qt::ShiftModifier);
+            break;
+        }
+        const QImage Incremental = W->Snapshot();
+        Ed().RepaintNow();
+        const QImage Full = W->Snapshot();
+        ASSERT_TRUE(Incremental == Full) << "step " << Step;
+    }
 }
 
 TEST_F(WidgetTest, AnEditorErrorInAKeyIsReportedAndTheWidgetGoesOn) {
