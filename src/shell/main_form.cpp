@@ -799,9 +799,7 @@ void TMainForm::Print1Click() {
     // Lines come from the first pane, the block from the pane the user works in; both show
     // one text with one wrapping.
     const TEditorPrintSource<TVanCustomEditor> source(child->Editor1(), *child->ActiveEditor);
-    const std::uint32_t c = DisplayFontColor; // 0x00BBGGRR
-    PrintCommands->Print1Click(source, DisplayFont,
-                               QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
+    PrintCommands->Print1Click(source, DisplayFont, RecordColor(DisplayFontColor));
 }
 
 void TMainForm::PrintSetup1Click() {
@@ -837,10 +835,13 @@ void TMainForm::Configure1Click() {
 
 void TMainForm::Font1Click() {
     QFont font = DisplayFont;
-    if (!FontChooser->Choose(font, this))
+    QColor color = RecordColor(DisplayFontColor);
+    if (!FontChooser->Choose(font, color, this))
         return;
     DisplayFont = font;
+    DisplayFontColor = RecordColorValue(color);
     FontToConfig(font, ConfigRec);
+    ConfigRec.FontColor = DisplayFontColor;
     ApplyConfigToAll();
     SaveConfig();
 }

@@ -4,13 +4,18 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFontDialog>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -255,15 +260,98 @@ void TdbOptions::showEvent(QShowEvent* event) {
     AutoIndentCB->setFocus();
 }
 
-bool TFontChooser::Choose(QFont& font, QWidget* parent) {
-    bool ok = false;
-    const QFont chosen =
-        QFontDialog::getFont(&ok, font, parent, QString(),
-                             QFontDialog::MonospacedFonts | QFontDialog::DontUseNativeDialog);
-    if (ok) {
-        font = chosen;
+namespace {
+
+struct TNamedColor {
+    const char* Name;
+    QRgb Rgb;
+};
+
+constexpr TNamedColor kFontColors[] = {
+    {"Black", 0x000000},  {"Maroon", 0x800000},  {"Green", 0x008000}, {"Olive", 0x808000},
+    {"Navy", 0x000080},   {"Purple", 0x800080},  {"Teal", 0x008080},  {"Gray", 0x808080},
+    {"Silver", 0xC0C0C0}, {"Red", 0xFF0000},     {"Lime", 0x00FF00},  {"Yellow", 0xFFFF00},
+    {"Blue", 0x0000FF},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0x00FFFF},  {"White", 0xFFFFFF},
+};
+
+QIcon Swatch(const QColor& color) {
+    QPixmap pm(24, 12);
+    pm.fill(color);
+    return QIcon(pm);
+}
+
+} // namespace
+
+TFontDialog::TFontDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("FontDialog1");
+    setWindowTitle("Font");
+    Fonts = new QFontDialog(this);
+    Fonts->setObjectName("Fonts");
+    Fonts->setWindowFlags(Qt::Widget);
+    Fonts->setOptions(QFontDialog::MonospacedFonts | QFontDialog::DontUseNativeDialog |
+                      QFontDialog::NoButtons);
+
+    auto* colorLabel = new QLabel("Colo&r:", this);
+    ColorCombo = new QComboBox(this);
+    ColorCombo->setObjectName("ColorCombo");
+    for (const TNamedColor& c : kFontColors) {
+        ColorCombo->addItem(Swatch(QColor(c.Rgb)), c.Name, QColor(c.Rgb));
     }
-    return ok;
+    colorLabel->setBuddy(ColorCombo);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* colorRow = new QHBoxLayout;
+    colorRow->addWidget(colorLabel);
+    colorRow->addWidget(ColorCombo);
+    colorRow->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Fonts);
+    layout->addLayout(colorRow);
+    layout->addWidget(buttons);
+}
+
+void TFontDialog::SetCurrent(const QFont& font, const QColor& color) {
+    Fonts->setCurrentFont(font);
+    int index = ColorCombo->findData(color);
+    if (index < 0) {
+        // A colour of the record outside the sixteen stays choosable as it is.
+        ColorCombo->addItem(Swatch(color), color.name(), color);
+        index = ColorCombo->count() - 1;
+    }
+    ColorCombo->setCurrentIndex(index);
+}
+
+QFont TFontDialog::CurrentFont() const {
+    return Fonts->currentFont();
+}
+
+QColor TFontDialog::CurrentColor() const {
+    return ColorCombo->currentData().value<QColor>();
+}
+
+bool TFontChooser::Choose(QFont& font, QColor& color, QWidget* parent) {
+    TFontDialog dialog(parent);
+    dialog.SetCurrent(font, color);
+    if (dialog.exec() != QDialog::Accepted) {
+        return false;
+    }
+    font = dialog.CurrentFont();
+    color = dialog.CurrentColor();
+    return true;
+}
+
+QColor RecordColor(std::uint32_t value) {
+    return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+                  static_cast<int>((value >> 16) & 0xFF));
+}
+
+std::uint32_t RecordColorValue(const QColor& color) {
+    return static_cast<std::uint32_t>(color.red()) |
+           (static_cast<std::uint32_t>(color.green()) << 8) |
+           (static_cast<std::uint32_t>(color.blue()) << 16);
 }
 
 QFont ConfigFont(const TConfigRec& rec) {

@@ -6,6 +6,8 @@
 #include <QFont>
 
 class QButtonGroup;
+class QComboBox;
+class QFontDialog;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -75,16 +77,35 @@ private:
     QButtonGroup* TabGroup_ = nullptr;
 };
 
-// Font1Click's dialog: fixed-pitch faces only, with the underline and strike-out effects and no
-// size limits. Returns false on Cancel.
+// Font1Click's dialog: fixed-pitch faces only, with the effects (colour, underline and
+// strike-out) and no size limits. The platform's font dialog has no colour, so it sits in a
+// dialog of ours beside the sixteen colours a font dialog traditionally offers.
+class TFontDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFontDialog(QWidget* parent = nullptr);
+
+    void SetCurrent(const QFont& font, const QColor& color);
+    QFont CurrentFont() const;
+    QColor CurrentColor() const;
+
+    QFontDialog* Fonts = nullptr;
+    QComboBox* ColorCombo = nullptr;
+};
+
 class TFontChooser {
 public:
     virtual ~TFontChooser() = default;
-    virtual bool Choose(QFont& font, QWidget* parent);
+    // Runs the font dialog on `font` and `color`; false on Cancel, when both are untouched.
+    virtual bool Choose(QFont& font, QColor& color, QWidget* parent);
 };
 
-// The display font the record describes, and the record fields a chosen font sets (face, size,
-// style; the colour is left as it is, the platform's font dialog offers none).
+// Colours as the record keeps them (0x00BBGGRR) and back.
+QColor RecordColor(std::uint32_t value);
+std::uint32_t RecordColorValue(const QColor& color);
+
+// The display font the record describes (without its colour), and the record fields a chosen
+// font sets (face, size, style).
 QFont ConfigFont(const TConfigRec& rec);
 void FontToConfig(const QFont& font, TConfigRec& rec);
 

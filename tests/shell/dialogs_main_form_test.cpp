@@ -54,12 +54,16 @@ protected:
 class ScriptedFont : public TFontChooser {
 public:
     std::optional<QFont> answer;
+    QColor answerColor = Qt::black;
     QFont offered;
-    bool Choose(QFont& font, QWidget*) override {
+    QColor offeredColor;
+    bool Choose(QFont& font, QColor& color, QWidget*) override {
         offered = font;
+        offeredColor = color;
         if (!answer)
             return false;
         font = *answer;
+        color = answerColor;
         return true;
     }
 };
@@ -235,10 +239,13 @@ TEST_F(DialogsMainFormTest, NewFontReachesEveryEditorAndTheFile) {
     chosen.setPointSize(15);
     chosen.setBold(true);
     Font->answer = chosen;
+    Font->answerColor = QColor(0x80, 0, 0); // maroon
     const QFont current = Form->DisplayFont;
     Form->Font1Click();
     EXPECT_EQ(Font->offered, current) << "the dialog opens on the display font";
+    EXPECT_EQ(Font->offeredColor, QColor(Qt::black));
     const TConfigRec stored = StoredRecord();
+    EXPECT_EQ(stored.FontColor, 0x000080u);
     EXPECT_EQ(stored.FontName, "DejaVu Sans Mono");
     EXPECT_EQ(stored.FontSize, 15);
     EXPECT_EQ(stored.FontStyle & 1, 1);
@@ -246,12 +253,16 @@ TEST_F(DialogsMainFormTest, NewFontReachesEveryEditorAndTheFile) {
         EXPECT_EQ(e->FixedFont().Font().Name, "DejaVu Sans Mono");
         EXPECT_EQ(e->FixedFont().Font().Size, 15);
         EXPECT_EQ(e->FixedFont().Font().Style & fsBold, fsBold);
+        EXPECT_EQ(e->FixedFont().Font().Color, RGBColor(0x80, 0, 0));
     }
+    Form->Font1Click();
+    EXPECT_EQ(Font->offeredColor, QColor(0x80, 0, 0)) << "the next dialog opens on that colour";
 
     // Cancel leaves font and file alone.
     Font->answer.reset();
+    const TConfigRec before = StoredRecord();
     Form->Font1Click();
-    EXPECT_EQ(StoredRecord(), stored);
+    EXPECT_EQ(StoredRecord(), before);
 }
 
 TEST_F(DialogsMainFormTest, FindAndFindNextThroughTheMenus) {

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFontDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -240,6 +242,25 @@ TEST_F(OptionsTest, HelpScreenIsUsableOverTheModalDialog) {
     EXPECT_TRUE(helpShown);
     EXPECT_TRUE(pageChanged);
     EXPECT_TRUE(helpClosedFirst);
+}
+
+TEST(FontConfigTest, FontDialogOffersFixedFacesAndTheSixteenColours) {
+    TFontDialog dialog;
+    EXPECT_TRUE(dialog.Fonts->testOption(QFontDialog::MonospacedFonts));
+    EXPECT_EQ(dialog.ColorCombo->count(), 16);
+    QFont font("DejaVu Sans Mono");
+    font.setPointSize(12);
+    dialog.SetCurrent(font, QColor(0, 0, 0x80));
+    EXPECT_EQ(dialog.ColorCombo->currentText(), "Navy");
+    EXPECT_EQ(dialog.CurrentFont().family(), "DejaVu Sans Mono");
+    EXPECT_EQ(dialog.CurrentFont().pointSize(), 12);
+    dialog.ColorCombo->setCurrentIndex(dialog.ColorCombo->findText("Teal"));
+    EXPECT_EQ(dialog.CurrentColor(), QColor(0, 0x80, 0x80));
+    // A colour of the record outside the sixteen stays what it is.
+    dialog.SetCurrent(font, QColor(1, 2, 3));
+    EXPECT_EQ(dialog.CurrentColor(), QColor(1, 2, 3));
+    EXPECT_EQ(RecordColorValue(QColor(1, 2, 3)), 0x030201u);
+    EXPECT_EQ(RecordColor(0x030201u), QColor(1, 2, 3));
 }
 
 TEST(FontConfigTest, FontAndRecordRoundTrip) {
