@@ -56,13 +56,35 @@ TQtGridFont::TQtGridFont(const TFont& Font)
         const char32_t cp = ByteToUnicode(static_cast<std::uint8_t>(b));
         if (cp == U' ')
             continue; // a blank needs no glyph: the background is already there
+        if ((b < 32 || b == 127) && !FRaw.supportsCharacter(cp)) {
+            FOwnPicture[b] = true;
+            continue;
+        }
         const QString s = QString::fromUcs4(&cp, 1);
         const QList<quint32> idx = FRaw.glyphIndexesForString(s);
         FGlyphs[b] = idx.size() == 1 ? idx.front() : 0;
     }
 }
 
-void TQtGridFont::DrawGlyph(QPainter& Painter, std::uint8_t Byte, qreal X, qreal Baseline) const {
+void TQtGridFont::DrawGlyph(QPainter& Painter, std::uint8_t Byte, qreal X, qreal Baseline,
+                            QColor Fore, QColor Back, int CharWidth) const {
+    Painter.setPen(Fore);
+    if (FOwnPicture[Byte]) {
+        // A control character: its caret letter (^A is A), light on a dark box, so that each
+        // one is seen and told apart.
+        const qreal top = Baseline - FAscent * 0.8;
+        const QRectF box(X + 0.5, top, std::max(CharWidth - 1, 1), Baseline + 1 - top);
+        Painter.fillRect(box, Fore);
+        QFont small = FFont;
+        small.setPixelSize(std::max(int(box.height() * 0.8), 4));
+        small.setBold(true);
+        Painter.setFont(small);
+        Painter.setPen(Back);
+        const QChar letter = Byte == 127 ? QLatin1Char('?') : QChar(char16_t('@' + Byte));
+        Painter.drawText(box, Qt::AlignCenter, QString(letter));
+        Painter.setPen(Fore);
+        return;
+    }
     const std::uint32_t g = FGlyphs[Byte];
     if (g != 0) {
         QGlyphRun run;
@@ -102,9 +124,9 @@ void TQtGridFont::MakeCell(TStrip& Strip, std::uint8_t Byte) const {
     const QRect cell(Byte * Strip.CharWidth, 0, Strip.CharWidth, std::max(FMetrics.Height, 1));
     p.fillRect(cell, QColor::fromRgb(Strip.Back));
     p.setClipRect(cell);
-    p.setPen(QColor::fromRgb(Strip.Fore));
     if (Byte != ' ' || FFont.underline() || FFont.strikeOut())
-        DrawGlyph(p, Byte, cell.x(), FAscent);
+        DrawGlyph(p, Byte, cell.x(), FAscent, QColor::fromRgb(Strip.Fore),
+                  QColor::fromRgb(Strip.Back), Strip.CharWidth);
 }
 
 QColor ResolveColor(TColor Color, const QPalette& Palette) {
@@ -222,7 +244,8 @@ void TQtCanvas::TextOut(const TRect& Rect, int X, int Y, const char* Text, int C
             glyphs.push_back(g);
             positions.push_back(QPointF(x, 0));
         } else {
-            FFont.DrawGlyph(FPainter, b, x, baseline);
+            FFont.DrawGlyph(FPainter, b, x, baseline, fore, ResolveColor(Back, FPalette),
+                            FCharWidth);
         }
     }
     if (!glyphs.empty()) {

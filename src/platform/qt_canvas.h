@@ -58,7 +58,8 @@ public:
     void MakeCell(TStrip& Strip, std::uint8_t Byte) const;
 
 private:
-    void DrawGlyph(QPainter& Painter, std::uint8_t Byte, qreal X, qreal Baseline) const;
+    void DrawGlyph(QPainter& Painter, std::uint8_t Byte, qreal X, qreal Baseline, QColor Fore,
+                   QColor Back, int CharWidth) const;
     friend class TQtCanvas;
 
     TFont FDescription;
@@ -67,6 +68,8 @@ private:
     TTextMetrics FMetrics;
     int FAscent = 0;
     std::array<std::uint32_t, 256> FGlyphs{};
+    // Control bytes the face has no picture for: drawn as their caret letter in a box.
+    std::bitset<256> FOwnPicture;
     mutable std::map<std::tuple<QRgb, QRgb, int, int>, TStrip> FStrips;
 };
 

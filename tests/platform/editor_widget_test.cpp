@@ -148,6 +148,22 @@ TEST_F(WidgetTest, DisabledEditorShowsGreyTextAndNoBlock) {
     EXPECT_LT(Enabled, Grey.lightness() - 8);
 }
 
+TEST_F(WidgetTest, ControlBytesShowAVisibleGlyphEachOfItsOwn) {
+    Load({std::string("\x01\x02\x1b\x7f x", 6)});
+    Ed().SetCaretPosition(1, 6);
+    const QImage Img = W->Snapshot();
+    const auto CellPixels = [&](int Col) {
+        const QPoint P = Cell(1, Col);
+        return Img.copy(P.x(), P.y() + 1, CW(), LH() - 1);
+    };
+    const QImage Blank = CellPixels(5);
+    for (int C = 1; C <= 4; ++C) {
+        EXPECT_FALSE(CellPixels(C) == Blank) << "byte in column " << C << " shows something";
+        for (int D = 1; D < C; ++D)
+            EXPECT_FALSE(CellPixels(C) == CellPixels(D)) << C << " " << D;
+    }
+}
+
 TEST_F(WidgetTest, BookmarkGlyphsOnlyInAWideEnoughMargin) {
     Load({"one", "two", "three"});
     Ed().Paras().Markers[4] = {2, 1};
