@@ -545,6 +545,11 @@ private:
     // view's PrevEditor; this view is the one that made the change.
     void WalkRing(const TRingChange& Change);
     void AdjustForChange(const TRingChange& Change, bool IsOriginator);
+    // While a Replace All runs, the views of the ring adjust only their paragraph positions;
+    // their line numbers are taken again once at the end (RecalcPositions), instead of walking
+    // the list to every view's paragraphs for each replacement.
+    bool LinesDeferred = false;
+    void DeferRingLines(bool Defer);
     struct TSearchRun;
     void SearchForward(TSearchRun& Run);
     void SearchBackward(TSearchRun& Run);

@@ -354,12 +354,34 @@ std::int32_t TVanCustomEditor::DoSearch(std::optional<std::string_view> FindText
 
     {
         TBusyGuard busy(*this);
-        if (backward) {
-            run.Limit = std::min<std::int32_t>(run.CurPos - 1, run.Len);
-            SearchBackward(run);
-        } else {
-            SearchForward(run);
+        // A Replace All may make a replacement in every paragraph: the views keep their
+        // paragraph positions up to date meanwhile and take their line numbers once, after.
+        if (run.ReplaceAll)
+            DeferRingLines(true);
+        auto recalc = [&] {
+            DeferRingLines(false);
+            if (run.Count > 0) {
+                TVanCustomEditor* v = this;
+                do {
+                    v->RecalcPositions();
+                    v = v->NextView();
+                } while (v != this);
+            }
+        };
+        try {
+            if (backward) {
+                run.Limit = std::min<std::int32_t>(run.CurPos - 1, run.Len);
+                SearchBackward(run);
+            } else {
+                SearchForward(run);
+            }
+        } catch (...) {
+            if (run.ReplaceAll)
+                recalc();
+            throw;
         }
+        if (run.ReplaceAll)
+            recalc();
     }
 
     if (run.ReplaceAll && run.Count > 0) {

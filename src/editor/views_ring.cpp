@@ -126,6 +126,15 @@ void TVanCustomEditor::AdjustForChange(const TRingChange& Change, bool IsOrigina
         if (P.Para == para)
             clampToText(P);
     };
+    // Without word wrap a line is a paragraph and a column a position: no walk to the
+    // paragraph is needed (a view far from the change would otherwise walk the list each time).
+    auto lineOf = [&](std::int32_t Para, std::int16_t Pos, std::int16_t& Col) {
+        if (!list.WordWrap) {
+            Col = Pos;
+            return std::clamp<std::int32_t>(Para, 1, list.ParaCount);
+        }
+        return list.ParaToLine(Para, Pos, Col);
+    };
     auto lineStartOf = [&](std::int32_t Line) {
         std::uint16_t start = 0;
         list.LineToPara(Line, start);
@@ -167,13 +176,16 @@ void TVanCustomEditor::AdjustForChange(const TRingChange& Change, bool IsOrigina
     if (topAdjusted) {
         TParaPos t{TopPara, static_cast<std::int16_t>(TopLineStart + 1)};
         adjustInText(t);
-        std::int16_t col = 0;
-        const std::int32_t line = list.ParaToLine(t.Para, t.Pos, col);
         TopPara = std::clamp<std::int32_t>(t.Para, 1, list.ParaCount);
-        ChangeTopLine(line);
-        if (topStartRecomputed)
-            TopLineStart = lineStartOf(TopLine);
-    } else if (para == TopPara && list.WordWrap) {
+        if (LinesDeferred) {
+            TopLineStart = static_cast<std::int16_t>(t.Pos - 1);
+        } else {
+            std::int16_t col = 0;
+            ChangeTopLine(lineOf(t.Para, t.Pos, col));
+            if (topStartRecomputed)
+                TopLineStart = lineStartOf(TopLine);
+        }
+    } else if (para == TopPara && list.WordWrap && !LinesDeferred) {
         // A change further into the top paragraph may re-wrap the lines around the top one:
         // the top line keeps its number, and its start is taken from the new wrapping.
         if (TopLine > list.LineCount)
@@ -212,10 +224,16 @@ void TVanCustomEditor::AdjustForChange(const TRingChange& Change, bool IsOrigina
         if (c.Para == para && (list.WordWrap || !ScrollPastEnd()))
             clampToText(c);
         CaretPara = std::clamp<std::int32_t>(c.Para, 1, list.ParaCount);
-        CaretLine = list.ParaToLine(CaretPara, c.Pos, CaretCol);
-        // The start is always taken from the line found: (CaretPara, CaretLineStart + CaretCol)
-        // must stay the caret's position even when the change re-wrapped the caret's line.
-        CaretLineStart = lineStartOf(CaretLine);
+        if (LinesDeferred) {
+            CaretLineStart = 0;
+            CaretCol = c.Pos;
+        } else {
+            CaretLine = lineOf(CaretPara, c.Pos, CaretCol);
+            // The start is always taken from the line found: (CaretPara, CaretLineStart +
+            // CaretCol) must stay the caret's position even when the change re-wrapped the
+            // caret's line.
+            CaretLineStart = lineStartOf(CaretLine);
+        }
     }
 
     // 4. The block follows its text.
@@ -231,10 +249,10 @@ void TVanCustomEditor::AdjustForChange(const TRingChange& Change, bool IsOrigina
         adjustInText(HE);
         adjustInText(ActiveEnd);
         // Lines at or after the changed paragraph may have moved when it wrapped anew.
-        if (HB != oldHB || HB.Para >= para)
-            HBLine = list.ParaToLine(HB.Para, HB.Pos, HBCol);
-        if (HE != oldHE || HE.Para >= para)
-            HELine = list.ParaToLine(HE.Para, HE.Pos, HECol);
+        if (!LinesDeferred && (HB != oldHB || HB.Para >= para))
+            HBLine = lineOf(HB.Para, HB.Pos, HBCol);
+        if (!LinesDeferred && (HE != oldHE || HE.Para >= para))
+            HELine = lineOf(HE.Para, HE.Pos, HECol);
     }
 
     // 5. One full repaint and fresh scroll bars at the next paint.
@@ -262,6 +280,14 @@ void TVanCustomEditor::ViewsParaDeleted(std::int32_t Para) {
 
 void TVanCustomEditor::ViewsParasJoined(std::int32_t Para, std::int16_t Pos) {
     WalkRing({TRingChange::rkParasJoined, Para, Pos, 0});
+}
+
+void TVanCustomEditor::DeferRingLines(bool Defer) {
+    TVanCustomEditor* v = this;
+    do {
+        v->LinesDeferred = Defer;
+        v = v->NextEditor;
+    } while (v != this);
 }
 
 void TVanCustomEditor::ViewsRecalcPositions() {

@@ -412,3 +412,36 @@ TEST_F(SearchFixture, ReplaceAllIsSeenByAnotherView) {
     EXPECT_EQ(other.CaretPara, 2);
     other.Detach();
 }
+
+TEST_F(SearchFixture, ReplaceAllUnderWordWrapLeavesTheOtherViewOnItsText) {
+    Load({"aa bb aa bb aa bb", "cc aa dd", "aa"});
+    Editor.SetWrapColumn(6);
+    Editor.SetWordWrap(true);
+    TTestEditor other;
+    TFakeHost otherHost;
+    otherHost.Connect(other);
+    other.SetController(&Controller);
+    other.CreateWnd();
+    other.Attach(&Editor);
+    other.SetSelectionPP(2, 4, 3, 1, false); // "aa dd" and the line end, caret at its start
+    other.SetTopLine(3);
+    EXPECT_EQ(Editor.Replace("aa", "xxxxxx", soReplaceAll | soEntire), 5);
+    EXPECT_EQ(TextOf(other), "xxxxxx bb xxxxxx bb xxxxxx bb\ncc xxxxxx dd\nxxxxxx");
+    EXPECT_EQ(other.HB, (TParaPos{2, 4}));
+    EXPECT_EQ(other.HE, (TParaPos{3, 1}));
+    EXPECT_EQ(other.ActiveEnd, other.HB);
+    // Line numbers taken again from the paragraph positions, on both views.
+    for (TTestEditor* e : {&Editor, &other}) {
+        std::uint16_t start = 0;
+        EXPECT_EQ(e->ParaList->LineToPara(e->CaretLine, start), e->CaretPara);
+        EXPECT_EQ(start, e->CaretLineStart);
+        EXPECT_EQ(e->ParaList->LineToPara(e->TopLine, start), e->TopPara);
+        EXPECT_EQ(start, e->TopLineStart);
+        std::int16_t col = 0;
+        EXPECT_EQ(e->ParaList->ParaToLine(e->HB.Para, e->HB.Pos, col), e->HBLine);
+        EXPECT_EQ(col, e->HBCol);
+        EXPECT_EQ(e->ParaList->ParaToLine(e->HE.Para, e->HE.Pos, col), e->HELine);
+    }
+    EXPECT_EQ(other.CaretLine, other.HBLine);
+    other.Detach();
+}
