@@ -61,12 +61,17 @@ BENCHMARK(BM_FullRepaint_200x60)->Unit(benchmark::kMicrosecond);
 void BM_OneLineScroll_200x60(benchmark::State& state) {
     auto w = MakeView();
     auto& ed = w->Editor();
+    // Counts the rows each scroll draws (the hook draws nothing itself).
+    long rows = 0;
+    ed.OnDrawLine = [&rows](auto&&...) { ++rows; };
     int dir = 1;
     for (auto _ : state) {
         // Down and up in turn, so every step is a one-line scroll inside the text.
         ed.ScrollView(0, dir);
         dir = -dir;
     }
+    state.counters["rows_drawn"] =
+        benchmark::Counter(double(rows), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_OneLineScroll_200x60)->Unit(benchmark::kMicrosecond);
 
