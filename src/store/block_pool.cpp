@@ -86,6 +86,7 @@ void TBlockPool::ReleaseSegment(TSegment* Segment) noexcept {
 }
 
 TBlockPool::TSlab* TBlockPool::NewSlab(std::size_t Class) noexcept {
+    static_assert(sizeof(TSlab) <= TSlab::FirstBlock, "the header overlaps the first block");
     TSegment* Segment = Spare_ && Spare_->FreeCount ? Spare_ : nullptr;
     for (TSegment* S = Segments_; !Segment && S; S = S->Next)
         if (S->FreeCount)
