@@ -161,6 +161,17 @@ TEST_F(MainFormTest, FirstStartWritesDefaultsAndPlacesTheWindow) {
     EXPECT_TRUE(f.MainController().EntryCommands().TableByName("WordStar")->Active());
 }
 
+TEST_F(MainFormTest, AProgramFolderThatCannotTakeTheFileSendsItToTheUserFolder) {
+    TStartup s;
+    s.ExeDir = Dir / "not-there";
+    s.UserConfigDir = Dir / "user" / "vantel";
+    s.Dialogs = Dialogs;
+    Form = std::make_unique<TMainForm>(std::move(s));
+    EXPECT_EQ(Form->ConfigFileName, Dir / "user" / "vantel" / "vantel.cfg");
+    EXPECT_EQ(fs::file_size(Form->ConfigFileName), 60u);
+    EXPECT_TRUE(Dialogs->Errors.empty());
+}
+
 TEST_F(MainFormTest, StartReadsALongerFileAndReportsAShortOne) {
     TConfigRec stored = DefaultConfig();
     stored.TabSize = 4;
