@@ -4,6 +4,7 @@
 #include "editor/fixed_font.h"
 #include "keyboard/command_processor.h"
 #include "keyboard/controller.h"
+#include "platform/editor_widget.h"
 #include "platform/qt_canvas.h"
 #include "shell/about_box.h"
 #include "shell/help_form.h"
@@ -930,10 +931,11 @@ bool TMainForm::event(QEvent* e) {
 bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
     switch (e->type()) {
     case QEvent::ShortcutOverride: {
-        // Inside an editor window every key a menu item carries is claimed, so that it arrives
-        // at the editor as a key press and the pane's filter offers it (OfferShortCut).
+        // In an editor pane every key a menu item carries is claimed, so that it arrives at the
+        // pane as a key press and the pane's filter offers it (OfferShortCut). Elsewhere Qt's
+        // own short-cuts serve.
         auto* w = qobject_cast<QWidget*>(watched);
-        if (!w || w->window() != this || !ChildOf(w))
+        if (!w || w->window() != this || !qobject_cast<TVanEditorWidget*>(w) || !ChildOf(w))
             break;
         const QKeySequence seq = KeyOf(*static_cast<QKeyEvent*>(e));
         if (!seq.isEmpty() && IsShortCutKey(seq, w)) {
