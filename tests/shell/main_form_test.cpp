@@ -235,6 +235,13 @@ TEST_F(MainFormTest, WithoutEditorWindowsOnlyExitNewAndOpenAreOffered) {
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_TRUE(f.New1->isEnabled());
     EXPECT_TRUE(f.Open1->isEnabled());
+
+    // Without an editor the menus' own short-cuts serve: Ctrl+O opens the dialog, F2 (Save)
+    // does nothing.
+    QTest::keyClick(&f, Qt::Key_F2);
+    QTest::keyClick(&f, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(Dialogs->OpenSpecs.size(), 1u);
+    EXPECT_TRUE(Dialogs->SaveSpecs.empty());
 }
 
 TEST_F(MainFormTest, AnEmptyDocumentOffersNothingThatNeedsText) {
