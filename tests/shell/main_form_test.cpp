@@ -25,6 +25,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
+#include <set>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -416,6 +418,50 @@ TEST_F(MainFormTest, UntitledNumbersAreReusedSmallestFirst) {
     f.SaveAs1Click();
     EXPECT_EQ(f.ActiveChild()->windowTitle(), "NONAME1");
     EXPECT_TRUE(f.NonameInUse(1));
+}
+
+// New, Close and Save As in random order against a model of the captions and the numbers in use.
+TEST_F(MainFormTest, UntitledNumbersFollowAModelThroughRandomCommands) {
+    TMainForm& f = Start();
+    std::vector<QString> captions; // the model, in window order
+    std::set<int> used;
+    std::mt19937 rng(9);
+    int saved = 0;
+    for (int step = 0; step < 150; ++step) {
+        const int op = static_cast<int>(rng() % 3);
+        if (op == 0 || captions.empty()) {
+            int n = 1;
+            while (used.count(n))
+                ++n;
+            used.insert(n);
+            captions.push_back("NONAME" + QString::number(n));
+            f.New1Click();
+        } else {
+            const std::size_t i = rng() % captions.size();
+            TMDIChild* c = f.Children()[i];
+            f.MDIArea()->setActiveSubWindow(c);
+            if (op == 1) {
+                if (captions[i].startsWith("NONAME"))
+                    used.erase(captions[i].mid(6).toInt());
+                captions.erase(captions.begin() + static_cast<std::ptrdiff_t>(i));
+                f.Close1Click();
+                Settle();
+            } else {
+                const QString name = Q(Dir / ("saved" + std::to_string(++saved) + ".txt"));
+                if (captions[i].startsWith("NONAME"))
+                    used.erase(captions[i].mid(6).toInt());
+                captions[i] = name;
+                Dialogs->SaveAnswers.push_back(name);
+                f.SaveAs1Click();
+            }
+        }
+        std::vector<QString> shown;
+        for (TMDIChild* c : f.Children())
+            shown.push_back(c->windowTitle());
+        ASSERT_EQ(shown, captions) << "step " << step;
+        for (int n = 1; n <= 255; ++n)
+            ASSERT_EQ(f.NonameInUse(n), used.count(n) == 1) << "step " << step << " number " << n;
+    }
 }
 
 TEST_F(MainFormTest, NewRefusesPoliteyWhenAllNumbersAreTaken) {
