@@ -306,7 +306,8 @@ void TVanEditorWidget::SetScrollRange(TScrollBarKind Bar, int Min, int Max, bool
     const QSignalBlocker block(b);
     b->setRange(Min, std::max(Min, Max));
     if (Bar == TScrollBarKind::Vertical)
-        b->setPageStep(std::max(1, int(FEditor->VisibleRows())));
+        b->setPageStep(
+            std::max(1, FEditor->VisibleRows() / std::max(1, FEditor->VertScrollScale())));
     else
         b->setPageStep(std::max(1, int(FEditor->VisibleColumns()) - 1));
 }
