@@ -303,7 +303,8 @@ void TVanEditorWidget::ScrollRect(int Dx, int Dy, const TRect& Clip) {
 void TVanEditorWidget::SetScrollRange(TScrollBarKind Bar, int Min, int Max, bool) {
     THostCall call(FInHostCall);
     QScrollBar* b = Bar == TScrollBarKind::Vertical ? verticalScrollBar() : horizontalScrollBar();
-    const QSignalBlocker block(b);
+    // Not blocked: the scroll area shows or hides the bar on its range signal. (A value the
+    // range clamps reaches scrollContentsBy, which does nothing: the editor moves the view.)
     b->setRange(Min, std::max(Min, Max));
     if (Bar == TScrollBarKind::Vertical)
         b->setPageStep(
@@ -315,7 +316,6 @@ void TVanEditorWidget::SetScrollRange(TScrollBarKind Bar, int Min, int Max, bool
 void TVanEditorWidget::SetScrollPos(TScrollBarKind Bar, int Pos, bool) {
     THostCall call(FInHostCall);
     QScrollBar* b = Bar == TScrollBarKind::Vertical ? verticalScrollBar() : horizontalScrollBar();
-    const QSignalBlocker block(b);
     b->setValue(Pos);
 }
 

@@ -315,6 +315,7 @@ TEST_F(WidgetTest, ScrollBarRanges) {
     QScrollBar* V = W->verticalScrollBar();
     Load({"a", "b"});
     EXPECT_EQ(V->minimum(), V->maximum()) << "a short text shows no bar";
+    EXPECT_FALSE(V->isVisible());
     Ed().SetScrollBarsAlways(true);
     Settle();
     EXPECT_EQ(V->minimum(), 1);
@@ -336,6 +337,10 @@ TEST_F(WidgetTest, ScrollBarRanges) {
     Ed().RefreshView(true);
     Settle();
     ASSERT_EQ(Ed().LineCount(), 100000);
+    EXPECT_TRUE(V->isVisible());
+    EXPECT_EQ(Ed().VisibleRows(), 20) << "measured again with the bar shown";
+    EXPECT_EQ(Ed().VisibleColumns(),
+              (W->viewport()->width() - Ed().LeftMargin() - Ed().RightMargin()) / CW());
     EXPECT_EQ(Ed().VertScrollScale(), 6);
     EXPECT_EQ(V->maximum(), 99981 / 6);
     V->setSliderPosition(V->maximum());
