@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -133,7 +134,8 @@ TVanEditorWidget::TVanEditorWidget(TVanController* Controller, QWidget* Parent,
     // Tab gives the focus; a click gives it through the editor's mouse activation, which may
     // refuse the click (Qt's own click focus would come before the editor could decide).
     setFocusPolicy(Qt::TabFocus);
-    setAttribute(Qt::WA_InputMethodEnabled, false);
+    // Composed characters (dead keys, compose sequences) arrive through the input method.
+    setAttribute(Qt::WA_InputMethodEnabled, true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAttribute(Qt::WA_NoSystemBackground);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -674,6 +676,31 @@ void TVanEditorWidget::changeEvent(QEvent* e) {
         break;
     default:
         break;
+    }
+}
+
+void TVanEditorWidget::inputMethodEvent(QInputMethodEvent* e) {
+    Guarded([&] {
+        // Each committed character is typed as a key's character would be.
+        for (uint cp : e->commitString().toUcs4()) {
+            const int b = UnicodeToByte(char32_t(cp));
+            if (b >= 0 && b != 127)
+                FEditor->KeyChar(static_cast<std::uint8_t>(b));
+        }
+    });
+    e->accept();
+}
+
+QVariant TVanEditorWidget::inputMethodQuery(Qt::InputMethodQuery Query) const {
+    switch (Query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle: {
+        const QRect r = CaretRect();
+        return r.isEmpty() ? QRect(0, 0, 1, 1) : r.translated(viewport()->pos());
+    }
+    default:
+        return QAbstractScrollArea::inputMethodQuery(Query);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -201,6 +202,15 @@ TEST_F(WidgetTest, WordStarCtrlQThenSMovesHomeAndTypesNothing) {
     EXPECT_EQ(Para(2), "abc");
     QTest::keyClick(W, Qt::Key_Backspace);
     EXPECT_EQ(Para(1), "Sx!abc");
+}
+
+TEST_F(WidgetTest, ComposedCharactersFromTheInputMethodAreTyped) {
+    Load({"x"});
+    Ed().SetCaretPosition(1, 1);
+    QInputMethodEvent Commit;
+    Commit.setCommitString(QString::fromUtf8("é€✓"));
+    QApplication::sendEvent(W, &Commit);
+    EXPECT_EQ(Para(1), "\xE9\x80x") << "a character outside the set is not typed";
 }
 
 TEST_F(WidgetTest, TabMovesTheFocusUnlessTheEditorWantsIt) {
