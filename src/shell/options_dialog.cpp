@@ -6,7 +6,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -314,7 +316,20 @@ TFontDialog::TFontDialog(QWidget* parent) : QDialog(parent) {
 }
 
 void TFontDialog::SetCurrent(const QFont& font, const QColor& color) {
-    Fonts->setCurrentFont(font);
+    // The font dialog picks its style by name and falls back to the first of the list, which
+    // for some faces is the oblique one: name the face's own style that matches.
+    QFont named = font;
+    const QString family = QFontInfo(font).family();
+    for (const QString& style : QFontDatabase::styles(family)) {
+        // Oblique styles do not count as italic to the database; the style of the font does.
+        const QFont candidate = QFontDatabase::font(family, style, 10);
+        const bool slanted = candidate.style() != QFont::StyleNormal;
+        if (candidate.bold() == font.bold() && slanted == font.italic()) {
+            named.setStyleName(style);
+            break;
+        }
+    }
+    Fonts->setCurrentFont(named);
     int index = ColorCombo->findData(color);
     if (index < 0) {
         // A colour of the record outside the sixteen stays choosable as it is.
@@ -325,7 +340,14 @@ void TFontDialog::SetCurrent(const QFont& font, const QColor& color) {
 }
 
 QFont TFontDialog::CurrentFont() const {
-    return Fonts->currentFont();
+    // Bold and italic carry the style from here on; a style name would override them.
+    QFont font = Fonts->currentFont();
+    const bool bold = font.bold();
+    const bool italic = font.italic();
+    font.setStyleName(QString());
+    font.setBold(bold);
+    font.setItalic(italic);
+    return font;
 }
 
 QColor TFontDialog::CurrentColor() const {

@@ -254,6 +254,14 @@ TEST(FontConfigTest, FontDialogOffersFixedFacesAndTheSixteenColours) {
     EXPECT_EQ(dialog.ColorCombo->currentText(), "Navy");
     EXPECT_EQ(dialog.CurrentFont().family(), "DejaVu Sans Mono");
     EXPECT_EQ(dialog.CurrentFont().pointSize(), 12);
+    // The face's upright style, not the first of its list (DejaVu lists Oblique first).
+    EXPECT_FALSE(dialog.CurrentFont().italic());
+    EXPECT_FALSE(dialog.CurrentFont().bold());
+    QFont bold = font;
+    bold.setBold(true);
+    dialog.SetCurrent(bold, Qt::black);
+    EXPECT_TRUE(dialog.CurrentFont().bold());
+    EXPECT_FALSE(dialog.CurrentFont().italic());
     dialog.ColorCombo->setCurrentIndex(dialog.ColorCombo->findText("Teal"));
     EXPECT_EQ(dialog.CurrentColor(), QColor(0, 0x80, 0x80));
     // A colour of the record outside the sixteen stays what it is.
