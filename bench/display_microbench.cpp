@@ -23,11 +23,14 @@ std::unique_ptr<TVanEditorWidget> MakeView() {
     auto& ed = w->Editor();
     ed.SetScrollBars(vantel::ssNone);
     ed.SetBorderStyle(vantel::bsNone);
-    if (vantel::IsFixedFont("DejaVu Sans Mono")) ed.FixedFont().SetName("DejaVu Sans Mono");
+    if (vantel::IsFixedFont("DejaVu Sans Mono"))
+        ed.FixedFont().SetName("DejaVu Sans Mono");
     ed.FixedFont().SetSize(10);
     std::string line;
-    for (int i = 0; i < 200; ++i) line += char('!' + (i * 7) % 90);
-    for (int i = 0; i < 400; ++i) ed.AppendText(line.c_str());
+    for (int i = 0; i < 200; ++i)
+        line += char('!' + (i * 7) % 90);
+    for (int i = 0; i < 400; ++i)
+        ed.AppendText(line.c_str());
     const int cw = ed.CellWidth(), lh = ed.CellHeight();
     w->setAttribute(Qt::WA_DontShowOnScreen);
     w->show();
@@ -78,7 +81,8 @@ BENCHMARK(BM_OneLineScroll_200x60)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -54,7 +54,7 @@ TEST_F(InputTest, MouseToLineCol) {
         {X(1) - 10, Y(2), 2, 1}, // in the margin
         {X(40), Y(2), 2, 11},    // past the end of the line
         {X(5), Y(3), 3, 1},      // inside a tab
-        {X(9), Y(3), 3, 2},     // after the tab
+        {X(9), Y(3), 3, 2},      // after the tab
         {X(2), -5, 1, 2},        // above the window: TopLine - 1, limited to 1
         {X(2), 320, 21, 2},      // below the window: the line after the last shown
         {X(2), 319, 20, 2},      // the last pixel row
