@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -264,10 +265,14 @@ TEST_F(WidgetTest, DragBelowTheWindowScrollsAtAHumanePace) {
     QTest::mousePress(W->viewport(), Qt::LeftButton, {}, Cell(1, 2) + QPoint(1, 2));
     QTest::mouseMove(W->viewport(), Below);
     const std::int32_t Top0 = Ed().TopLineNumber();
+    QElapsedTimer Clock;
+    Clock.start();
     QTest::qWait(10 * TVanEditorWidget::kDragRepeatMs);
     const std::int32_t Moved = Ed().TopLineNumber() - Top0;
     EXPECT_GE(Moved, 3);
-    EXPECT_LE(Moved, 14) << "about one line per pass, not thousands";
+    // At most one line per pass (and one for the move that left the window).
+    EXPECT_LE(Moved, Clock.elapsed() / TVanEditorWidget::kDragRepeatMs + 2)
+        << "about one line per pass, not thousands";
     QTest::mouseRelease(W->viewport(), Qt::LeftButton, {}, Below);
     const auto [BL, BC, EL, EC] = Selection();
     EXPECT_EQ(BL, 1);
