@@ -1418,8 +1418,12 @@ void TVanCustomEditor::ResetText(bool Refresh) {
 }
 
 std::uint16_t TVanCustomEditor::AppendText(const char* S) {
+    return AppendText(S, S != nullptr ? std::strlen(S) : 0);
+}
+
+std::uint16_t TVanCustomEditor::AppendText(const char* S, std::size_t Len) {
     const std::int32_t OldLines = LineCount();
-    std::size_t Rest = S != nullptr ? std::strlen(S) : 0;
+    std::size_t Rest = Len;
     // The limit check counts at most what 16 bits hold; a longer rest is cut into paragraphs
     // below anyway.
     const auto Check = [&](std::size_t N) {

@@ -212,6 +212,9 @@ public:
     virtual void Redo();
     void ResetText(bool Refresh);
     std::uint16_t AppendText(const char* S);
+    // The same for the Len characters at S, which hold no NUL; a loader that knows each line's
+    // length need not measure it again.
+    std::uint16_t AppendText(const char* S, std::size_t Len);
 
     // ---- Repainting, measuring and scroll bars ----
     void InvalidateAll(bool Update);

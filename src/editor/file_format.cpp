@@ -1,20 +1,16 @@
 #include "editor/file_format.h"
 
+#include "store/byte_scanner.h"
 #include "store/para_list.h"
 #include "store/para_node.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,37 +23,6 @@ constexpr char Cr = 13;
 constexpr char Lf = 10;
 constexpr char CtrlZ = 26;
 constexpr char Nul = 0;
-
-constexpr std::array<bool, 256> MakeSpecial() {
-    std::array<bool, 256> t{};
-    t[static_cast<unsigned char>(Cr)] = true;
-    t[static_cast<unsigned char>(Lf)] = true;
-    t[static_cast<unsigned char>(CtrlZ)] = true;
-    t[static_cast<unsigned char>(Nul)] = true;
-    return t;
-}
-constexpr std::array<bool, 256> Special = MakeSpecial();
-
-// The first CR, LF, Ctrl-Z or NUL in [P, End), or End. Sixteen bytes at a time where the processor
-// allows: the scan is most of the work of reading a file that is already in memory.
-const char* FindSpecial(const char* P, const char* End) {
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8(Cr), lf = _mm_set1_epi8(Lf), z = _mm_set1_epi8(CtrlZ);
-    const __m128i nul = _mm_setzero_si128();
-    while (End - P >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
-        const __m128i hit =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                         _mm_or_si128(_mm_cmpeq_epi8(v, z), _mm_cmpeq_epi8(v, nul)));
-        if (const int mask = _mm_movemask_epi8(hit); mask != 0)
-            return P + __builtin_ctz(static_cast<unsigned>(mask));
-        P += 16;
-    }
-#endif
-    while (P < End && !Special[static_cast<unsigned char>(*P)])
-        ++P;
-    return P;
-}
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -408,15 +373,14 @@ void TTextReader::NoteLineEnd(TLineEnd Style) {
     }
 }
 
-void TTextReader::EmitPiece(std::uint16_t Len) {
+void TTextReader::EmitPiece(char* S, std::uint16_t Len) {
     // The sink wants a NUL after the piece; the character there is put back afterwards.
-    char* line = FLine.get();
-    const char saved = line[Len];
-    line[Len] = '\0';
-    if (FOptions.TrimWhiteSpace && Len > 0 && IsBlank(line[Len - 1]))
+    const char saved = S[Len];
+    S[Len] = '\0';
+    if (FOptions.TrimWhiteSpace && Len > 0 && IsBlank(S[Len - 1]))
         FLineTrimmed = true;
-    const std::uint16_t code = FSink.AppendLine(line, Len);
-    line[Len] = saved;
+    const std::uint16_t code = FSink.AppendLine(S, Len);
+    S[Len] = saved;
     if (code != 0) {
         FLineRefused = true;
         ++FReport.LinesRefused;
@@ -436,7 +400,7 @@ void TTextReader::AddChars(const char* Data, std::size_t Len) {
         Len -= n;
         if (FLineLen > FLimit) {
             const std::uint16_t piece = BreakLength(FLine.get(), FLimit);
-            EmitPiece(piece);
+            EmitPiece(FLine.get(), piece);
             if (FLineRefused)
                 return;
             FLineSplit = true;
@@ -449,7 +413,7 @@ void TTextReader::AddChars(const char* Data, std::size_t Len) {
 void TTextReader::EndLine() {
     ++FReport.Lines;
     if (!FLineRefused) {
-        EmitPiece(static_cast<std::uint16_t>(FLineLen));
+        EmitPiece(FLine.get(), static_cast<std::uint16_t>(FLineLen));
         if (FLineSplit && !FLineRefused)
             ++FReport.LinesSplit;
     }
@@ -460,6 +424,21 @@ void TTextReader::EndLine() {
 }
 
 void TTextReader::Feed(const char* Data, std::size_t Len) {
+    // Through a copy that the reader may write its NULs into; the pieces are reassembled into
+    // lines as from any other division of the bytes.
+    constexpr std::size_t ChunkSize = std::size_t{1} << 16;
+    if (!FScratch)
+        FScratch = std::make_unique<char[]>(ChunkSize);
+    while (Len > 0) {
+        const std::size_t n = std::min(Len, ChunkSize);
+        std::memcpy(FScratch.get(), Data, n);
+        FeedInPlace(FScratch.get(), n);
+        Data += n;
+        Len -= n;
+    }
+}
+
+void TTextReader::FeedInPlace(char* Data, std::size_t Len) {
     FReport.Bytes += static_cast<std::int64_t>(Len);
     if (FReport.CtrlZ) {
         FReport.BytesAfterCtrlZ += static_cast<std::int64_t>(Len);
@@ -475,17 +454,31 @@ void TTextReader::Feed(const char* Data, std::size_t Len) {
             NoteLineEnd(TLineEnd::leCr);
         }
     }
+    TByteScanner<Cr, Lf, CtrlZ, Nul> scanner(Data, Data + Len);
     while (i < Len) {
-        const std::size_t j = static_cast<std::size_t>(FindSpecial(Data + i, Data + Len) - Data);
-        if (j > i) {
-            FLineStarted = true;
-            if (FLineCut)
-                FReport.BytesCutAtNul += static_cast<std::int64_t>(j - i);
-            else if (!FLineRefused)
-                AddChars(Data + i, j - i);
+        const std::size_t j = static_cast<std::size_t>(scanner.Next(Data + i) - Data);
+        const bool lineEnd = j < Len && (Data[j] == Lf || Data[j] == Cr);
+        if (lineEnd && FLineLen == 0 && !FLineStarted && j - i <= FLimit) {
+            // The usual case: a whole line inside the buffer that fits one paragraph goes to the
+            // sink from where it lies, its line end standing in for the NUL meanwhile.
+            ++FReport.Lines;
+            EmitPiece(Data + i, static_cast<std::uint16_t>(j - i));
+            if (FLineTrimmed)
+                ++FReport.LinesTrimmed;
+            FLineRefused = FLineTrimmed = false;
+        } else {
+            if (j > i) {
+                FLineStarted = true;
+                if (FLineCut)
+                    FReport.BytesCutAtNul += static_cast<std::int64_t>(j - i);
+                else if (!FLineRefused)
+                    AddChars(Data + i, j - i);
+            }
+            if (j == Len)
+                break;
+            if (lineEnd)
+                EndLine();
         }
-        if (j == Len)
-            break;
         switch (Data[j]) {
         case Nul:
             FLineStarted = true;
@@ -505,7 +498,6 @@ void TTextReader::Feed(const char* Data, std::size_t Len) {
             }
             return;
         case Cr:
-            EndLine();
             if (j + 1 == Len) {
                 FPendingCr = true;
                 i = j + 1;
@@ -518,7 +510,6 @@ void TTextReader::Feed(const char* Data, std::size_t Len) {
             }
             break;
         default: // Lf
-            EndLine();
             NoteLineEnd(TLineEnd::leLf);
             i = j + 1;
             break;
@@ -584,7 +575,7 @@ TLoadReport TInputFile::ReadAll(TLineSink& Sink, TReadOptions Options) {
         }
         if (n == 0)
             break;
-        reader.Feed(buffer.get(), static_cast<std::size_t>(n));
+        reader.FeedInPlace(buffer.get(), static_cast<std::size_t>(n));
     }
     return reader.Finish();
 }

@@ -91,12 +91,16 @@ class TTextReader {
 public:
     TTextReader(TLineSink& Sink, TReadOptions Options);
     void Feed(const char* Data, std::size_t Len);
+    // The same for bytes the reader may change while it reads them: each line that lies whole in
+    // Data goes to the sink from there, with a NUL put in its line end's place for the call. Data
+    // holds its bytes again when the call returns.
+    void FeedInPlace(char* Data, std::size_t Len);
     // After the last byte: ends the last line and returns the report.
     TLoadReport Finish();
 
 private:
     void AddChars(const char* Data, std::size_t Len);
-    void EmitPiece(std::uint16_t Len);
+    void EmitPiece(char* S, std::uint16_t Len);
     void EndLine();
     void NoteLineEnd(TLineEnd Style);
 
@@ -106,6 +110,7 @@ private:
     // The characters of the current line not yet given to the sink: at most FLimit + 1 of them,
     // with room for the NUL the sink wants after a piece.
     std::unique_ptr<char[]> FLine;
+    std::unique_ptr<char[]> FScratch; // Feed's writable copy of its bytes
     std::size_t FLineLen = 0;
     bool FLineStarted = false;
     bool FLineSplit = false;

@@ -24,8 +24,8 @@ private:
 class TEditorSink : public TLineSink {
 public:
     explicit TEditorSink(TVanCustomEditor& Editor) : FEditor(Editor) {}
-    std::uint16_t AppendLine(const char* S, std::uint16_t) override {
-        return FEditor.AppendText(S);
+    std::uint16_t AppendLine(const char* S, std::uint16_t Len) override {
+        return FEditor.AppendText(S, Len);
     }
 
 private:
