@@ -23,6 +23,8 @@ constexpr int kButtonPanelWidth = 85;
 constexpr int kTabSetHeight = 21;
 constexpr int kSpeedbarStep = 30;
 constexpr int kKeyboardStep = 20;
+constexpr int kSpeedbarRange = 495;
+constexpr int kKeyboardRange = 612;
 
 QFont PageFont() {
     QFont f;
@@ -90,6 +92,7 @@ QWidget* TextPage(const QString& caption, const QStringList& lines, const QStrin
 // A scrolling two-column table below two heading panels.
 QScrollArea* ScrollingTable(QGroupBox* box, QVBoxLayout* layout, const QString& leftHeading,
                             int leftWidth, const QString& rightHeading, int rowHeight, int rowCount,
+                            int contentHeight,
                             const std::function<QWidget*(int row, QWidget* parent)>& leftCell,
                             const std::function<QString(int row)>& rightText) {
     auto* headings = new QHBoxLayout;
@@ -117,6 +120,9 @@ QScrollArea* ScrollingTable(QGroupBox* box, QVBoxLayout* layout, const QString& 
         grid->addWidget(text, row, 1);
     }
     grid->setColumnStretch(1, 1);
+    grid->setRowStretch(rowCount, 1);
+    // The box scrolls over the table's height and a little room below its last row.
+    content->setFixedHeight(contentHeight);
     area->setWidget(content);
     area->setWidgetResizable(true);
     area->verticalScrollBar()->setSingleStep(rowHeight);
@@ -371,7 +377,7 @@ QWidget* TdbHelpScrn::MakeSpeedbarPage() {
     layout->addWidget(
         TextLine("Here is a description of the Speedbar buttons and their functions:", box));
     SpeedbarBox_ = ScrollingTable(
-        box, layout, " Button", 60, " Action", kSpeedbarStep, kSpeedbarRows,
+        box, layout, " Button", 60, " Action", kSpeedbarStep, kSpeedbarRows, kSpeedbarRange,
         [this](int row, QWidget* parent) {
             auto* picture = new QLabel(parent);
             picture->setPixmap(Pictures_ ? Pictures_(row) : PlainButtonPicture());
@@ -430,6 +436,7 @@ QWidget* TdbHelpScrn::MakeKeyboardPage() {
     const auto& rows = KeyboardRows();
     KeyboardBox_ = ScrollingTable(
         box, layout, " Control keys", 140, " Action", kKeyboardStep, static_cast<int>(rows.size()),
+        kKeyboardRange,
         [&rows](int row, QWidget* parent) { return TextLine(rows.at(row).first, parent); },
         [&rows](int row) { return rows.at(row).second; });
     return page;

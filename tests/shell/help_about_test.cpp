@@ -103,6 +103,8 @@ TEST_F(HelpScreenTest, SpeedbarPageShowsTheMainWindowsPictures) {
     EXPECT_EQ(picture->pixmap().toImage().pixelColor(5, 5), QColor(30, 0, 0));
     EXPECT_EQ(help.SpeedbarBox()->verticalScrollBar()->singleStep(), 30);
     EXPECT_EQ(help.KeyboardBox()->verticalScrollBar()->singleStep(), 20);
+    EXPECT_EQ(help.SpeedbarBox()->widget()->height(), 495);
+    EXPECT_EQ(help.KeyboardBox()->widget()->height(), 612);
 }
 
 TEST_F(HelpScreenTest, KeyboardPageListsItsRowsInOrder) {
