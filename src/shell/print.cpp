@@ -3,6 +3,7 @@
 #include "editor/charset.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPainter>
@@ -37,6 +38,14 @@ public:
 
 private:
     QPainter& Painter;
+};
+
+class TBusyCursor {
+public:
+    TBusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
 };
 
 // The number of leading characters of `text` that fit in `width`; at least one, so that a
@@ -197,6 +206,8 @@ void TPrintCommands::Print1Click(const TPrintSource& source, const QFont& font,
         return;
     }
     try {
+        // A long text takes a while to print; the hourglass is taken back before any report.
+        const TBusyCursor busy;
         PrintText(*Printer_, PrintFeed(source, hasSelection ? range : TPrintRange::prAll), font,
                   color);
     } catch (const std::exception& e) {

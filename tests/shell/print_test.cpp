@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QProcess>
@@ -316,6 +317,7 @@ TEST_F(PdfPrintTest, CancelPrintsNothingAndAFailingPrinterIsReported) {
     };
     commands.Print1Click(src, font, Qt::black);
     EXPECT_EQ(commands.errors, QStringList{"The printer could not start the print job"});
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor is taken back";
 
     // The printer is usable again for the next job.
     commands.setUp = [this](QPrinter& p) { UsePdf(p); };
