@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 namespace vantel {
 namespace {
@@ -96,6 +97,58 @@ TEST(PrintLinesTest, AllAndSelectionRanges) {
     src.lines = {"a\tbcd"};
     src.Select(1, 3, 1, 5);
     EXPECT_EQ(PrintLines(src, TPrintRange::prSelection), std::vector<std::string>{"        bc"});
+}
+
+// Against a model that gives every printed cell the stored character it comes from: the block
+// keeps the cells of its own characters, blanks those before it and drops those after it.
+TEST(PrintLinesTest, RandomBlocksAgainstACellModel) {
+    std::mt19937 rng(20261222);
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution(lo, hi)(rng); };
+    for (int round = 0; round < 500; ++round) {
+        FakeSource src;
+        src.tabSize = pick(1, 8);
+        const int count = pick(1, 5);
+        for (int i = 0; i < count; ++i) {
+            std::string line;
+            const int len = pick(0, 20);
+            for (int k = 0; k < len; ++k)
+                line.push_back("ab\t "[pick(0, 3)]);
+            src.lines.push_back(line);
+        }
+        const int l1 = pick(1, count), l2 = pick(l1, count);
+        const int c1 = pick(1, 24);
+        const int c2 = l1 == l2 ? pick(c1 + 1, 26) : pick(1, 24);
+        src.Select(l1, static_cast<std::int16_t>(c1), l2, static_cast<std::int16_t>(c2));
+
+        std::vector<std::string> expected;
+        for (int i = l1; i <= l2; ++i) {
+            std::string out;
+            int owner = 0;
+            for (char ch : src.lines[static_cast<std::size_t>(i - 1)]) {
+                ++owner;
+                const bool keep = i != l2 || owner < c2;
+                const bool blank = i == l1 && owner < c1;
+                const std::size_t before = out.size();
+                if (ch == '\t') {
+                    do
+                        out.push_back(' ');
+                    while (out.size() % static_cast<std::size_t>(src.tabSize) != 0);
+                } else {
+                    out.push_back(ch);
+                }
+                if (!keep)
+                    out.resize(before);
+                else if (blank)
+                    out.replace(before, out.size() - before, out.size() - before, ' ');
+                if (!keep)
+                    break;
+            }
+            expected.push_back(out);
+        }
+        ASSERT_EQ(PrintLines(src, TPrintRange::prSelection), expected)
+            << "round " << round << " tab " << src.tabSize << " block " << l1 << ":" << c1 << " - "
+            << l2 << ":" << c2;
+    }
 }
 
 TEST(PrintLinesTest, TheFeedReadsTheTextAsTheJobGoes) {
