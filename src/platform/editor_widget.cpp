@@ -524,6 +524,12 @@ void TVanEditorWidget::paintEvent(QPaintEvent* e) {
 
 void TVanEditorWidget::resizeEvent(QResizeEvent* e) {
     QAbstractScrollArea::resizeEvent(e);
+    // The frame is not replaced under a painter that is drawing into it (a paint's deferred
+    // scroll bar update can show a bar); it follows after the paint.
+    if (FPainting) {
+        DeferredResize();
+        return;
+    }
     ResizeFrame();
     if (!FCreated)
         return;
@@ -544,6 +550,7 @@ void TVanEditorWidget::DeferredResize() {
         this,
         [this] {
             FResizeQueued = false;
+            ResizeFrame();
             if (FCreated)
                 Guarded([this] { FEditor->Resized(); });
         },

@@ -486,6 +486,26 @@ TEST_F(WidgetTest, IncrementalPaintingMatchesAFullRepaint) {
     }
 }
 
+// A second view of the text: what is typed in one shows in the other, whose scroll bar appears
+// (the owed update is made at the end of its paint) and whose frame follows its new size.
+TEST_F(WidgetTest, SecondViewFollowsAndShowsItsBarWhenItPaints) {
+    auto* Second = new TVanEditorWidget(&Controller, Window.get());
+    Window->layout()->addWidget(Second);
+    Second->Editor().Attach(&Ed());
+    Settle();
+    EXPECT_FALSE(Second->verticalScrollBar()->isVisible());
+    Ed().SetCaretPosition(1, 1);
+    for (int I = 0; I < 40; ++I)
+        QTest::keyClick(W, Qt::Key_Return);
+    QTest::keyClicks(W, "end");
+    Settle();
+    EXPECT_EQ(Second->Editor().LineCount(), 41);
+    Second->Snapshot();
+    Settle();
+    EXPECT_TRUE(Second->verticalScrollBar()->isVisible());
+    EXPECT_EQ(Second->Snapshot().size(), Second->viewport()->size());
+}
+
 TEST_F(WidgetTest, AnEditorErrorInAKeyIsReportedAndTheWidgetGoesOn) {
     std::vector<std::string> Reported;
     TVanEditorWidget::SetErrorHandler([&](const std::string& M) { Reported.push_back(M); });
