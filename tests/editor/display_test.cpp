@@ -381,6 +381,32 @@ TEST_F(DisplayTest, OnDrawLineGetsTheLineAndMayClaimTheRow) {
     EXPECT_FALSE(C.Row(Top(1)).empty());
 }
 
+TEST_F(DisplayTest, AFontChangeRemeasuresAndRebuildsTheCaretWithTheFocus) {
+    Editor.FocusIn();
+    Host.Metrics = {10, 19, 0}; // the new font's cell: 10 x 20
+    const int Creates = Host.CaretCreates;
+    Editor.FixedFont().SetSize(14);
+    EXPECT_EQ(Editor.CharWidth, 10);
+    EXPECT_EQ(Editor.LineHeight, 20);
+    EXPECT_EQ(Editor.VisibleCols, (660 - 20) / 10);
+    EXPECT_EQ(Editor.VisibleLines, 16);
+    EXPECT_EQ(Editor.CaretPair().CellWidth(), 10);
+    EXPECT_EQ(Editor.CaretPair().CellHeight(), 20);
+    EXPECT_GT(Host.CaretCreates, Creates);
+    // Without the focus only the window is measured.
+    Editor.FocusOut();
+    Host.Focused = false;
+    Host.Metrics = {8, 15, 0};
+    Editor.FixedFont().SetSize(10);
+    EXPECT_EQ(Editor.CharWidth, 8);
+    EXPECT_EQ(Editor.CaretPair().CellWidth(), 10);
+    // The highlight colours repaint at once.
+    Host.ClearRecords();
+    Editor.HighlightColors().SetBackColor(0x112233);
+    EXPECT_FALSE(Host.Invalidations.empty());
+    EXPECT_GE(Host.UpdateCalls, 1);
+}
+
 TEST_F(DisplayTest, PaintEndsPendingAndPlacesTheCaret) {
     Editor.InvalidateAll(false);
     EXPECT_TRUE(Editor.PaintPending);
