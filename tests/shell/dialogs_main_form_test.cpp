@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -311,6 +312,37 @@ TEST_F(DialogsMainFormTest, HelpAndAboutAreCreatedHiddenAndShowCentred) {
     EXPECT_EQ(h.left(), m.left() + (m.width() - h.width()) / 2);
     EXPECT_EQ(h.top(), m.top() + (m.height() - h.height()) / 2);
     help.hide();
+}
+
+class ScriptedAbout : public TdbAboutBox {
+public:
+    using TdbAboutBox::TdbAboutBox;
+    int runs = 0;
+
+protected:
+    int RunModal() override {
+        ++runs;
+        show();
+        QTest::mouseClick(OKButton(), Qt::LeftButton);
+        return result();
+    }
+};
+
+TEST_F(DialogsMainFormTest, F1OpensTheHelpScreenAndAboutRunsTheBox) {
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    QTest::keyClick(Form.get(), Qt::Key_F1);
+    Settle();
+    EXPECT_TRUE(Form->dbHelpScrn->isVisible());
+    EXPECT_EQ(Form->dbHelpScrn->Notebook()->currentIndex(), 0);
+    Form->dbHelpScrn->hide();
+
+    auto about = std::make_unique<ScriptedAbout>(Form.get());
+    ScriptedAbout* box = about.get();
+    Form->dbAboutBox = std::move(about);
+    Form->About1->trigger();
+    EXPECT_EQ(box->runs, 1);
+    EXPECT_FALSE(box->isVisible());
 }
 
 } // namespace
