@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QStatusTipEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -91,6 +92,9 @@ TMDIChild::TMDIChild(TMainForm& mainForm) : QMdiSubWindow(nullptr), Main_(mainFo
     // The pop-up's short-cuts are offered by the main window before its own menu's.
     for (QAction* a : PopupMenu_->actions())
         a->setShortcutContext(Qt::WidgetShortcut);
+    // A pop-up menu is a window of its own: its items' hints are passed to the hint panel here.
+    for (QMenu* m : {PopupMenu_, SetBookmarkMenu, GotoBookmarkMenu})
+        m->installEventFilter(this);
 
     // FormCreate: the controller is set before the editor's window exists.
     Editor1_ = MakePane();
@@ -430,6 +434,11 @@ void TMDIChild::closeEvent(QCloseEvent* event) {
 }
 
 bool TMDIChild::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::StatusTip &&
+        (watched == PopupMenu_ || watched == SetBookmarkMenu || watched == GotoBookmarkMenu)) {
+        Main_.AppHint(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
     if (!Editor1_)
         return false;
     if (watched == Client_) {

@@ -281,6 +281,13 @@ TEST_F(MainFormTest, HintPanelShowsTheLongPartOfTheHint) {
     QStatusTipEvent none{QString()};
     QApplication::sendEvent(f.OpenBtn, &none);
     EXPECT_EQ(f.HintPanel->text(), " ");
+
+    // The editor's pop-up menu is a window of its own; its hints still reach the panel.
+    TMDIChild& c = NewDoc();
+    c.SetBookmarkMenu->actions().at(4)->showStatusText();
+    EXPECT_EQ(f.HintPanel->text(), " Set bookmark 4");
+    c.rmClearMarks->showStatusText();
+    EXPECT_EQ(f.HintPanel->text(), " Remove any existing bookmarks");
 }
 
 // ---- Keys: menu short-cuts first, only while their item is enabled --------------------------
