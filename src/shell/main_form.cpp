@@ -165,6 +165,13 @@ void TMainForm::FormCreate() {
     InstallHintDelay();
     move(ConfigRec.Left, ConfigRec.Top);
     resize(std::max<int>(ConfigRec.Width, 200), std::max<int>(ConfigRec.Height, 150));
+    // Bounds saved on a larger or another screen must not put the window where no screen shows
+    // it.
+    bool visible = false;
+    for (const QScreen* screen : QGuiApplication::screens())
+        visible = visible || screen->availableGeometry().intersects(QRect(pos(), size()));
+    if (!visible && QGuiApplication::primaryScreen())
+        move(QGuiApplication::primaryScreen()->availableGeometry().topLeft() + QPoint(10, 10));
     setAcceptDrops(true);
     NonameNumbers.reset();
 }

@@ -14,6 +14,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QStatusTipEvent>
 #include <QTest>
 #include <QToolButton>
@@ -198,6 +199,18 @@ TEST_F(MainFormTest, StartReadsALongerFileAndReportsAShortOne) {
     EXPECT_EQ(f.pos(), QPoint(10, 10));
     EXPECT_TRUE(f.acceptDrops());
     EXPECT_EQ(ReadFile(Dir / "bin" / "vantel.cfg"), bytes.substr(0, 59));
+}
+
+TEST_F(MainFormTest, BoundsOffEveryScreenBringTheWindowBackOnScreen) {
+    TConfigRec stored = DefaultConfig();
+    stored.Left = 30000;
+    stored.Top = -20000;
+    const TConfigBytes b = ToBytes(stored);
+    WriteFile(Dir / "bin" / "vantel.cfg", std::string(b.begin(), b.end()));
+    TMainForm& f = Start();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.intersects(f.frameGeometry()));
+    EXPECT_EQ(f.ConfigRec.Left, 30000); // the record is not rewritten
 }
 
 TEST_F(MainFormTest, AMissingFaceIsStoodInForOnScreenAndKeptInTheRecord) {
