@@ -54,9 +54,18 @@ QString FromFileName(const std::string& name) {
 
 TMDIChild* TMainForm::OpenEditorWindow(const QString& Name, bool IsNew) {
     auto* child = new TMDIChild(*this);
+    // A new window takes the next place of a cascade, as large as the cascade makes them.
+    int others = 0;
+    for (TMDIChild* c : Children())
+        others += c->isMinimized() ? 0 : 1;
+    const bool maximized = ActiveChild() && ActiveChild()->isMaximized();
     MDIArea_->addSubWindow(child);
     child->setWindowTitle(Name);
-    child->show();
+    child->setGeometry(CascadeSlot(others, std::max(others + 1, 4)));
+    if (maximized)
+        child->showMaximized(); // a maximised window stays so for the next one, as usual
+    else
+        child->show();
     MDIArea_->setActiveSubWindow(child);
     child->SetEditorFocus();
     TVanTextFileEditor& editor = child->FileEditor1();

@@ -32,6 +32,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -694,8 +695,44 @@ QRect TMainForm::ClientArea() const {
     return MDIArea_->viewport()->rect();
 }
 
+// The step between cascaded windows: one title bar, so that every caption stays visible.
+int TMainForm::CascadeStep() const {
+    return MDIArea_->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, MDIArea_) + 4;
+}
+
+// The size of a window in the cascade: the area less the steps of the others, but never below
+// three quarters of it (more windows than that wrap round to the top-left corner).
+QRect TMainForm::CascadeSlot(int index, int count) const {
+    const QRect area = ClientArea();
+    const int step = CascadeStep();
+    const int minW = area.width() * 3 / 4;
+    const int minH = area.height() * 3 / 4;
+    const int w = std::max(minW, area.width() - (count - 1) * step);
+    const int h = std::max(minH, area.height() - (count - 1) * step);
+    const int fit =
+        std::max(1, std::min((area.width() - w) / step, (area.height() - h) / step) + 1);
+    const int k = index % fit;
+    return QRect(area.left() + k * step, area.top() + k * step, std::max(w, 200), std::max(h, 120));
+}
+
+// Overlapping, each window one title bar below and right of the one before, the active one on
+// top; minimised windows stay in their row.
 void TMainForm::Cascade1Click() {
-    MDIArea_->cascadeSubWindows();
+    std::vector<TMDIChild*> open;
+    for (TMDIChild* c : Children())
+        if (!c->isMinimized())
+            open.push_back(c);
+    TMDIChild* active = ActiveChild();
+    const int n = static_cast<int>(open.size());
+    for (int i = 0; i < n; ++i) {
+        TMDIChild* w = open[static_cast<std::size_t>(i)];
+        if (w->isMaximized())
+            w->showNormal();
+        w->setGeometry(CascadeSlot(i, n));
+        w->raise();
+    }
+    if (active && !active->isMinimized())
+        active->raise();
     ArrangeIcons1Click();
 }
 

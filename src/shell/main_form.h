@@ -205,6 +205,9 @@ private:
     void RebuildWindowList();
     // The MDI request's area: the client area of the MDI area.
     QRect ClientArea() const;
+    int CascadeStep() const;
+    // Where window `index` of `count` stands in a cascade (new windows take the next place).
+    QRect CascadeSlot(int index, int count) const;
     bool TextPresent() const;
     bool SelectionPresent() const;
     bool ClipboardHasText() const;

@@ -836,6 +836,34 @@ TEST_F(MainFormTest, TileMakesWindowsWideRatherThanTall) {
     EXPECT_LT(kids[0]->y(), kids[1]->y());
 }
 
+TEST_F(MainFormTest, NewWindowsAndCascadeOverlapLeavingEveryCaptionVisible) {
+    TMainForm& f = Start();
+    const QRect area = f.MDIArea()->viewport()->rect();
+    NewDoc();
+    NewDoc();
+    NewDoc();
+    auto kids = f.Children();
+    for (TMDIChild* c : kids) {
+        EXPECT_GE(c->width(), area.width() * 3 / 4 - 1);
+        EXPECT_GE(c->Client()->height(), area.height() / 2);
+    }
+    EXPECT_LT(kids[0]->y(), kids[1]->y());
+    EXPECT_LT(kids[1]->x(), kids[2]->x());
+
+    f.Tile1Click();
+    f.Cascade1Click();
+    kids = f.Children();
+    const int step = kids[1]->y() - kids[0]->y();
+    EXPECT_GT(step, 10);
+    EXPECT_EQ(kids[2]->y() - kids[1]->y(), step);
+    EXPECT_EQ(kids[1]->x() - kids[0]->x(), step);
+    for (TMDIChild* c : kids) {
+        EXPECT_EQ(c->size(), kids[0]->size());
+        EXPECT_TRUE(area.contains(c->geometry()));
+    }
+    EXPECT_GE(kids[0]->width(), area.width() * 3 / 4);
+}
+
 TEST_F(MainFormTest, MinimizeAllAndArrangeIconsLineThemUpAtTheBottom) {
     TMainForm& f = Start();
     NewDoc();
