@@ -298,6 +298,52 @@ TEST(FileFormatRead, RandomFilesInRandomPiecesMatchTheModel) {
     }
 }
 
+// Longer texts than above, so that whole lines lie in one piece and the scan runs over many
+// 64-byte blocks, fed in place: the paragraphs and the report are the model's, and every piece
+// holds its bytes again after the call.
+TEST(FileFormatRead, LongTextsFedInPlaceMatchTheModel) {
+    std::mt19937 rng(2024);
+    const char ends[][3] = {"\n", "\r\n", "\r", "\0", "\x1a"};
+    const unsigned weights[] = {400, 300, 200, 60, 3};
+    std::discrete_distribution<int> pickEnd(std::begin(weights), std::end(weights));
+    for (int round = 0; round < 300; ++round) {
+        std::string in;
+        const std::size_t size = rng() % 6000;
+        while (in.size() < size) {
+            const std::size_t length = rng() % 3 == 0 ? rng() % 8 : rng() % 200;
+            for (std::size_t k = 0; k < length; ++k)
+                in += "ab "[rng() % 3];
+            const char* end = ends[pickEnd(rng)];
+            in.append(end, std::max<std::size_t>(1, std::strlen(end)));
+        }
+        const std::uint16_t limits[] = {1, 7, 64, 150, 32767};
+        const std::uint16_t limit = limits[rng() % 5];
+        TLoadReport want;
+        const auto expected = ModelRead(in, limit, want);
+
+        TVectorSink sink;
+        TTextReader reader(sink, {static_cast<std::int16_t>(limit), false});
+        std::string bytes = in;
+        for (std::size_t i = 0; i < bytes.size();) {
+            const std::size_t n = std::min<std::size_t>(1 + rng() % 3000, bytes.size() - i);
+            reader.FeedInPlace(bytes.data() + i, n);
+            ASSERT_EQ(bytes.compare(i, n, in, i, n), 0);
+            i += n;
+        }
+        const TLoadReport got = reader.Finish();
+        SCOPED_TRACE("round " + std::to_string(round) + " limit " + std::to_string(limit));
+        ASSERT_EQ(Show(sink.Paras), Show(expected));
+        ASSERT_EQ(got.LinesSplit, want.LinesSplit);
+        ASSERT_EQ(got.LinesCutAtNul, want.LinesCutAtNul);
+        ASSERT_EQ(got.BytesCutAtNul, want.BytesCutAtNul);
+        ASSERT_EQ(got.CtrlZ, want.CtrlZ);
+        ASSERT_EQ(got.BytesAfterCtrlZ, want.BytesAfterCtrlZ);
+        ASSERT_EQ(got.LineEnd, want.LineEnd);
+        ASSERT_EQ(got.MixedLineEnds, want.MixedLineEnds);
+        ASSERT_EQ(got.NoFinalLineEnd, want.NoFinalLineEnd);
+    }
+}
+
 // ---- Reading and writing through the store ----------------------------------------------------
 
 TEST(FileFormatStore, BytesInParagraphsBytesOut) {
