@@ -7,10 +7,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +15,7 @@
 #include <exception>
 #include <string>
 
+#include "store/byte_scanner.h"
 #include "store/para_list.h"
 #include "store/text_routines.h"
 
@@ -46,51 +43,7 @@ void AppendLine(TParaList& List, const char* S, std::size_t Len) {
     } while (Len > 0);
 }
 
-// The line feeds of a piece in order, found 64 bytes at a time: a library call per line costs
-// more than the scan itself when lines are short.
-class TLfScanner {
-public:
-    TLfScanner(const char* Begin, const char* End) : Block(Begin), End(End), Mask(MaskAt(Begin)) {}
-
-    // The next line feed, or End when there is none.
-    const char* Next() {
-        while (Mask == 0) {
-            Block += 64;
-            if (Block >= End)
-                return End;
-            Mask = MaskAt(Block);
-        }
-        const int K = __builtin_ctzll(Mask);
-        Mask &= Mask - 1;
-        return Block + K;
-    }
-
-private:
-    std::uint64_t MaskAt(const char* B) const {
-        std::uint64_t M = 0;
-#if defined(__SSE2__)
-        if (End - B >= 64) {
-            const __m128i Lf = _mm_set1_epi8('\n');
-            for (int I = 0; I < 4; ++I) {
-                const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + 16 * I));
-                M |= std::uint64_t(std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(V, Lf))))
-                     << (16 * I);
-            }
-            return M;
-        }
-#endif
-        for (std::ptrdiff_t I = 0; I < 64 && B + I < End; ++I)
-            if (B[I] == '\n')
-                M |= std::uint64_t(1) << I;
-        return M;
-    }
-
-    const char* Block;
-    const char* End;
-    std::uint64_t Mask;
-};
-
-// Reads the file in large pieces and splits it at CR LF, LF or CR. A line that runs over the
+// Reads the file in pieces and splits it at CR LF, LF or CR. A line that runs over the
 // end of a piece is carried into the next one.
 class TLineReader {
 public:
@@ -100,7 +53,8 @@ public:
         const int Fd = open(FileName, O_RDONLY);
         if (Fd < 0)
             return false;
-        static constexpr std::size_t PieceSize = 1 << 18;
+        // Small enough to stay in the cache while the store fills (as the editor's loader).
+        static constexpr std::size_t PieceSize = 1 << 16;
         std::string Buffer(PieceSize, '\0');
         std::string Carry;
         bool CrPending = false; // the last piece ended in a CR: a LF first in this one is its
@@ -119,9 +73,9 @@ public:
             CrPending = false;
             // Most files hold no CR at all: then a line ends at the next LF only.
             const bool Crs = std::memchr(P, '\r', std::size_t(End - P)) != nullptr;
-            TLfScanner Lfs(P, End);
+            TByteScanner<'\n'> Lfs(P, End);
             while (P < End) {
-                const char* Eol = Crs ? FindLineEnd(P, End) : Lfs.Next();
+                const char* Eol = Crs ? FindLineEnd(P, End) : Lfs.Next(P);
                 if (Eol == End) {
                     Carry.append(P, End);
                     break;
