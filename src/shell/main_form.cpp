@@ -137,6 +137,8 @@ TMainForm::TMainForm(TStartup startup, QWidget* parent)
     });
     menuBar()->installEventFilter(this);
     qApp->installEventFilter(this);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+            [this] { ClipboardKnown_ = false; });
 
     FormCreate();
     CreateDialogs();
@@ -538,9 +540,16 @@ bool TMainForm::SelectionPresent() const {
     return e->GetSelection(bl, bc, el, ec);
 }
 
+// Asked on every status report, so on every key: the answer is kept and renewed only when the
+// clipboard changes, since asking an X11 clipboard owned by another program is a round trip to
+// that program.
 bool TMainForm::ClipboardHasText() const {
-    const QMimeData* m = QGuiApplication::clipboard()->mimeData();
-    return m && m->hasText();
+    if (!ClipboardKnown_) {
+        const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+        ClipboardText_ = m && m->hasText();
+        ClipboardKnown_ = true;
+    }
+    return ClipboardText_;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -225,6 +225,8 @@ private:
     std::vector<QAction*> WindowListActions_;
     // Every menu item with its top-level menu, hidden ones included, in menu order.
     std::vector<std::pair<QAction*, QMenu*>> MenuItems_;
+    mutable bool ClipboardKnown_ = false;
+    mutable bool ClipboardText_ = false;
     bool Shown_ = false;
     bool Closing_ = false;
 };
