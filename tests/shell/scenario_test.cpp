@@ -1,0 +1,855 @@
+// End-to-end scenarios: the real main window, an editor window in it, and keys and mouse clicks
+// sent to the focused pane the way a user's would arrive. Each scenario states the text before,
+// the keys, and the text and caret after.
+
+#include "editor/custom_editor.h"
+#include "editor/text_file_editor.h"
+#include "keyboard/controller.h"
+#include "platform/editor_widget.h"
+#include "shell/main_form.h"
+#include "shell/mdi_child.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMdiArea>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace vantel {
+namespace {
+
+class TQuietDialogs : public TUserDialogs {
+public:
+    std::vector<QString> Errors, Infos, Questions;
+    std::deque<QString> SaveAnswers;
+    std::deque<TAnswer> Answers;
+
+    void Error(QWidget*, const QString& m) override { Errors.push_back(m); }
+    void Inform(QWidget*, const QString&, const QString& m) override { Infos.push_back(m); }
+    TAnswer AskYesNoCancel(QWidget*, const QString&, const QString& m) override {
+        Questions.push_back(m);
+        if (Answers.empty())
+            return TAnswer::Cancel;
+        const TAnswer a = Answers.front();
+        Answers.pop_front();
+        return a;
+    }
+    QStringList OpenFileNames(QWidget*, const TFileDialogSpec&) override { return {}; }
+    QString SaveFileName(QWidget*, const TFileDialogSpec&) override {
+        if (SaveAnswers.empty())
+            return {};
+        QString a = SaveAnswers.front();
+        SaveAnswers.pop_front();
+        return a;
+    }
+};
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// The text of an editor, paragraphs joined by "\n"; the empty last paragraph a loaded file always
+// has is left out, so that "ab\ncd" is the file ab CR LF cd CR LF.
+std::string TextOf(TVanCustomEditor& e) {
+    std::string out;
+    const std::int32_t n = e.ParaCount();
+    for (std::int32_t p = 1; p <= n; ++p) {
+        std::int16_t len = 0;
+        const char* s = e.GetPara(p, len);
+        if (p == n && len == 0 && n > 1)
+            break;
+        if (p > 1)
+            out += '\n';
+        out.append(s, static_cast<std::size_t>(len));
+    }
+    return out;
+}
+
+struct TCaret {
+    std::int32_t Line;
+    std::int16_t Col;
+    bool operator==(const TCaret&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const TCaret& c) {
+    return os << "(" << c.Line << ", " << c.Col << ")";
+}
+
+TCaret CaretOf(const TVanCustomEditor& e) {
+    std::int16_t col = 0;
+    const std::int32_t line = e.GetCaretPosition(col);
+    return {line, col};
+}
+
+// Lets posted status reports and deferred deletes arrive.
+void Settle() {
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Plays a key script into a widget. Plain characters are typed; braces hold a named key with
+// optional modifiers and an optional repeat count: {Enter}, {S-Right*5}, {C-q}, {C-S-End}, {A-BS}.
+void Play(QWidget* w, const std::string& script) {
+    static const std::map<std::string, Qt::Key> named = {
+        {"Enter", Qt::Key_Return}, {"Tab", Qt::Key_Tab},     {"BS", Qt::Key_Backspace},
+        {"Del", Qt::Key_Delete},   {"Ins", Qt::Key_Insert},  {"Home", Qt::Key_Home},
+        {"End", Qt::Key_End},      {"PgUp", Qt::Key_PageUp}, {"PgDn", Qt::Key_PageDown},
+        {"Left", Qt::Key_Left},    {"Right", Qt::Key_Right}, {"Up", Qt::Key_Up},
+        {"Down", Qt::Key_Down},    {"Esc", Qt::Key_Escape},  {"F3", Qt::Key_F3},
+        {"F4", Qt::Key_F4},
+    };
+    for (std::size_t i = 0; i < script.size(); ++i) {
+        const char ch = script[i];
+        if (ch != '{') {
+            QTest::keyClick(w, ch);
+            Settle();
+            continue;
+        }
+        const std::size_t close = script.find('}', i);
+        ASSERT_NE(close, std::string::npos) << script;
+        std::string tok = script.substr(i + 1, close - i - 1);
+        i = close;
+        int repeat = 1;
+        if (const std::size_t star = tok.find('*'); star != std::string::npos) {
+            repeat = std::stoi(tok.substr(star + 1));
+            tok.resize(star);
+        }
+        Qt::KeyboardModifiers mods;
+        for (;;) {
+            if (tok.rfind("S-", 0) == 0 && tok.size() > 2)
+                mods |= Qt::ShiftModifier;
+            else if (tok.rfind("C-", 0) == 0 && tok.size() > 2)
+                mods |= Qt::ControlModifier;
+            else if (tok.rfind("A-", 0) == 0 && tok.size() > 2)
+                mods |= Qt::AltModifier;
+            else
+                break;
+            tok.erase(0, 2);
+        }
+        Qt::Key key;
+        QString text;
+        if (auto it = named.find(tok); it != named.end()) {
+            key = it->second;
+            // The characters X reports with these keys.
+            if (key == Qt::Key_Return)
+                text = "\r";
+            else if (key == Qt::Key_Tab)
+                text = "\t";
+            else if (key == Qt::Key_Backspace)
+                text = "\b";
+            else if (key == Qt::Key_Delete)
+                text = QString(QChar(0x7F));
+            else if (key == Qt::Key_Escape)
+                text = QString(QChar(0x1B));
+        } else {
+            ASSERT_EQ(tok.size(), 1u) << "unknown key " << tok;
+            // What an X server reports: Shift+4 is the dollar key with "$", Ctrl+Q the Q key
+            // with the control character.
+            static const char kShiftedDigits[] = ")!@#$%^&*(";
+            const char c = tok[0];
+            char t = c;
+            if (c >= 'a' && c <= 'z') {
+                key = Qt::Key(Qt::Key_A + (c - 'a'));
+                if (mods & Qt::ShiftModifier)
+                    t = static_cast<char>(c - 'a' + 'A');
+            } else if (c >= '0' && c <= '9') {
+                key = Qt::Key(Qt::Key_0 + (c - '0'));
+                if (mods & Qt::ShiftModifier) {
+                    t = kShiftedDigits[c - '0'];
+                    key = Qt::Key(t);
+                }
+            } else {
+                FAIL() << "unknown key " << tok;
+            }
+            if ((mods & Qt::ControlModifier) && c >= 'a' && c <= 'z')
+                t = static_cast<char>(c & 0x1F);
+            text = QString(QChar(t));
+        }
+        for (int r = 0; r < repeat; ++r) {
+            QTest::sendKeyEvent(QTest::Click, w, key, text, mods);
+            Settle();
+        }
+    }
+}
+
+class ScenarioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vantel-scenario-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        Dir = tmpl;
+        fs::create_directory(Dir / "bin");
+        QGuiApplication::clipboard()->clear();
+        TStartup s;
+        s.ExeDir = Dir / "bin";
+        s.UserConfigDir = Dir / "user";
+        s.Dialogs = Dialogs;
+        Form = std::make_unique<TMainForm>(std::move(s));
+        Form->resize(800, 600);
+        Form->show();
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    }
+    void TearDown() override {
+        for (TMDIChild* c : Form->Children())
+            c->Editor1().SetModified(false);
+        Form.reset();
+        std::error_code ec;
+        fs::remove_all(Dir, ec);
+    }
+
+    // Opens a file holding Lines (joined by CR LF, each line ended) in a new editor window.
+    TMDIChild& Open(const std::string& lines, const std::string& name = "doc.txt") {
+        std::string bytes;
+        if (!lines.empty()) {
+            for (char c : lines)
+                bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
+            bytes += "\r\n";
+        }
+        return OpenBytes(bytes, name);
+    }
+    TMDIChild& OpenBytes(const std::string& bytes, const std::string& name) {
+        const fs::path p = Dir / name;
+        WriteFile(p, bytes);
+        Form->OpenFiles({QString::fromStdString(p.string())});
+        TMDIChild* c = Form->ActiveChild();
+        EXPECT_NE(c, nullptr);
+        c->showNormal();
+        c->resize(500, 300);
+        Settle();
+        c->Editor1Widget()->setFocus();
+        Settle();
+        return *c;
+    }
+
+    std::shared_ptr<TQuietDialogs> Dialogs = std::make_shared<TQuietDialogs>();
+    std::unique_ptr<TMainForm> Form;
+    fs::path Dir;
+};
+
+// ---- Keys in, text and caret out --------------------------------------------------------------
+
+struct TKeyCase {
+    const char* Name;
+    const char* Before;
+    TCaret Start;
+    const char* Keys;
+    const char* After;
+    TCaret End;
+    std::function<void(TMainForm&, TVanCustomEditor&)> Setup = nullptr;
+};
+
+void AutoIndentOn(TMainForm&, TVanCustomEditor& e) {
+    e.SetAutoIndent(true);
+}
+void RealTabs(TMainForm&, TVanCustomEditor& e) {
+    e.SetTabType(ttReal);
+}
+void SmartTabs(TMainForm&, TVanCustomEditor& e) {
+    e.SetTabType(ttSmart);
+}
+void RealTabsAutoIndent(TMainForm&, TVanCustomEditor& e) {
+    e.SetTabType(ttReal);
+    e.SetAutoIndent(true);
+}
+void Overwrite(TMainForm& f, TVanCustomEditor& e) {
+    f.MainController().SetInsertMode(false);
+    e.SetInsertMode(false);
+}
+
+const TKeyCase kKeyCases[] = {
+    // Typing.
+    {"typing inserts", "", {1, 1}, "abc", "abc", {1, 4}},
+    {"typing in the middle", "held", {1, 3}, "XY", "heXYld", {1, 5}},
+    {"Ins then typing overwrites", "abcdef", {1, 2}, "{Ins}XY", "aXYdef", {1, 4}},
+    {"overwrite past the end appends", "ab", {1, 2}, "{Ins}xyz", "axyz", {1, 5}},
+    {"Ins twice is insert again", "ab", {1, 2}, "{Ins}{Ins}X", "aXb", {1, 3}},
+    {"capital letters and symbols", "", {1, 1}, "A(b)=c;", "A(b)=c;", {1, 8}},
+    // Enter.
+    {"Enter splits", "abcd", {1, 3}, "{Enter}", "ab\ncd", {2, 1}},
+    {"Enter at the end adds a line", "ab", {1, 3}, "{Enter}x", "ab\nx", {2, 2}},
+    {"Enter keeps no indent without auto-indent",
+     "    abc",
+     {1, 8},
+     "{Enter}",
+     "    abc\n",
+     {2, 1}},
+    {"auto-indent at the end",
+     "    abc",
+     {1, 8},
+     "{Enter}x",
+     "    abc\n    x",
+     {2, 6},
+     AutoIndentOn},
+    {"auto-indent at column 1", "    abc", {1, 1}, "{Enter}", "\n    abc", {2, 1}, AutoIndentOn},
+    {"auto-indent at column 3", "    abc", {1, 3}, "{Enter}", "\n    abc", {2, 3}, AutoIndentOn},
+    {"auto-indent with real tabs",
+     "          abc",
+     {1, 14},
+     "{Enter}",
+     "          abc\n\t  ",
+     {2, 4},
+     RealTabsAutoIndent},
+    {"Enter in overwrite mode moves on", "ab\ncd", {1, 2}, "{Ins}{Enter}", "ab\ncd", {2, 1}},
+    {"Enter in overwrite mode on the last line",
+     "",
+     {1, 1},
+     "ab{Enter}cd{Home}{Ins}{Enter}",
+     "ab\ncd",
+     {2, 3}},
+    {"Ctrl+Enter splits", "abcd", {1, 3}, "{C-Enter}", "ab\ncd", {2, 1}},
+    // Tab in its three modes (the configuration's default is space tabs, size 8).
+    {"space tab from column 1", "", {1, 1}, "{Tab}x", "        x", {1, 10}},
+    {"space tab from column 5", "abcd", {1, 5}, "{Tab}", "abcd    ", {1, 9}},
+    {"space tab from column 8", "abcdefg", {1, 8}, "{Tab}", "abcdefg ", {1, 9}},
+    {"space tab from column 9", "abcdefgh", {1, 9}, "{Tab}", "abcdefgh        ", {1, 17}},
+    {"space tab in overwrite mode replaces",
+     "abcdefghij",
+     {1, 1},
+     "{Tab}",
+     "        ij",
+     {1, 9},
+     Overwrite},
+    {"real tab", "ab", {1, 2}, "{Tab}", "a\tb", {1, 3}, RealTabs},
+    {"smart tab under the parenthesis",
+     "if  (x)\n",
+     {2, 1},
+     "{Tab}",
+     "if  (x)\n    ",
+     {2, 5},
+     SmartTabs},
+    {"smart tab to the end of the line above",
+     "if  (x)\n    ",
+     {2, 5},
+     "{Tab}",
+     "if  (x)\n       ",
+     {2, 8},
+     SmartTabs},
+    {"smart tab looks below an empty line",
+     "\n\nab  cd",
+     {2, 1},
+     "{Tab}",
+     "\n    \nab  cd",
+     {2, 5},
+     SmartTabs},
+    {"smart tab in paragraph 1 is fixed", "ab", {1, 1}, "{Tab}", "        ab", {1, 9}, SmartTabs},
+    // Backspace and Delete, inside lines and at their ends.
+    {"Backspace deletes left", "abc", {1, 3}, "{BS}", "ac", {1, 2}},
+    {"Backspace at a line start joins", "ab\ncd", {2, 1}, "{BS}", "abcd", {1, 3}},
+    {"Backspace at the start of the text", "ab", {1, 1}, "{BS}", "ab", {1, 1}},
+    {"Delete deletes right", "abc", {1, 2}, "{Del}", "ac", {1, 2}},
+    {"Delete at a line end joins", "ab\ncd", {1, 3}, "{Del}", "abcd", {1, 3}},
+    {"Delete at the end of the text", "ab\ncd", {2, 3}, "{Del}", "ab\ncd", {2, 3}},
+    {"Backspace twice across a line end", "a\nb", {2, 2}, "{BS*2}", "a", {1, 2}},
+    {"Shift+Backspace is Backspace", "abc", {1, 4}, "{S-BS}", "ab", {1, 3}},
+    // Blocks selected with Shift, typed over, deleted.
+    {"Shift+Right then typing replaces", "hello world", {1, 1}, "{S-Right*5}X", "X world", {1, 2}},
+    {"Shift+Left then typing replaces",
+     "hello world",
+     {1, 12},
+     "{S-Left*5}there",
+     "hello there",
+     {1, 12}},
+    {"Shift+Down block typed over", "ab\ncd\nef", {1, 2}, "{S-Down}Z", "aZd\nef", {1, 3}},
+    {"Shift+Up block typed over", "ab\ncd\nef", {3, 2}, "{S-Up}Z", "ab\ncZf", {2, 3}},
+    {"typing over a block inserts in overwrite mode",
+     "abcd",
+     {1, 1},
+     "{Ins}{S-Right*2}Z",
+     "Zcd",
+     {1, 2}},
+    {"Shift+End block deleted", "abc def", {1, 4}, "{S-End}{Del}", "abc", {1, 4}},
+    {"Shift+Home block deleted by Backspace", "abc def", {1, 4}, "{S-Home}{BS}", " def", {1, 1}},
+    {"Ctrl+Shift+End to the end of the text", "ab\ncd\nef", {2, 2}, "{C-S-End}X", "ab\ncX", {2, 3}},
+    {"Ctrl+Shift+Home to the start of the text",
+     "ab\ncd\nef",
+     {2, 2},
+     "{C-S-Home}X",
+     "Xd\nef",
+     {1, 2}},
+    {"Ctrl+Shift+Right word block", "alpha beta", {1, 1}, "{C-S-Right}X", "Xbeta", {1, 2}},
+    {"Enter over a block", "abcd", {1, 2}, "{S-Right*2}{Enter}", "a\nd", {2, 1}},
+    {"Tab over a block", "abcd", {1, 2}, "{S-Right*2}{Tab}", "a       d", {1, 9}},
+    {"a plain move collapses the block", "abcd", {1, 1}, "{S-Right*2}{Right}X", "abcXd", {1, 5}},
+    // Undo and redo through the Edit menu's keys.
+    {"Ctrl+Z undoes a typed run in one step", "", {1, 1}, "abc{C-z}", "", {1, 1}},
+    {"undo several levels", "", {1, 1}, "ab{Enter}cd{C-z}{C-z}", "ab", {1, 3}},
+    {"undo to the start then redo twice", "", {1, 1}, "ab{Enter}cd{C-z*3}{C-S-z*2}", "ab", {2, 1}},
+    {"redo all", "x", {1, 2}, "ab{Enter}cd{C-z*3}{C-S-z*3}", "xab\ncd", {2, 3}},
+    // The caret goes where the undone change was made: the join point.
+    {"undo a join", "ab\ncd", {2, 1}, "{BS}{C-z}", "ab\ncd", {1, 3}},
+    {"undo typing over a block in one step", "hello", {1, 1}, "{S-Right*5}X{C-z}", "hello", {1, 1}},
+    {"Alt+Backspace undoes", "", {1, 1}, "ab{A-BS}", "", {1, 1}},
+    {"Shift+Alt+Backspace redoes", "", {1, 1}, "ab{A-BS}{S-A-BS}", "ab", {1, 3}},
+    {"nothing to undo: Ctrl+Z scrolls, text stays", "ab", {1, 2}, "{C-z}", "ab", {1, 2}},
+    // WordStar two-key and control commands (the WordStar table comes before Default).
+    {"Ctrl+Q S goes home, no S typed", "hello", {1, 4}, "{C-q}s", "hello", {1, 1}},
+    {"Ctrl+Q D goes to the end, no D typed", "hello", {1, 2}, "{C-q}d", "hello", {1, 6}},
+    // Ctrl+S is the pop-up menu's Save short-cut, which takes the key before the tables do.
+    {"Ctrl+Q Ctrl+S saves instead", "hello", {1, 4}, "{C-q}{C-s}", "hello", {1, 4}},
+    {"a letter after the sequence is typed", "hello", {1, 4}, "{C-q}ss", "shello", {1, 2}},
+    {"Ctrl+Q Shift+S fails and types S", "hello", {1, 4}, "{C-q}{S-s}", "helSlo", {1, 5}},
+    {"Ctrl+Q Y deletes to the line end", "abc def", {1, 4}, "{C-q}y", "abc", {1, 4}},
+    {"Ctrl+Y deletes the line", "ab\ncd\nef", {2, 2}, "{C-y}", "ab\nef", {2, 1}},
+    {"Ctrl+Y on the last line empties it", "", {1, 1}, "ab{Enter}cd{C-y}", "ab", {2, 1}},
+    {"Ctrl+Y removes a line and its end", "ab\ncd", {2, 2}, "{C-y}", "ab", {2, 1}},
+    {"Ctrl+T deletes the word and blanks", "alpha  beta", {1, 2}, "{C-t}", "abeta", {1, 2}},
+    {"Ctrl+G deletes right", "abc", {1, 1}, "{C-g}", "bc", {1, 1}},
+    {"Ctrl+H deletes left", "abc", {1, 2}, "{C-h}", "bc", {1, 1}},
+    {"Ctrl+D and Ctrl+E move", "ab\ncd", {2, 1}, "{C-d}{C-e}X", "aXb\ncd", {1, 3}},
+    {"Ctrl+X without a block moves down", "ab\ncd", {1, 2}, "{C-x}X", "ab\ncXd", {2, 3}},
+    {"Ctrl+A and Ctrl+F move by words",
+     "alpha, beta gamma",
+     {1, 1},
+     "{C-f}{C-f}X{C-a}Y",
+     "alpha, beta YXgamma",
+     {1, 14}},
+    {"Ctrl+V without clipboard text toggles overwrite", "abc", {1, 1}, "{C-v}X", "Xbc", {1, 2}},
+    // Ctrl+P prints while there is text; in an empty document it is WordStar's control-character
+    // prefix, and the key after it is not translated (Ctrl+Y deletes no line).
+    {"Ctrl+P then Ctrl+Y in an empty document", "", {1, 1}, "{C-p}{C-y}x", "x", {1, 2}},
+    {"bookmark 3 set with Ctrl+K 3, found with Ctrl+Q 3",
+     "l1\nl2\nl3",
+     {2, 2},
+     "{C-k}3{C-Home}{C-q}3X",
+     "l1\nlX2\nl3",
+     {2, 3}},
+    {"a bookmark follows the text",
+     "l1\nl2\nl3",
+     {3, 2},
+     "{C-k}5{C-Home}{Enter}{C-q}5X",
+     "\nl1\nl2\nlX3",
+     {4, 3}},
+    {"an unset bookmark does nothing", "l1\nl2", {2, 2}, "{C-q}7X", "l1\nlX2", {2, 3}},
+    {"Default table bookmark keys",
+     "l1\nl2\nl3",
+     {3, 3},
+     "{C-S-4}{C-Home}{C-4}X",
+     "l1\nl2\nl3X",
+     {3, 4}},
+    // Home, End, word moves and the text's ends.
+    {"Home and End", "  abc", {1, 4}, "{Home}X{End}Y", "X  abcY", {1, 8}},
+    // A loaded file ends in an empty line: the end of the text is there.
+    {"Ctrl+Home and Ctrl+End", "ab\ncd\nef", {2, 2}, "{C-End}X{C-Home}Y", "Yab\ncd\nef\nX", {1, 2}},
+    {"Right at a line end goes to the next line", "ab\ncd", {1, 3}, "{Right}X", "ab\nXcd", {2, 2}},
+    {"Left at a line start goes to the line above", "ab\ncd", {2, 1}, "{Left}X", "abX\ncd", {1, 4}},
+    // The column a short line cut the caret to is the one carried on.
+    {"Up and Down keep the screen column",
+     "abcdef\nab\nabcdef",
+     {1, 5},
+     "{Down}X{Down}Y",
+     "abcdef\nabX\nabcYdef",
+     {3, 5}},
+    {"Up keeps the screen column across tabs",
+     "\tab\n12345678901",
+     {2, 10},
+     "{Up}X",
+     "\taXb\n12345678901",
+     {1, 4}},
+    {"Ctrl+Right skips comma and blank",
+     "alpha, beta",
+     {1, 1},
+     "{C-Right}X",
+     "alpha, Xbeta",
+     {1, 9}},
+};
+
+TEST_F(ScenarioTest, KeysGiveTheTextAndCaret) {
+    for (const TKeyCase& c : kKeyCases) {
+        SCOPED_TRACE(c.Name);
+        QGuiApplication::clipboard()->clear();
+        TMDIChild& child = Open(c.Before);
+        TVanCustomEditor& e = child.Editor1();
+        Form->MainController().SetInsertMode(true);
+        Form->MainController().EntryCommands().ResetState();
+        e.SetInsertMode(true);
+        if (c.Setup)
+            c.Setup(*Form, e);
+        e.SetCaretPosition(c.Start.Line, c.Start.Col);
+        Settle();
+        ASSERT_EQ(CaretOf(e), c.Start);
+        Play(child.Editor1Widget(), c.Keys);
+        EXPECT_EQ(TextOf(e), c.After);
+        EXPECT_EQ(CaretOf(e), c.End);
+        EXPECT_TRUE(Dialogs->Errors.empty()) << Dialogs->Errors.front().toStdString();
+        Dialogs->Errors.clear();
+        e.SetModified(false);
+        child.close();
+        Settle();
+        ASSERT_TRUE(Form->Children().empty());
+    }
+}
+
+// ---- Clipboard ------------------------------------------------------------------------------
+
+TEST_F(ScenarioTest, CutCopyAndPasteGoThroughTheSystemClipboard) {
+    struct TClipCase {
+        const char* Name;
+        const char* Before;
+        TCaret Start;
+        const char* Keys;
+        const char* After;
+        TCaret End;
+        const char* Clipboard; // what the clipboard holds afterwards
+    };
+    const TClipCase cases[] = {
+        {"Ctrl+C copies, Ctrl+V pastes",
+         "hello world",
+         {1, 1},
+         "{S-Right*5}{C-c}{End}{C-v}",
+         "hello worldhello",
+         {1, 17},
+         "hello"},
+        {"Ctrl+X cuts the block", "hello world", {1, 6}, "{S-End}{C-x}", "hello", {1, 6}, " world"},
+        {"cut then paste elsewhere",
+         "ab\ncd",
+         {1, 1},
+         "{S-End}{C-x}{Down}{End}{C-v}",
+         "\ncdab",
+         {2, 5},
+         "ab"},
+        {"Ctrl+Ins and Shift+Ins",
+         "abc",
+         {1, 1},
+         "{S-Right}{C-Ins}{End}{S-Ins}",
+         "abca",
+         {1, 5},
+         "a"},
+        {"Shift+Del cuts", "abc", {1, 1}, "{S-Right*2}{S-Del}", "c", {1, 1}, "ab"},
+        {"a block over two lines is copied with a line end",
+         "ab\ncd",
+         {1, 2},
+         "{S-Down}{C-c}{C-End}{C-v}",
+         "ab\ncd\nb\nc",
+         {4, 2},
+         "b\nc"},
+        {"paste replaces a block",
+         "one two",
+         {1, 1},
+         "{S-Right*3}{C-c}{End}{S-Left*3}{C-v}",
+         "one one",
+         {1, 8},
+         "one"},
+        {"copy of a whole line with its end",
+         "ab\ncd",
+         {1, 1},
+         "{S-Down}{C-c}{C-End}{C-v}",
+         "ab\ncd\nab",
+         {4, 1},
+         "ab\n"},
+    };
+    for (const TClipCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QGuiApplication::clipboard()->clear();
+        TMDIChild& child = Open(c.Before);
+        TVanCustomEditor& e = child.Editor1();
+        e.SetCaretPosition(c.Start.Line, c.Start.Col);
+        Settle();
+        Play(child.Editor1Widget(), c.Keys);
+        EXPECT_EQ(TextOf(e), c.After);
+        EXPECT_EQ(CaretOf(e), c.End);
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), c.Clipboard);
+        e.SetModified(false);
+        child.close();
+        Settle();
+    }
+}
+
+TEST_F(ScenarioTest, PastingTextFromAnotherProgram) {
+    TMDIChild& child = Open("ab");
+    TVanCustomEditor& e = child.Editor1();
+    e.SetCaretPosition(1, 2);
+    Settle();
+    // Another program offers lines with "\n" (or "\r\n") and characters of the 8-bit set.
+    QGuiApplication::clipboard()->setText(QString::fromUtf8("x\ny\r\nz\u00e9"));
+    Play(child.Editor1Widget(), "{C-v}");
+    EXPECT_EQ(TextOf(e), "ax\ny\nz\xe9"
+                         "b");
+    EXPECT_EQ(CaretOf(e), (TCaret{3, 3}));
+    Play(child.Editor1Widget(), "{C-z}");
+    EXPECT_EQ(TextOf(e), "ab");
+}
+
+// ---- Pages --------------------------------------------------------------------------------
+
+TEST_F(ScenarioTest, PageKeysMoveCaretAndViewTogether) {
+    std::string text;
+    for (int i = 1; i <= 100; ++i)
+        text += (i > 1 ? "\n" : "") + std::string("line ") + std::to_string(i);
+    TMDIChild& child = Open(text);
+    TVanCustomEditor& e = child.Editor1();
+    QWidget* w = child.Editor1Widget();
+    const int rows = e.VisibleRows();
+    ASSERT_GT(rows, 3);
+    const int page = rows - 1;
+    e.SetCaretPosition(2, 3);
+    Settle();
+
+    Play(w, "{PgDn}");
+    EXPECT_EQ(CaretOf(e), (TCaret{2 + page, 3}));
+    EXPECT_EQ(e.TopLineNumber(), 1 + page);
+    Play(w, "{PgUp}");
+    EXPECT_EQ(CaretOf(e), (TCaret{2, 3}));
+    EXPECT_EQ(e.TopLineNumber(), 1);
+
+    // Ctrl+PgDn and Ctrl+PgUp: bottom and top row of the window.
+    Play(w, "{C-PgDn}");
+    EXPECT_EQ(CaretOf(e).Line, rows);
+    Play(w, "{C-PgUp}");
+    EXPECT_EQ(CaretOf(e).Line, 1);
+
+    // At the end the view stops with the last line at the bottom and the caret goes on.
+    // 100 lines and the empty last line of a loaded file.
+    Play(w, "{C-End}{C-Home}{PgDn*200}");
+    EXPECT_EQ(CaretOf(e).Line, 101);
+    EXPECT_EQ(e.TopLineNumber(), 101 - rows + 1);
+    Play(w, "{PgUp*200}");
+    EXPECT_EQ(CaretOf(e).Line, 1);
+    EXPECT_EQ(e.TopLineNumber(), 1);
+
+    // Shift+PgDn extends the block by a page.
+    Play(w, "{S-PgDn}");
+    std::int32_t bl = 0, el = 0;
+    std::int16_t bc = 0, ec = 0;
+    ASSERT_TRUE(e.GetSelection(bl, bc, el, ec));
+    EXPECT_EQ(bl, 1);
+    EXPECT_EQ(el, 1 + page);
+
+    // The status bar follows the caret.
+    Play(w, "{C-End}{Up}{End}");
+    EXPECT_EQ(Form->PositionPanel->text(), "Ln: 100  Col: 9");
+    EXPECT_EQ(Form->LnCntPanel->text(), "Lines: 101");
+}
+
+// ---- Mouse --------------------------------------------------------------------------------
+
+TEST_F(ScenarioTest, MouseClicksDragsAndDoubleClicks) {
+    TMDIChild& child = Open("foo bar, baz\nsecond line\nthird");
+    TVanCustomEditor& e = child.Editor1();
+    auto* w = child.Editor1Widget();
+    QWidget* vp = w->viewport();
+    const int cw = e.CellWidth(), lh = e.CellHeight(), lm = e.LeftMargin();
+    // The left quarter and the right three quarters of a cell.
+    auto left = [&](int line, int col) {
+        return QPoint(lm + (col - 1) * cw + cw / 4, (line - 1) * lh + lh / 2);
+    };
+    auto right = [&](int line, int col) {
+        return QPoint(lm + (col - 1) * cw + (3 * cw) / 4, (line - 1) * lh + lh / 2);
+    };
+
+    QTest::mouseClick(vp, Qt::LeftButton, {}, left(2, 3));
+    Settle();
+    EXPECT_EQ(CaretOf(e), (TCaret{2, 3}));
+    QTest::mouseClick(vp, Qt::LeftButton, {}, right(2, 3));
+    Settle();
+    EXPECT_EQ(CaretOf(e), (TCaret{2, 4}));
+    // Beyond the end of a line: the caret stops after its last character.
+    QTest::mouseClick(vp, Qt::LeftButton, {}, left(3, 30));
+    Settle();
+    EXPECT_EQ(CaretOf(e), (TCaret{3, 6}));
+
+    // Shift+click extends from the caret.
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::ShiftModifier, left(2, 1));
+    Settle();
+    std::int32_t bl = 0, el = 0;
+    std::int16_t bc = 0, ec = 0;
+    ASSERT_TRUE(e.GetSelection(bl, bc, el, ec));
+    EXPECT_EQ((TCaret{bl, bc}), (TCaret{2, 1}));
+    EXPECT_EQ((TCaret{el, ec}), (TCaret{3, 6}));
+
+    // Press, move, release: the block follows the mouse.
+    QTest::mousePress(vp, Qt::LeftButton, {}, left(1, 5));
+    QTest::mouseMove(vp, left(2, 7));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, left(2, 7));
+    Settle();
+    ASSERT_TRUE(e.GetSelection(bl, bc, el, ec));
+    EXPECT_EQ((TCaret{bl, bc}), (TCaret{1, 5}));
+    EXPECT_EQ((TCaret{el, ec}), (TCaret{2, 7}));
+    Play(w, "X");
+    EXPECT_EQ(TextOf(e), "foo X line\nthird");
+
+    Play(w, "{C-z}");
+    ASSERT_EQ(TextOf(e), "foo bar, baz\nsecond line\nthird");
+    // Double click on bar: the three letters (the comma stops the word).
+    QTest::mouseDClick(vp, Qt::LeftButton, {}, left(1, 6));
+    Settle();
+    ASSERT_TRUE(e.GetSelection(bl, bc, el, ec));
+    EXPECT_EQ((TCaret{bl, bc}), (TCaret{1, 5}));
+    EXPECT_EQ((TCaret{el, ec}), (TCaret{1, 8}));
+    // Double click on foo: foo and the blank after it.
+    QTest::mouseDClick(vp, Qt::LeftButton, {}, left(1, 2));
+    Settle();
+    ASSERT_TRUE(e.GetSelection(bl, bc, el, ec));
+    EXPECT_EQ((TCaret{bl, bc}), (TCaret{1, 1}));
+    EXPECT_EQ((TCaret{el, ec}), (TCaret{1, 5}));
+
+    // A click in the left margin selects the line with its line end.
+    if (lm > 0) {
+        QTest::mouseMove(vp, QPoint(lm / 2, lh + lh / 2));
+        QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(lm / 2, lh + lh / 2));
+        Settle();
+        ASSERT_TRUE(e.GetSelection(bl, bc, el, ec));
+        EXPECT_EQ((TCaret{bl, bc}), (TCaret{2, 1}));
+        EXPECT_EQ((TCaret{el, ec}), (TCaret{3, 1}));
+    }
+}
+
+// ---- Split window -------------------------------------------------------------------------
+
+TEST_F(ScenarioTest, TypingInOnePaneShowsInTheOther) {
+    TMDIChild& child = Open("first\nsecond\nthird");
+    child.resize(500, 400);
+    Settle();
+    child.ToggleSplit();
+    Settle();
+    ASSERT_TRUE(child.IsSplit);
+    auto* top = child.Editor2Widget();
+    auto* bottom = child.Editor1Widget();
+    ASSERT_NE(top, nullptr);
+    const int lh = child.Editor1().CellHeight();
+    auto firstRow = [&](TVanEditorWidget* w) {
+        const QImage img = w->Snapshot();
+        return img.copy(0, 0, std::min(img.width(), 300), lh);
+    };
+    const QImage before = firstRow(top);
+
+    bottom->setFocus();
+    Settle();
+    child.Editor1().SetCaretPosition(1, 6);
+    Play(bottom, "!!");
+    child.Editor1().SetCaretPosition(3, 1); // the caret away from the row compared
+    Settle();
+    EXPECT_EQ(TextOf(*child.Editor2()), "first!!\nsecond\nthird");
+    const QImage after = firstRow(top);
+    EXPECT_NE(after, before) << "the top pane was not repainted";
+    EXPECT_EQ(after, firstRow(bottom)) << "the panes show the first line differently";
+
+    // And the other way round: the top pane takes keys and the bottom pane shows them.
+    top->setFocus();
+    Settle();
+    EXPECT_EQ(child.ActiveEditor, child.Editor2());
+    child.Editor2()->SetCaretPosition(2, 1);
+    Play(top, "> ");
+    EXPECT_EQ(TextOf(child.Editor1()), "first!!\n> second\nthird");
+    EXPECT_EQ(Form->PositionPanel->text(), "Ln: 2  Col: 3");
+    // Undo from the top pane reverts the shared text.
+    Play(top, "{C-z}");
+    EXPECT_EQ(TextOf(child.Editor1()), "first!!\nsecond\nthird");
+
+    // A bookmark set in one pane is found from the other.
+    child.Editor2()->SetCaretPosition(3, 3);
+    Play(top, "{C-k}1");
+    bottom->setFocus();
+    Settle();
+    Play(bottom, "{C-Home}{C-q}1");
+    EXPECT_EQ(CaretOf(child.Editor1()), (TCaret{3, 3}));
+
+    child.ToggleSplit();
+    Settle();
+    EXPECT_FALSE(child.IsSplit);
+    EXPECT_EQ(child.ActiveEditor, &child.Editor1());
+    EXPECT_EQ(TextOf(child.Editor1()), "first!!\nsecond\nthird");
+}
+
+// ---- Files --------------------------------------------------------------------------------
+
+TEST_F(ScenarioTest, TypedTextIsSavedWithLineEnds) {
+    Form->New1Click();
+    TMDIChild* child = Form->ActiveChild();
+    ASSERT_NE(child, nullptr);
+    Settle();
+    QWidget* w = child->Editor1Widget();
+    w->setFocus();
+    Play(w, "abc{Enter}def{Enter}");
+    const fs::path target = Dir / "typed.txt";
+    Dialogs->SaveAnswers.push_back(QString::fromStdString(target.string()));
+    Play(w, "{C-s}");
+    ASSERT_TRUE(fs::exists(target));
+    // A new document is written with the platform's line end; the empty last line is left out.
+    EXPECT_EQ(ReadFile(target), "abc\ndef\n");
+    EXPECT_FALSE(child->Editor1().Modified());
+    EXPECT_EQ(Form->ModPanel->text(), "");
+    EXPECT_EQ(child->windowTitle().toStdString(), target.string());
+
+    // A second save writes without asking and keeps the old file as the backup.
+    Play(w, "x");
+    EXPECT_EQ(Form->ModPanel->text(), "Modified");
+    Play(w, "{C-s}");
+    EXPECT_TRUE(Dialogs->SaveAnswers.empty());
+    EXPECT_EQ(ReadFile(target), "abc\ndef\nx\n");
+    EXPECT_EQ(ReadFile(Dir / "typed.BAK"), "abc\ndef\n");
+}
+
+TEST_F(ScenarioTest, FilesAreWrittenBackByteForByte) {
+    const struct {
+        const char* Name;
+        std::string Bytes;
+    } files[] = {
+        {"crlf.txt", "one\r\ntwo\r\n\r\nfour\r\n"},
+        {"lf.txt", "one\ntwo\n\nfour\n"},
+        {"tabs.txt", "\tx\t\r\n  y  \r\n"},
+        {"high.txt", std::string("caf\xe9 \x80\x9f\xff\r\n")},
+        {"empty.txt", ""},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.Name);
+        TMDIChild& child = OpenBytes(f.Bytes, f.Name);
+        EXPECT_TRUE(Dialogs->Infos.empty());
+        QWidget* w = child.Editor1Widget();
+        // Edit and edit back, so that the save has something to do.
+        Play(w, "{C-End}z{BS}");
+        const fs::path p = Dir / f.Name;
+        Play(w, "{C-s}");
+        EXPECT_TRUE(Dialogs->Errors.empty());
+        EXPECT_EQ(ReadFile(p), f.Bytes);
+        child.close();
+        Settle();
+        ASSERT_TRUE(Form->Children().empty());
+    }
+}
+
+TEST_F(ScenarioTest, EditingAnLfFileKeepsLf) {
+    TMDIChild& child = OpenBytes("alpha\nbeta\n", "lf2.txt");
+    QWidget* w = child.Editor1Widget();
+    Play(w, "{C-End}gamma{Enter}{C-Home}{End}{Del}");
+    Play(w, "{C-s}");
+    EXPECT_EQ(ReadFile(Dir / "lf2.txt"), "alphabeta\ngamma\n");
+}
+
+TEST_F(ScenarioTest, ClosingAModifiedWindowAsksAndSaves) {
+    TMDIChild& child = Open("keep");
+    QWidget* w = child.Editor1Widget();
+    Play(w, "{C-End}more");
+    Dialogs->Answers.push_back(TUserDialogs::TAnswer::Cancel);
+    Play(w, "{C-F4}");
+    Settle();
+    ASSERT_EQ(Form->Children().size(), 1u);
+    ASSERT_EQ(Dialogs->Questions.size(), 1u);
+    EXPECT_TRUE(Dialogs->Questions[0].endsWith("doc.txt has changed, do you wish to save?"));
+    Dialogs->Answers.push_back(TUserDialogs::TAnswer::Yes);
+    Play(w, "{C-F4}");
+    Settle();
+    EXPECT_TRUE(Form->Children().empty());
+    EXPECT_EQ(ReadFile(Dir / "doc.txt"), "keep\r\nmore\r\n");
+}
+
+} // namespace
+} // namespace vantel
