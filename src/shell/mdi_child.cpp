@@ -248,6 +248,7 @@ void TMDIChild::ToggleSplit() {
     Main_.Split1->setChecked(IsSplit);
     if (IsSplit) {
         Editor1Height_ = Client_->height() / 2;
+        KeepShare();
         SplitPanel_ = new QFrame(Client_);
         SplitPanel_->setObjectName("SplitPanel");
         SplitPanel_->setFrameShape(QFrame::Box);
@@ -304,9 +305,10 @@ void TMDIChild::FormResize() {
     const int newHeight = Client_->height();
     // A minimised window reports no client area; the panes keep their share for the restore.
     if (newHeight > 0) {
+        // The share is kept as a fraction taken when the bar was last placed, so that many
+        // resizes in a row (a border dragged) do not add up their rounding.
         if (IsSplit && SavedClientHeight > 0)
-            Editor1Height_ = static_cast<int>(
-                std::lround(static_cast<double>(Editor1Height_) * newHeight / SavedClientHeight));
+            Editor1Height_ = static_cast<int>(std::lround(Editor1Share_ * newHeight));
         SavedClientHeight = static_cast<std::int16_t>(std::min(newHeight, 32767));
     }
     LayoutPanes();
@@ -314,6 +316,11 @@ void TMDIChild::FormResize() {
         Editor1_->EnsureCreated();
         Editor1().SetWrapColumn(Editor1().VisibleColumns());
     }
+}
+
+void TMDIChild::KeepShare() {
+    const int h = Client_->height();
+    Editor1Share_ = h > 0 ? static_cast<double>(Editor1Height_) / h : 0.5;
 }
 
 void TMDIChild::ShowDragLine(bool show) {
@@ -357,6 +364,7 @@ void TMDIChild::SplitPanelMouseUp() {
         ShowDragLine(false);
         DragLineShown = false;
         Editor1Height_ += DragStartY - DragLine.y();
+        KeepShare();
         LayoutPanes();
     }
     Dragging = false;

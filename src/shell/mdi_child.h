@@ -89,6 +89,7 @@ private:
     void EditorEnter(TVanEditorWidget* pane);
     void EditorShowStatus();
     void ShowDragLine(bool show);
+    void KeepShare();
     void WatchPane(TVanEditorWidget* pane);
 
     TMainForm& Main_;
@@ -101,6 +102,8 @@ private:
     QMenu* PopupMenu_ = nullptr;
     // Height of the bottom pane; kept as a number so that proportions survive rounding.
     int Editor1Height_ = 0;
+    // Its share of the client height, taken when the bar was last placed.
+    double Editor1Share_ = 0.5;
     bool Closing_ = false;
 };
 

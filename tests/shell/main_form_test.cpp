@@ -620,6 +620,19 @@ TEST_F(MainFormTest, ResizeKeepsThePanesProportionsAndTheBarObeysItsLimits) {
     Settle();
     EXPECT_NEAR(double(c.Editor1Widget()->height()) / c.Client()->height(), share, 0.01);
 
+    // Many resizes in a row, as a dragged border makes them, and back: the same panes again.
+    c.resize(400, 300);
+    Settle();
+    const int before = c.Editor1Widget()->height();
+    std::mt19937 rng(3);
+    for (int i = 0; i < 60; ++i) {
+        c.resize(400, 150 + static_cast<int>(rng() % 400));
+        Settle();
+    }
+    c.resize(400, 300);
+    Settle();
+    EXPECT_EQ(c.Editor1Widget()->height(), before);
+
     // A press and release without movement leaves the panes alone.
     const int h = c.Editor1Widget()->height();
     c.SplitPanelMouseDown(10, 2);
