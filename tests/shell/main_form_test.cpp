@@ -684,6 +684,25 @@ TEST_F(MainFormTest, CloseQueryAnswers) {
     }
 }
 
+TEST_F(MainFormTest, YesWhoseSaveFailsKeepsTheWindowAndSaysWhy) {
+    fs::create_directory(Dir / "gone");
+    const fs::path p = Dir / "gone" / "doc.txt";
+    WriteFile(p, "old\r\n");
+    TMainForm& f = Start();
+    f.OpenFiles({Q(p)});
+    TMDIChild* c = f.ActiveChild();
+    ASSERT_NE(c, nullptr);
+    Type(c->Editor1Widget(), "new ");
+    fs::remove_all(Dir / "gone"); // the save cannot even make its temporary file
+    Dialogs->Answers.push_back(TUserDialogs::TAnswer::Yes);
+    c->close();
+    Settle();
+    EXPECT_EQ(Dialogs->Errors.size(), 1u);
+    ASSERT_EQ(f.Children().size(), 1u);
+    EXPECT_TRUE(f.Children()[0]->Editor1().Modified());
+    f.Children()[0]->Editor1().SetModified(false);
+}
+
 TEST_F(MainFormTest, YesForAnUntitledDocumentWhoseSaveAsIsCancelledKeepsTheWindow) {
     TMainForm& f = Start();
     TMDIChild& c = NewDoc();
