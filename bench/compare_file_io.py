@@ -53,6 +53,7 @@ def main():
     wall = {name: [] for name in tools}
     inner = {"load": [], "save": []}
     rss = 0
+    same = True
     for r in range(rounds):
         # Every other round backwards: a program run just after another one that freed much
         # memory finds its pages ready and runs faster, whichever program it is.
@@ -66,8 +67,10 @@ def main():
             if name in inner:
                 inner[name].append(field(text, name + "_ms"))
                 rss = max(rss, int(field(text, "peak_rss_kb")))
-    same = subprocess.run(["cmp", "-s", path, out]).returncode == 0
-    os.unlink(out)
+            if name == "save":
+                same = same and subprocess.run(["cmp", "-s", path, out]).returncode == 0
+    if os.path.exists(out):
+        os.unlink(out)
 
     med = {name: statistics.median(v) for name, v in wall.items()}
     print(f"{rounds} rounds, file {os.path.getsize(path)} bytes")
@@ -79,7 +82,7 @@ def main():
     print(f"  save_ms median {save:.1f}: {save / med['cp']:.2f} x cp, "
           f"{save / med['cp+sync']:.2f} x cp+sync, {save / med['dd fsync']:.2f} x dd fsync")
     print(f"  peak RSS {rss} kB: {rss * 1024 / os.path.getsize(path):.2f} x the file")
-    print(f"  saved file {'identical to' if same else 'DIFFERS from'} the input")
+    print(f"  saved files {'identical to' if same else 'DIFFER from'} the input")
 
 
 if __name__ == "__main__":
