@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMdiArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -45,8 +46,8 @@ public:
         Answers.pop_front();
         return a;
     }
-    QStringList OpenFileNames(QWidget*, const TFileDialogSpec&) override { return {}; }
-    QString SaveFileName(QWidget*, const TFileDialogSpec&) override {
+    QStringList OpenFileNames(QWidget*, const TFileDialogRequest&) override { return {}; }
+    QString SaveFileName(QWidget*, const TFileDialogRequest&) override {
         if (SaveAnswers.empty())
             return {};
         QString a = SaveAnswers.front();
@@ -637,6 +638,47 @@ TEST_F(ScenarioTest, PageKeysMoveCaretAndViewTogether) {
     Play(w, "{C-End}{Up}{End}");
     EXPECT_EQ(Form->PositionPanel->text(), "Ln: 100  Col: 9");
     EXPECT_EQ(Form->LnCntPanel->text(), "Lines: 101");
+}
+
+// ---- Scroll bars ----------------------------------------------------------------------------
+
+TEST_F(ScenarioTest, AShortTextShowsNoVerticalBarALongOneDoes) {
+    std::string text;
+    for (int i = 1; i <= 60; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
+    WriteFile(Dir / "short.txt", "Hello\r\n\tTabbed\r\nThird\r\n");
+    WriteFile(Dir / "long.txt", text);
+    // Started with one file on the command line: its window is maximised at once.
+    Form.reset();
+    TStartup s;
+    s.ExeDir = Dir / "bin";
+    s.UserConfigDir = Dir / "user";
+    s.Dialogs = Dialogs;
+    s.Files = {QString::fromStdString((Dir / "short.txt").string())};
+    Form = std::make_unique<TMainForm>(std::move(s));
+    Form->show();
+    QTest::qWait(100);
+    Settle();
+    TMDIChild* shortDoc = Form->ActiveChild();
+    ASSERT_NE(shortDoc, nullptr);
+    EXPECT_TRUE(shortDoc->isMaximized());
+    QScrollBar* bar = shortDoc->Editor1Widget()->verticalScrollBar();
+    EXPECT_FALSE(bar->isVisible());
+
+    Form->OpenFiles({QString::fromStdString((Dir / "long.txt").string())});
+    QTest::qWait(100);
+    Settle();
+    TMDIChild* longDoc = Form->ActiveChild();
+    ASSERT_NE(longDoc, shortDoc);
+    const int rows = longDoc->Editor1().VisibleRows();
+    bar = longDoc->Editor1Widget()->verticalScrollBar();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->minimum(), 1);
+    EXPECT_EQ(bar->maximum(), 61 - (rows - 1));
+    // The thumb follows the view.
+    Play(longDoc->Editor1Widget(), "{C-End}");
+    EXPECT_EQ(bar->value(), 61 - (rows - 1));
+    EXPECT_FALSE(shortDoc->Editor1Widget()->verticalScrollBar()->isVisible());
 }
 
 // ---- Mouse --------------------------------------------------------------------------------
