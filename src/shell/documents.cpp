@@ -130,9 +130,9 @@ void TMainForm::OpenFiles(const QStringList& names) {
 }
 
 void TMainForm::Open1Click() {
-    TUserDialogs::TFileDialogSpec spec;
-    spec.Filters = FileTypes();
-    const QStringList names = Dialogs_->OpenFileNames(this, spec);
+    TUserDialogs::TFileDialogRequest request;
+    request.Filters = FileTypes();
+    const QStringList names = Dialogs_->OpenFileNames(this, request);
     if (names.isEmpty())
         return;
     OpenFiles(names);
@@ -160,15 +160,15 @@ void TMainForm::Save1Click() {
 bool TMainForm::SaveChildAs(TMDIChild& child) {
     TVanTextFileEditor& editor = child.FileEditor1();
     const QString fileName = FromFileName(editor.FileName());
-    TUserDialogs::TFileDialogSpec spec;
-    spec.Title = "Save " + QFileInfo(fileName).fileName() + " As";
-    spec.Filters = FileTypes();
+    TUserDialogs::TFileDialogRequest request;
+    request.Title = "Save " + QFileInfo(fileName).fileName() + " As";
+    request.Filters = FileTypes();
     int n = 0;
     if (IsUntitled(fileName))
         n = NonameNumberOf(child.windowTitle());
     else
-        spec.InitialName = fileName; // the whole name: a shortened path names another file
-    const QString chosen = Dialogs_->SaveFileName(this, spec);
+        request.InitialName = fileName; // the whole name: a shortened path names another file
+    const QString chosen = Dialogs_->SaveFileName(this, request);
     if (chosen.isEmpty())
         return false;
     try {

@@ -46,24 +46,24 @@ TUserDialogs::TAnswer TUserDialogs::AskYesNoCancel(QWidget* parent, const QStrin
     return TAnswer::Cancel;
 }
 
-QStringList TUserDialogs::OpenFileNames(QWidget* parent, const TFileDialogSpec& spec) {
-    QFileDialog dlg(parent, spec.Title, spec.Directory);
+QStringList TUserDialogs::OpenFileNames(QWidget* parent, const TFileDialogRequest& request) {
+    QFileDialog dlg(parent, request.Title, request.Directory);
     dlg.setFileMode(QFileDialog::ExistingFiles);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
-    SetFilters(dlg, spec.Filters);
-    dlg.selectFile(spec.InitialName);
+    SetFilters(dlg, request.Filters);
+    dlg.selectFile(request.InitialName);
     if (dlg.exec() != QDialog::Accepted)
         return {};
     return dlg.selectedFiles();
 }
 
-QString TUserDialogs::SaveFileName(QWidget* parent, const TFileDialogSpec& spec) {
-    QFileDialog dlg(parent, spec.Title, spec.Directory);
+QString TUserDialogs::SaveFileName(QWidget* parent, const TFileDialogRequest& request) {
+    QFileDialog dlg(parent, request.Title, request.Directory);
     dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
-    SetFilters(dlg, spec.Filters);
-    if (!spec.InitialName.isEmpty())
-        dlg.selectFile(spec.InitialName);
+    SetFilters(dlg, request.Filters);
+    if (!request.InitialName.isEmpty())
+        dlg.selectFile(request.InitialName);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
     return dlg.selectedFiles().front();

@@ -14,7 +14,7 @@ class TUserDialogs {
 public:
     enum class TAnswer { Yes, No, Cancel };
 
-    struct TFileDialogSpec {
+    struct TFileDialogRequest {
         QString Title;       // empty: the platform's default title
         QStringList Filters; // "All files (*.*)" etc., the first selected at start
         QString InitialName; // the file-name field
@@ -30,9 +30,9 @@ public:
     // An information box with Yes, No and Cancel; closing the box counts as Cancel.
     virtual TAnswer AskYesNoCancel(QWidget* parent, const QString& title, const QString& message);
     // Open dialog with several files allowed; an empty list means Cancel.
-    virtual QStringList OpenFileNames(QWidget* parent, const TFileDialogSpec& spec);
+    virtual QStringList OpenFileNames(QWidget* parent, const TFileDialogRequest& request);
     // Save dialog that asks before overwriting; an empty name means Cancel.
-    virtual QString SaveFileName(QWidget* parent, const TFileDialogSpec& spec);
+    virtual QString SaveFileName(QWidget* parent, const TFileDialogRequest& request);
 };
 
 } // namespace vantel

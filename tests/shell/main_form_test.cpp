@@ -42,7 +42,7 @@ public:
     std::deque<TAnswer> Answers;
     std::deque<QStringList> OpenAnswers;
     std::deque<QString> SaveAnswers;
-    std::vector<TFileDialogSpec> SaveSpecs, OpenSpecs;
+    std::vector<TFileDialogRequest> SaveSpecs, OpenSpecs;
 
     void Error(QWidget*, const QString& m) override { Errors.push_back(m); }
     void Inform(QWidget*, const QString&, const QString& m) override { Infos.push_back(m); }
@@ -54,16 +54,16 @@ public:
         Answers.pop_front();
         return a;
     }
-    QStringList OpenFileNames(QWidget*, const TFileDialogSpec& spec) override {
-        OpenSpecs.push_back(spec);
+    QStringList OpenFileNames(QWidget*, const TFileDialogRequest& request) override {
+        OpenSpecs.push_back(request);
         if (OpenAnswers.empty())
             return {};
         QStringList a = OpenAnswers.front();
         OpenAnswers.pop_front();
         return a;
     }
-    QString SaveFileName(QWidget*, const TFileDialogSpec& spec) override {
-        SaveSpecs.push_back(spec);
+    QString SaveFileName(QWidget*, const TFileDialogRequest& request) override {
+        SaveSpecs.push_back(request);
         if (SaveAnswers.empty())
             return {};
         QString a = SaveAnswers.front();
