@@ -393,13 +393,17 @@ void TTextReader::NoteLineEnd(TLineEnd Style) {
 }
 
 void TTextReader::EmitPiece(char* S, std::uint16_t Len) {
-    // The sink wants a NUL after the piece; the character there is put back afterwards.
-    const char saved = S[Len];
+    // The sink wants a NUL after the piece; the character there is put back afterwards, also
+    // when the sink raises (the bytes may be the caller's).
+    struct TRestore {
+        char& At;
+        const char Saved;
+        ~TRestore() { At = Saved; }
+    } restore{S[Len], S[Len]};
     S[Len] = '\0';
     if (FOptions.TrimWhiteSpace && Len > 0 && IsBlank(S[Len - 1]))
         FLineTrimmed = true;
     const std::uint16_t code = FSink.AppendLine(S, Len);
-    S[Len] = saved;
     if (code != 0) {
         FLineRefused = true;
         ++FReport.LinesRefused;

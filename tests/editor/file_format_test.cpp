@@ -344,6 +344,22 @@ TEST(FileFormatRead, LongTextsFedInPlaceMatchTheModel) {
     }
 }
 
+TEST(FileFormatRead, ASinkThatRaisesLeavesTheBytesAsTheyWere) {
+    struct TRaisingSink : TLineSink {
+        int Left = 2;
+        std::uint16_t AppendLine(const char*, std::uint16_t) override {
+            if (Left-- == 0)
+                throw std::bad_alloc();
+            return 0;
+        }
+    } sink;
+    const std::string in = "one\ntwo\r\nthree\rfour\n";
+    std::string bytes = in;
+    TTextReader reader(sink, {});
+    EXPECT_THROW(reader.FeedInPlace(bytes.data(), bytes.size()), std::bad_alloc);
+    EXPECT_EQ(bytes, in);
+}
+
 // ---- Reading and writing through the store ----------------------------------------------------
 
 TEST(FileFormatStore, BytesInParagraphsBytesOut) {
