@@ -220,6 +220,9 @@ void TPrintCommands::PrintSetup1Click() {
 }
 
 bool TPrintCommands::RunPrintDialog(QPrinter& printer, bool selectionOffered, TPrintRange& range) {
+    if (OnPrintDialog) {
+        return OnPrintDialog(printer, selectionOffered, range);
+    }
     QPrintDialog dialog(&printer, MainWindow_);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, selectionOffered);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);

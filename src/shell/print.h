@@ -119,6 +119,9 @@ public:
 
     // Shows an error in the application's error box; the platform's message box when not set.
     std::function<void(const QString& message)> OnError;
+    // Answers in place of the modal print dialog when set (a test has no one to click it):
+    // returns false for Cancel, or true with the printer set up and the range chosen.
+    std::function<bool(QPrinter& printer, bool selectionOffered, TPrintRange& range)> OnPrintDialog;
 
 protected:
     // The print dialog, offering the selection range only when `selectionOffered`; no page

@@ -1,6 +1,7 @@
 // The search, print, options, font, help and about commands through the main window.
 #include "editor/custom_editor.h"
 #include "editor/fixed_font.h"
+#include "platform/editor_widget.h"
 #include "shell/about_box.h"
 #include "shell/help_form.h"
 #include "shell/main_form.h"
@@ -297,6 +298,25 @@ TEST_F(DialogsMainFormTest, PrintGoesThroughTheActiveWindow) {
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(text.contains("printed text"));
     EXPECT_TRUE(text.contains("second"));
+    EXPECT_TRUE(Dialogs->Errors.empty());
+}
+
+// Ctrl+P on a text reaches the print command, whose dialog a test answers through the hook.
+TEST_F(DialogsMainFormTest, CtrlPOnTextAsksThePrintDialogHook) {
+    std::vector<bool> offered;
+    Form->PrintCommands->OnPrintDialog = [&](QPrinter&, bool selection, TPrintRange&) {
+        offered.push_back(selection);
+        return false;
+    };
+    TMDIChild& c = NewDoc("some text");
+    c.Editor1Widget()->setFocus();
+    QTest::keyClick(c.Editor1Widget(), Qt::Key_P, Qt::ControlModifier);
+    c.Editor1().SetSelection(1, 1, 1, 5, true);
+    QTest::keyClick(c.Editor1Widget(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(offered, (std::vector<bool>{false, true}));
+    std::int16_t len = 0;
+    EXPECT_EQ(std::string(c.Editor1().GetPara(1, len), 9), "some text");
+    EXPECT_EQ(len, 9);
     EXPECT_TRUE(Dialogs->Errors.empty());
 }
 
