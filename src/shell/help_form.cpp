@@ -320,11 +320,10 @@ QWidget* TdbHelpScrn::MakeGeneralPage() {
                      "It is an MDI application: it holds many files at once, each in an editor "
                      "window of its own. Files dragged as a group from the file manager and "
                      "dropped on the main window each open in an editor window.",
+                     // One label: three lines of their own wrap in the box at odd places.
                      "Vantel's greatest strength is in it's ability to handle text files up to 16 "
-                     "megabytes",
-                     "in size, making it useful for a far greater range of purposes than most "
-                     "editors",
-                     "that suffer from a 32k or 64k limit."},
+                     "megabytes in size, making it useful for a far greater range of purposes "
+                     "than most editors that suffer from a 32k or 64k limit."},
                     "Vantel was written in C++ on the Qt toolkit.");
 }
 

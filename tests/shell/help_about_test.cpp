@@ -57,6 +57,21 @@ TEST_F(HelpScreenTest, OpensAtGeneralWithOneTabPerPage) {
     }
 }
 
+// The paragraph about file sizes flows as one text: as three word-wrapped labels it broke after
+// "up to" and again after "16 megabytes".
+TEST_F(HelpScreenTest, GeneralPageKeepsTheSizeParagraphWhole) {
+    help.ShowOver(main);
+    QGroupBox* box = help.Notebook()->widget(0)->findChild<QGroupBox*>();
+    ASSERT_NE(box, nullptr);
+    int holding = 0;
+    for (const QLabel* l : box->findChildren<QLabel*>()) {
+        if (l->text().contains("16 megabytes in size") && l->text().endsWith("64k limit."))
+            ++holding;
+        EXPECT_LE(l->geometry().right(), box->contentsRect().right()) << l->text().toStdString();
+    }
+    EXPECT_EQ(holding, 1);
+}
+
 TEST_F(HelpScreenTest, TabClickShowsItsPage) {
     help.ShowOver(main);
     help.TabSet()->setCurrentIndex(7);
