@@ -53,6 +53,11 @@ TFontStyles StylesOf(const QFont& f) {
 TMDIChild::TMDIChild(TMainForm& mainForm) : QMdiSubWindow(nullptr), Main_(mainForm) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(mainForm.windowIcon());
+    // The system menu of an MDI child takes Ctrl+W as Close: that key is WordStar's scroll-up,
+    // and closing stays with the File menu's Ctrl+F4.
+    if (QMenu* sys = systemMenu())
+        for (QAction* a : sys->actions())
+            a->setShortcuts({});
 
     Client_ = new QWidget(this);
     Client_->installEventFilter(this);
