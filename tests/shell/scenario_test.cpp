@@ -13,6 +13,8 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMessageBox>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 
@@ -22,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <unistd.h>
 
@@ -115,7 +118,7 @@ void Play(QWidget* w, const std::string& script) {
         {"End", Qt::Key_End},      {"PgUp", Qt::Key_PageUp}, {"PgDn", Qt::Key_PageDown},
         {"Left", Qt::Key_Left},    {"Right", Qt::Key_Right}, {"Up", Qt::Key_Up},
         {"Down", Qt::Key_Down},    {"Esc", Qt::Key_Escape},  {"F3", Qt::Key_F3},
-        {"F4", Qt::Key_F4},
+        {"F4", Qt::Key_F4},        {"F6", Qt::Key_F6},
     };
     for (std::size_t i = 0; i < script.size(); ++i) {
         const char ch = script[i];
@@ -640,6 +643,29 @@ TEST_F(ScenarioTest, PageKeysMoveCaretAndViewTogether) {
     EXPECT_EQ(Form->LnCntPanel->text(), "Lines: 101");
 }
 
+// WordStar's Ctrl+W and Ctrl+Z scroll the text by a line; the caret stays, and so does the window
+// (an MDI child's system menu would take Ctrl+W as Close).
+TEST_F(ScenarioTest, WordStarScrollKeysMoveTheViewNotTheWindow) {
+    std::string text;
+    for (int i = 1; i <= 100; ++i)
+        text += (i > 1 ? "\n" : "") + std::string("line ") + std::to_string(i);
+    TMDIChild& child = Open(text);
+    QPointer<TMDIChild> alive(&child);
+    TVanCustomEditor& e = child.Editor1();
+    e.SetCaretPosition(12, 3);
+    e.SetTopLine(10);
+    Settle();
+    Play(child.Editor1Widget(), "{C-w}");
+    ASSERT_FALSE(alive.isNull()) << "Ctrl+W closed the editor window";
+    EXPECT_EQ(e.TopLineNumber(), 9);
+    EXPECT_EQ(CaretOf(e), (TCaret{12, 3}));
+    Play(child.Editor1Widget(), "{C-z}{C-z}");
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_EQ(e.TopLineNumber(), 11);
+    EXPECT_EQ(CaretOf(e), (TCaret{12, 3}));
+    EXPECT_EQ(Form->Children().size(), 1u);
+}
+
 // ---- Scroll bars ----------------------------------------------------------------------------
 
 TEST_F(ScenarioTest, AShortTextShowsNoVerticalBarALongOneDoes) {
@@ -891,6 +917,124 @@ TEST_F(ScenarioTest, ClosingAModifiedWindowAsksAndSaves) {
     Settle();
     EXPECT_TRUE(Form->Children().empty());
     EXPECT_EQ(ReadFile(Dir / "doc.txt"), "keep\r\nmore\r\n");
+}
+
+// ---- Random sessions ------------------------------------------------------------------------
+
+// Random keys into a split window, both panes taking turns. Whatever the keys did: the status bar
+// tells the truth about the text, undoing everything gives back the file as it was opened, redoing
+// everything gives the text as it was before the undos, and the saved file reloads as that text.
+TEST_F(ScenarioTest, RandomSessionsUndoToTheFileAndSaveWhatTheyShow) {
+    static const char* const kKeys[] = {
+        "a",           "b",        "x",       " ",       ",",           "{Enter}",   "{Enter}",
+        "{Tab}",       "{BS}",     "{BS}",    "{Del}",   "{Del}",       "{Left}",    "{Right}",
+        "{Up}",        "{Down}",   "{Home}",  "{End}",   "{C-Home}",    "{C-End}",   "{S-Left}",
+        "{S-Right*3}", "{S-Down}", "{S-Up}",  "{S-End}", "{C-S-Right}", "{C-Left}",  "{C-Right}",
+        "{PgUp}",      "{PgDn}",   "{Ins}",   "{C-x}",   "{C-c}",       "{C-v}",     "{C-S-Del}",
+        "{S-Del}",     "{S-Ins}",  "{C-Ins}", "{C-z}",   "{C-z}",       "{C-S-z}",   "{C-y}",
+        "{C-t}",       "{C-q}y",   "{C-q}s",  "{C-q}d",  "{C-k}1",      "{C-q}1",    "{C-g}",
+        "{C-h}",       "{C-e}",    "{C-d}",   "{A-BS}",  "{S-A-BS}",    "{C-Enter}", "{C-w}",
+        "{C-r}",
+    };
+    const std::string original = "alpha beta\n\tgamma, delta\n\n    epsilon\nzeta";
+    std::string fileBytes;
+    for (char c : original)
+        fileBytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    fileBytes += "\r\n";
+    std::vector<std::string> messages;
+    TVanEditorWidget::SetErrorHandler([&](const std::string& m) { messages.push_back(m); });
+    // VANTEL_SEED=n replays one session.
+    const unsigned only = getenv("VANTEL_SEED") ? unsigned(atoi(getenv("VANTEL_SEED"))) : 0;
+    for (unsigned seed = only ? only : 1; seed <= (only ? only : 12); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        QGuiApplication::clipboard()->clear();
+        Form->MainController().SetInsertMode(true);
+        Form->MainController().EntryCommands().ResetState();
+        TMDIChild& child = OpenBytes(fileBytes, "random.txt");
+        child.resize(420, 260);
+        Settle();
+        if (seed % 3 == 0) {
+            child.Editor1().SetWordWrap(true);
+            child.Editor1().SetWrapColumn(12);
+        }
+        child.ToggleSplit();
+        Settle();
+        ASSERT_TRUE(child.IsSplit);
+        std::string script;
+        for (int step = 0; step < 120; ++step) {
+            if (step % 30 == 29) {
+                // Change panes now and then, by the mouse as a user would.
+                TVanEditorWidget* other = child.ActiveEditor == &child.Editor1()
+                                              ? child.Editor2Widget()
+                                              : child.Editor1Widget();
+                QTest::mouseClick(other->viewport(), Qt::LeftButton, {}, QPoint(40, 5));
+                Settle();
+                script += "{pane}";
+                continue;
+            }
+            const char* k = kKeys[rng() % std::size(kKeys)];
+            script += k;
+            if (only)
+                fprintf(stderr, "%s", k);
+            TVanEditorWidget* w = child.ActiveEditor == &child.Editor1() ? child.Editor1Widget()
+                                                                         : child.Editor2Widget();
+            Play(w, k);
+            ASSERT_TRUE(messages.empty()) << messages.front() << " after " << script;
+        }
+        SCOPED_TRACE("keys " + script);
+        TVanCustomEditor& e = child.Editor1();
+        const std::string edited = TextOf(e);
+        EXPECT_EQ(TextOf(*child.Editor2()), edited);
+        Form->UpdateButtons();
+        EXPECT_EQ(Form->SizePanel->text(), "Chars: " + QString::number(e.TextLength()));
+        EXPECT_EQ(Form->LnCntPanel->text(), "Lines: " + QString::number(e.LineCount()));
+        std::int32_t chars = 0;
+        for (std::int32_t p = 1; p <= e.ParaCount(); ++p) {
+            std::int16_t len = 0;
+            e.GetPara(p, len);
+            chars += len + (p < e.ParaCount() ? 2 : 0);
+        }
+        EXPECT_EQ(e.TextLength(), chars);
+        for (TVanCustomEditor* v : {&e, child.Editor2()}) {
+            const TCaret c = CaretOf(*v);
+            EXPECT_GE(c.Line, 1);
+            EXPECT_LE(c.Line, v->LineCount());
+            EXPECT_GE(c.Col, 1);
+        }
+
+        // Save, and the file holds what the window shows.
+        Play(child.Editor1Widget(), "{C-s}");
+        EXPECT_FALSE(e.Modified());
+        const std::string saved = ReadFile(Dir / "random.txt");
+
+        int undos = 0;
+        while (e.CanUndo() && undos < 2000) {
+            e.Undo();
+            ++undos;
+        }
+        Settle();
+        EXPECT_EQ(TextOf(e), original);
+        // As many redos as undos: the session may have left changes of its own to redo.
+        for (int i = 0; i < undos && e.CanRedo(); ++i)
+            e.Redo();
+        Settle();
+        EXPECT_EQ(TextOf(e), edited);
+
+        e.SetModified(false);
+        child.close();
+        Settle();
+        ASSERT_TRUE(Form->Children().empty());
+        TMDIChild& again = OpenBytes(saved, "random.txt");
+        EXPECT_EQ(TextOf(again.Editor1()), edited);
+        again.close();
+        Settle();
+    }
+    // Back to the error box the program shows.
+    TVanEditorWidget::SetErrorHandler([](const std::string& m) {
+        QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(),
+                              QString::fromLocal8Bit(m.c_str()));
+    });
 }
 
 } // namespace
