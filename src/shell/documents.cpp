@@ -216,7 +216,9 @@ void TMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!Shown_) {
         Shown_ = true;
-        FormShow();
+        // The show event comes before the window is on the screen; a message about a file
+        // named on the command line would stand alone there, so the files open just after.
+        QMetaObject::invokeMethod(this, &TMainForm::FormShow, Qt::QueuedConnection);
     }
 }
 

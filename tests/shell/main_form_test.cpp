@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -44,8 +45,18 @@ public:
     std::deque<QString> SaveAnswers;
     std::vector<TFileDialogRequest> SaveSpecs, OpenSpecs;
 
-    void Error(QWidget*, const QString& m) override { Errors.push_back(m); }
-    void Inform(QWidget*, const QString&, const QString& m) override { Infos.push_back(m); }
+    std::function<void()> OnMessage; // called as each error or information box would show
+
+    void Error(QWidget*, const QString& m) override {
+        Errors.push_back(m);
+        if (OnMessage)
+            OnMessage();
+    }
+    void Inform(QWidget*, const QString&, const QString& m) override {
+        Infos.push_back(m);
+        if (OnMessage)
+            OnMessage();
+    }
     TAnswer AskYesNoCancel(QWidget*, const QString&, const QString& m) override {
         Questions.push_back(m);
         if (Answers.empty())
@@ -790,6 +801,22 @@ TEST_F(MainFormTest, CommandLineOpensEachNameAndMaximisesALoneWindow) {
     TMainForm& f = Start({Q(p), Q(p)});
     ASSERT_EQ(f.Children().size(), 2u);
     EXPECT_FALSE(f.Children()[0]->isMaximized());
+}
+
+// The messages about command-line files come once the main window is on the screen: shown from
+// within its show event they stood alone, before the window they belong to was mapped.
+TEST_F(MainFormTest, CommandLineMessagesComeAfterTheWindowIsShown) {
+    const fs::path odd = File("odd.txt", std::string("a\0b\r\nc\r\n", 8));
+    std::vector<bool> windowShown;
+    Dialogs->OnMessage = [&] {
+        windowShown.push_back(Form && Form->windowHandle() && Form->windowHandle()->isVisible());
+    };
+    TMainForm& f = Start({Q(Dir / "missing.txt"), Q(odd)});
+    Settle();
+    EXPECT_EQ(Dialogs->Errors.size(), 1u);
+    EXPECT_EQ(Dialogs->Infos.size(), 1u);
+    EXPECT_EQ(windowShown, (std::vector<bool>{true, true}));
+    EXPECT_EQ(f.Children().size(), 2u); // the missing file opens empty, as it did
 }
 
 TEST_F(MainFormTest, TheLoadReportIsShownOnceAndSaveErrorsChangeNothing) {
