@@ -665,34 +665,49 @@ void TMainForm::AppHint(const QString& hint) {
 // ---------------------------------------------------------------------------------------------
 // Edit and window commands
 
+namespace {
+
+// The editor raises what it cannot do (a block too large for the clipboard, a paste that would
+// make a paragraph too long). These commands run from menus, buttons and short-cuts, where
+// nothing may leave a Qt event handler (the program would end), so the error box shows it here.
+template <class F> void Reported(TMainForm& form, F&& command) {
+    try {
+        command();
+    } catch (const std::exception& e) {
+        form.ShowError(e);
+    }
+}
+
+} // namespace
+
 void TMainForm::UndoClick() {
     if (TVanCustomEditor* e = ActiveEditor())
-        e->Undo();
+        Reported(*this, [e] { e->Undo(); });
 }
 
 void TMainForm::RedoClick() {
     if (TVanCustomEditor* e = ActiveEditor())
-        e->Redo();
+        Reported(*this, [e] { e->Redo(); });
 }
 
 void TMainForm::CutClick() {
     if (TVanCustomEditor* e = ActiveEditor())
-        e->CutToClipboard();
+        Reported(*this, [e] { e->CutToClipboard(); });
 }
 
 void TMainForm::CopyClick() {
     if (TVanCustomEditor* e = ActiveEditor())
-        e->CopyToClipboard();
+        Reported(*this, [e] { e->CopyToClipboard(); });
 }
 
 void TMainForm::PasteClick() {
     if (TVanCustomEditor* e = ActiveEditor())
-        e->PasteFromClipboard();
+        Reported(*this, [e] { e->PasteFromClipboard(); });
 }
 
 void TMainForm::Delete1Click() {
     if (SelectionPresent())
-        ActiveEditor()->DeleteSelection();
+        Reported(*this, [this] { ActiveEditor()->DeleteSelection(); });
 }
 
 void TMainForm::SelectAll1Click() {
