@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -917,6 +918,190 @@ TEST_F(ScenarioTest, ClosingAModifiedWindowAsksAndSaves) {
     Settle();
     EXPECT_TRUE(Form->Children().empty());
     EXPECT_EQ(ReadFile(Dir / "doc.txt"), "keep\r\nmore\r\n");
+}
+
+// ---- Refusals and bad files ----------------------------------------------------------------
+
+// Errors met while handling a key reach the user in the error box after the key; the text is as
+// it was.
+class ErrorScenarioTest : public ScenarioTest {
+protected:
+    void SetUp() override {
+        ScenarioTest::SetUp();
+        TVanEditorWidget::SetErrorHandler([this](const std::string& m) { Messages.push_back(m); });
+    }
+    void TearDown() override {
+        TVanEditorWidget::SetErrorHandler([](const std::string& m) {
+            QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(),
+                                  QString::fromLocal8Bit(m.c_str()));
+        });
+        ScenarioTest::TearDown();
+    }
+    // What the user was told, through the editor's error box (keys) or the application's
+    // (menu commands), in order of each kind.
+    std::vector<std::string> Told() const {
+        std::vector<std::string> all = Messages;
+        for (const QString& m : Dialogs->Errors)
+            all.push_back(m.toStdString());
+        return all;
+    }
+    std::vector<std::string> Messages;
+};
+
+TEST_F(ErrorScenarioTest, RefusedEditsSayWhyAndChangeNothing) {
+    struct TCase {
+        const char* Name;
+        const char* Before;
+        TCaret Start;
+        const char* Keys;
+        const char* Message;
+        const char* After; // null: as before
+    };
+    const TCase cases[] = {
+        {"typing into a full paragraph",
+         "0123456789",
+         {1, 5},
+         "x",
+         "Current operation will exceed the maximum paragraph size",
+         nullptr},
+        {"joining into a too long paragraph",
+         "0123456\n6789",
+         {1, 8},
+         "{Del}",
+         "Cannot join paragraphs. New paragraph size exceeds maximum paragraph size",
+         nullptr},
+        {"Backspace joining too long",
+         "0123456\n6789",
+         {2, 1},
+         "{BS}",
+         "Cannot join paragraphs. New paragraph size exceeds maximum paragraph size",
+         nullptr},
+        {"a space tab in a full paragraph",
+         "0123456789",
+         {1, 1},
+         "{Tab}",
+         "Current operation will exceed the maximum paragraph size",
+         nullptr},
+        {"pasting too much into a line",
+         "0123456",
+         {1, 8},
+         "{S-Home}{C-c}{C-v}{C-v}",
+         "Current operation will exceed the maximum paragraph size",
+         "0123456"},
+        // A tab over a block deletes the block first, as a step of its own.
+        {"a space tab over a block in a full paragraph",
+         "0123456789",
+         {1, 1},
+         "{S-Right}{Tab}",
+         "Current operation will exceed the maximum paragraph size",
+         "123456789"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Messages.clear();
+        Dialogs->Errors.clear();
+        QGuiApplication::clipboard()->clear();
+        TMDIChild& child = Open(c.Before);
+        TVanCustomEditor& e = child.Editor1();
+        e.SetParaLengthLimit(10);
+        e.SetCaretPosition(c.Start.Line, c.Start.Col);
+        Settle();
+        Play(child.Editor1Widget(), c.Keys);
+        Settle();
+        if (c.Message) {
+            ASSERT_EQ(Told().size(), 1u);
+            EXPECT_EQ(Told()[0], c.Message);
+        } else {
+            EXPECT_TRUE(Told().empty());
+        }
+        EXPECT_EQ(TextOf(e), c.After ? c.After : c.Before);
+        e.SetModified(false);
+        child.close();
+        Settle();
+    }
+}
+
+TEST_F(ErrorScenarioTest, ABlockTooLargeForTheClipboardIsNeitherCopiedNorCut) {
+    // 65521 bytes: 4 lines of 13102 characters and their line ends of two bytes, and a last
+    // line of 13105.
+    std::string text;
+    for (int i = 0; i < 5; ++i)
+        text += (i ? "\n" : "") + std::string(i < 4 ? 13102 : 13105, char('a' + i));
+    TMDIChild& child = Open(text);
+    TVanCustomEditor& e = child.Editor1();
+    QGuiApplication::clipboard()->setText("kept");
+    e.SetCaretPosition(1, 1);
+    Settle();
+    // Ctrl+C is the Edit menu's Copy: the refusal reaches the error box and the program goes on.
+    Play(child.Editor1Widget(), "{S-Down*4}{S-End}{C-c}");
+    ASSERT_EQ(Told().size(), 1u);
+    EXPECT_EQ(Told()[0], "Region is too large to copy to clipboard (> 64K)");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept");
+    Play(child.Editor1Widget(), "{S-Del}");
+    EXPECT_EQ(Told().size(), 2u);
+    EXPECT_EQ(TextOf(e), text) << "a cut that could not copy deleted the block";
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept");
+    // The speed button and the menu item take the same road.
+    Form->UpdateButtons();
+    ASSERT_TRUE(Form->CopyBtn->isEnabled());
+    QTest::mouseClick(Form->CopyBtn, Qt::LeftButton);
+    EXPECT_EQ(Told().size(), 3u);
+    Form->Cut1->trigger();
+    EXPECT_EQ(Told().size(), 4u);
+    EXPECT_EQ(TextOf(e), text);
+    // One byte less goes.
+    Play(child.Editor1Widget(), "{S-Left}{C-c}");
+    EXPECT_EQ(Told().size(), 4u);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().size(), 65520 - 4);
+}
+
+TEST_F(ErrorScenarioTest, BadFilesGiveAMessageAndNoCrash) {
+    // A file that is not there: the error box names the fault, the window stays, empty.
+    Form->OpenFiles({QString::fromStdString((Dir / "missing.txt").string())});
+    Settle();
+    ASSERT_EQ(Dialogs->Errors.size(), 1u);
+    EXPECT_TRUE(Dialogs->Errors[0].contains("File not found")) << Dialogs->Errors[0].toStdString();
+    ASSERT_EQ(Form->Children().size(), 1u);
+    EXPECT_EQ(Form->Children()[0]->Editor1().TextLength(), 0);
+    Form->Children()[0]->close();
+    Settle();
+
+    // A folder.
+    fs::create_directory(Dir / "folder");
+    Form->OpenFiles({QString::fromStdString((Dir / "folder").string())});
+    Settle();
+    EXPECT_EQ(Dialogs->Errors.size(), 2u);
+    for (TMDIChild* c : Form->Children())
+        c->close();
+    Settle();
+
+    // A binary file: what cannot be kept is told before anything is lost.
+    std::string binary;
+    for (int i = 0; i < 2000; ++i)
+        binary += static_cast<char>((i * 37) & 0xFF);
+    TMDIChild& bin = OpenBytes(binary, "blob.bin");
+    EXPECT_EQ(Dialogs->Errors.size(), 2u);
+    ASSERT_EQ(Dialogs->Infos.size(), 1u);
+    EXPECT_TRUE(Dialogs->Infos[0].contains("NUL")) << Dialogs->Infos[0].toStdString();
+    Play(bin.Editor1Widget(), "{C-End}{PgUp}{S-PgDn}{C-c}x{C-z}");
+    EXPECT_TRUE(Messages.empty());
+    bin.close();
+    Settle();
+
+    // A line longer than a paragraph may be is kept in pieces, and the user is told.
+    TMDIChild& wide = OpenBytes(std::string(40000, 'w') + "\r\n", "wide.txt");
+    ASSERT_EQ(Dialogs->Infos.size(), 2u);
+    EXPECT_TRUE(Dialogs->Infos[1].contains("split")) << Dialogs->Infos[1].toStdString();
+    // The first piece is as long as a paragraph may be: a character more is refused.
+    Dialogs->Errors.clear();
+    Play(wide.Editor1Widget(), "{End}x");
+    ASSERT_EQ(Told().size(), 1u);
+    EXPECT_EQ(Told()[0], "Current operation will exceed the maximum paragraph size");
+    // The caret cannot pass the last column a paragraph may have, so the line's end block
+    // leaves its last character.
+    Play(wide.Editor1Widget(), "{C-Home}{S-End}{C-x}");
+    EXPECT_EQ(Told().size(), 1u);
+    EXPECT_EQ(wide.Editor1().TextLength(), 1 + 2 + (40000 - 32767) + 2);
 }
 
 // ---- Random sessions ------------------------------------------------------------------------
