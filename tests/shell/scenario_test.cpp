@@ -8,13 +8,16 @@
 #include "platform/editor_widget.h"
 #include "shell/main_form.h"
 #include "shell/mdi_child.h"
+#include "shell/search_dialogs.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
