@@ -852,6 +852,7 @@ void TMainForm::CreateDialogs() {
     SearchCommands->OnInform = [this](const QString& message) {
         Dialogs_->Inform(this, "Information", message);
     };
+    SearchCommands->OnError = [this](const QString& message) { Dialogs_->Error(this, message); };
     PrintCommands = std::make_unique<TPrintCommands>(this);
     PrintCommands->OnError = [this](const QString& message) { Dialogs_->Error(this, message); };
     dbAboutBox = std::make_unique<TdbAboutBox>(this);

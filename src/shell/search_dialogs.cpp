@@ -225,6 +225,19 @@ void TSearchCommands::NotFound(const QString& text) {
     Inform("Search string '" + text + "' not found");
 }
 
+template <class F> void TSearchCommands::Reported(F&& command) {
+    try {
+        command();
+    } catch (const std::exception& e) {
+        const QString message = QString::fromLocal8Bit(e.what());
+        if (OnError) {
+            OnError(message);
+        } else {
+            QMessageBox::critical(MainWindow_, "Error", message, QMessageBox::Ok);
+        }
+    }
+}
+
 void TSearchCommands::FindDialog1Find(QDialog* sender) {
     const bool fromFind = sender == FindDialog_.get();
     QString text;
@@ -239,9 +252,11 @@ void TSearchCommands::FindDialog1Find(QDialog* sender) {
     }
     if (std::unique_ptr<TSearchTarget> target = Target_ ? Target_() : nullptr) {
         const std::optional<std::string> bytes = SearchBytes(text);
-        if (!bytes || !target->Search(*bytes, SearchOptions_)) {
-            NotFound(text);
-        }
+        Reported([&] {
+            if (!bytes || !target->Search(*bytes, SearchOptions_)) {
+                NotFound(text);
+            }
+        });
     }
     if (!fromFind) {
         FindDialog_->SetFindText(text);
@@ -271,9 +286,11 @@ void TSearchCommands::ReplaceDialog1Replace(bool all) {
         Inform("The replacement text holds characters a text file cannot store");
         return;
     }
-    if (target->Replace(*find, *replacement, SearchOptions_) == -1) {
-        NotFound(text);
-    }
+    Reported([&] {
+        if (target->Replace(*find, *replacement, SearchOptions_) == -1) {
+            NotFound(text);
+        }
+    });
 }
 
 void TSearchCommands::FindNext1Click() {
@@ -285,9 +302,11 @@ void TSearchCommands::FindNext1Click() {
     }
     const QString text = FindDialog_->FindText();
     const std::optional<std::string> bytes = SearchBytes(text);
-    if (!bytes || !target->Search(*bytes, SearchOptions_)) {
-        NotFound(text);
-    }
+    Reported([&] {
+        if (!bytes || !target->Search(*bytes, SearchOptions_)) {
+            NotFound(text);
+        }
+    });
 }
 
 void TSearchCommands::Gotoline1Click() {

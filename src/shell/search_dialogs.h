@@ -138,6 +138,8 @@ public:
     std::function<void()> OnSearchDone;
     // Shows the information box; the platform's message box when not set.
     std::function<void(const QString& message)> OnInform;
+    // Shows what the editor refused in the error box; the platform's message box when not set.
+    std::function<void(const QString& message)> OnError;
 
 protected:
     // The information box with an OK button.
@@ -148,6 +150,9 @@ protected:
 
 private:
     void NotFound(const QString& text);
+    // Runs a search or replace on the editor; what it raises goes to the error box, since
+    // nothing may leave the dialog's button or the short-cut that started it.
+    template <class F> void Reported(F&& command);
     void PlaceAndShow(QDialog& dialog);
 
     QWidget* MainWindow_;

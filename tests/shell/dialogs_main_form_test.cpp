@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -285,6 +286,23 @@ TEST_F(DialogsMainFormTest, FindAndFindNextThroughTheMenus) {
     EXPECT_EQ(c1, 12);
     Form->Findnext1->trigger();
     EXPECT_EQ(Dialogs->Infos, std::vector<QString>{"Search string 'alpha' not found"});
+}
+
+// What the editor refuses in a search or replace (here a paragraph grown beyond its limit) is
+// shown in the error box; raised through the dialog's button it ended the program.
+TEST_F(DialogsMainFormTest, AReplaceTheEditorRefusesIsReported) {
+    const std::string line(10000, 'a');
+    TMDIChild& c = NewDoc(line.c_str());
+    Form->Replace1Click();
+    TReplaceDialog* d = Form->SearchCommands->ReplaceDialog();
+    d->FindEdit->setText("a");
+    d->ReplaceEdit->setText("aaaa");
+    QTest::mouseClick(d->ReplaceAllBtn, Qt::LeftButton);
+    ASSERT_EQ(Dialogs->Errors.size(), 1u);
+    EXPECT_TRUE(Dialogs->Errors[0].contains("paragraph")) << Dialogs->Errors[0].toStdString();
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_GE(c.Editor1().TextLength(), 10000);
+    d->close();
 }
 
 TEST_F(DialogsMainFormTest, PrintGoesThroughTheActiveWindow) {
