@@ -478,6 +478,71 @@ const TKeyCase kKeyCases[] = {
      "{C-Right}X",
      "alpha, Xbeta",
      {1, 9}},
+    // More deletions and groups.
+    {"Ctrl+T on a comma deletes only the comma",
+     "alpha, beta",
+     {1, 6},
+     "{C-t}",
+     "alpha beta",
+     {1, 6}},
+    {"Ctrl+T at a line end joins", "ab\ncd", {1, 3}, "{C-t}", "abcd", {1, 3}},
+    {"Ctrl+Y is one undo step", "ab\ncd\nef", {2, 1}, "{C-y}{C-z}", "ab\ncd\nef", {2, 1}},
+    {"a multi-line paste is one undo step",
+     "ab\ncd",
+     {1, 1},
+     "{S-Down}{S-End}{C-c}{C-End}{C-v}{C-z}",
+     "ab\ncd",
+     {3, 1}},
+    {"paste in overwrite mode inserts",
+     "abc\nxyz",
+     {1, 1},
+     "{S-Right}{C-c}{Down}{Home}{Ins}{C-v}",
+     "abc\naxyz",
+     {2, 2}},
+    {"Backspace in overwrite mode deletes", "abc", {1, 3}, "{Ins}{BS}", "ac", {1, 2}},
+    {"redo a typed-over block", "hello", {1, 1}, "{S-Right*5}X{C-z}{C-S-z}", "X", {1, 2}},
+    // Word wrap at column 10: lines are display lines, End stops before a wrapped line's last
+    // character, Ctrl+Y takes the display line.
+    {"End on a wrapped line",
+     "aaaa bbbb cccc dddd",
+     {1, 1},
+     "{End}X",
+     "aaaa bbbbX cccc dddd",
+     {1, 11},
+     [](TMainForm&, TVanCustomEditor& e) {
+         e.SetWordWrap(true);
+         e.SetWrapColumn(10);
+     }},
+    {"Down moves by display lines",
+     "aaaa bbbb cccc dddd",
+     {1, 2},
+     "{Down}X",
+     "aaaa bbbb cXccc dddd",
+     {2, 3},
+     [](TMainForm&, TVanCustomEditor& e) {
+         e.SetWordWrap(true);
+         e.SetWrapColumn(10);
+     }},
+    {"Ctrl+Y deletes a display line",
+     "aaaa bbbb cccc dddd\nx",
+     {1, 1},
+     "{C-y}",
+     "cccc dddd\nx",
+     {1, 1},
+     [](TMainForm&, TVanCustomEditor& e) {
+         e.SetWordWrap(true);
+         e.SetWrapColumn(10);
+     }},
+    {"typing wraps the line",
+     "aaaa bbbb",
+     {1, 10},
+     " cc",
+     "aaaa bbbb cc",
+     {2, 3},
+     [](TMainForm&, TVanCustomEditor& e) {
+         e.SetWordWrap(true);
+         e.SetWrapColumn(10);
+     }},
 };
 
 TEST_F(ScenarioTest, KeysGiveTheTextAndCaret) {
