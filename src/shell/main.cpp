@@ -1,3 +1,4 @@
+#include "shell/application.h"
 #include "shell/main_form.h"
 
 #include <QApplication>
@@ -6,7 +7,7 @@
 #include <filesystem>
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
+    vantel::TVanApplication app(argc, argv);
     // The title the program is known by, shown also while its window is minimised.
     QApplication::setApplicationName("Vantel");
 
@@ -17,6 +18,7 @@ int main(int argc, char* argv[]) {
         startup.Files << args[i];
 
     vantel::TMainForm mainForm(std::move(startup));
+    app.SetErrorHandler([&mainForm](const std::exception& e) { mainForm.ShowError(e); });
     mainForm.show();
     return app.exec();
 }

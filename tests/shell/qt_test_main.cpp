@@ -1,3 +1,5 @@
+#include "shell/application.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -5,7 +7,7 @@
 // lets them paint and receive events without a display.
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
+    vantel::TVanApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
