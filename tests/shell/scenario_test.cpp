@@ -849,6 +849,60 @@ TEST_F(ScenarioTest, MouseClicksDragsAndDoubleClicks) {
     }
 }
 
+TEST_F(ScenarioTest, MarginSelectsLinesAndDraggingOutScrolls) {
+    std::string text;
+    for (int i = 1; i <= 60; ++i)
+        text += (i > 1 ? "\n" : "") + std::string("line ") + std::to_string(i);
+    TMDIChild& child = Open(text);
+    TVanCustomEditor& e = child.Editor1();
+    auto* w = child.Editor1Widget();
+    QWidget* vp = w->viewport();
+    const int lh = e.CellHeight(), lm = e.LeftMargin();
+    ASSERT_GT(lm, 1) << "the pane shows no left margin";
+    auto margin = [&](int row) { return QPoint(lm / 2, (row - 1) * lh + lh / 2); };
+    std::int32_t bl = 0, el = 0;
+    std::int16_t bc = 0, ec = 0;
+
+    // Press on line 5 in the margin and drag up to line 3: lines 3 and 4 with their ends.
+    QTest::mouseMove(vp, margin(5));
+    QTest::mousePress(vp, Qt::LeftButton, {}, margin(5));
+    QTest::mouseMove(vp, margin(4));
+    QTest::mouseMove(vp, margin(3));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, margin(3));
+    Settle();
+    ASSERT_TRUE(e.GetSelection(bl, bc, el, ec));
+    EXPECT_EQ((TCaret{bl, bc}), (TCaret{3, 1}));
+    EXPECT_EQ((TCaret{el, ec}), (TCaret{5, 1}));
+    EXPECT_EQ(CaretOf(e), (TCaret{3, 1}));
+
+    // A double click in the margin: the paragraph without its line end.
+    QTest::mouseMove(vp, margin(2));
+    QTest::mouseDClick(vp, Qt::LeftButton, {}, margin(2));
+    Settle();
+    ASSERT_TRUE(e.GetSelection(bl, bc, el, ec));
+    EXPECT_EQ((TCaret{bl, bc}), (TCaret{2, 1}));
+    EXPECT_EQ((TCaret{el, ec}), (TCaret{2, 7}));
+
+    // Held below the window the view scrolls on, the block following, until the button is up.
+    const QPoint inText(lm + 3 * e.CellWidth(), lh / 2);
+    QTest::mouseMove(vp, inText);
+    QTest::mousePress(vp, Qt::LeftButton, {}, inText);
+    const QPoint below(inText.x(), vp->height() + 10);
+    QTest::mouseMove(vp, below);
+    QTest::qWait(20 * TVanEditorWidget::kDragRepeatMs);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, below);
+    Settle();
+    const std::int32_t top = e.TopLineNumber();
+    EXPECT_GT(top, 5) << "the view did not follow the mouse below the window";
+    ASSERT_TRUE(e.GetSelection(bl, bc, el, ec));
+    EXPECT_EQ((TCaret{bl, bc}), (TCaret{1, 4}));
+    EXPECT_EQ(el, CaretOf(e).Line);
+    EXPECT_GE(el, top + e.VisibleRows() - 1);
+    // Released: nothing moves any more.
+    QTest::qWait(5 * TVanEditorWidget::kDragRepeatMs);
+    EXPECT_EQ(e.TopLineNumber(), top);
+}
+
 // ---- Split window -------------------------------------------------------------------------
 
 TEST_F(ScenarioTest, TypingInOnePaneShowsInTheOther) {
