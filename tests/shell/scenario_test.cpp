@@ -960,6 +960,28 @@ TEST_F(ScenarioTest, TypingInOnePaneShowsInTheOther) {
     EXPECT_EQ(TextOf(child.Editor1()), "first!!\nsecond\nthird");
 }
 
+// The insert mode follows the user from window to window (one controller for all editors), and
+// F6 goes to the next window.
+TEST_F(ScenarioTest, OverwriteModeCarriesToTheNextWindow) {
+    TMDIChild& a = Open("aaaa", "a.txt");
+    TMDIChild& b = Open("bbbb", "b.txt");
+    ASSERT_EQ(Form->ActiveChild(), &b);
+    Play(b.Editor1Widget(), "{Ins}");
+    EXPECT_EQ(Form->ModePanel->text(), "Overwrite");
+    Play(b.Editor1Widget(), "{F6}");
+    ASSERT_EQ(Form->ActiveChild(), &a);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_EQ(focus, a.Editor1Widget());
+    Play(focus, "XY");
+    EXPECT_EQ(TextOf(a.Editor1()), "XYaa");
+    EXPECT_EQ(Form->ModePanel->text(), "Overwrite");
+    Play(focus, "{Ins}{F6}");
+    ASSERT_EQ(Form->ActiveChild(), &b);
+    Play(QApplication::focusWidget(), "Z");
+    EXPECT_EQ(TextOf(b.Editor1()), "Zbbbb");
+    EXPECT_EQ(Form->ModePanel->text(), "Insert");
+}
+
 // ---- Files --------------------------------------------------------------------------------
 
 TEST_F(ScenarioTest, TypedTextIsSavedWithLineEnds) {
@@ -1023,6 +1045,30 @@ TEST_F(ScenarioTest, EditingAnLfFileKeepsLf) {
     Play(w, "{C-End}gamma{Enter}{C-Home}{End}{Del}");
     Play(w, "{C-s}");
     EXPECT_EQ(ReadFile(Dir / "lf2.txt"), "alphabeta\ngamma\n");
+}
+
+TEST_F(ScenarioTest, AFailedSaveSaysWhyAndKeepsEverything) {
+    TMDIChild& child = Open("keep");
+    QWidget* w = child.Editor1Widget();
+    Play(w, "{C-End}more");
+    const QString caption = child.windowTitle();
+    // Save As into a folder that does not exist, then onto a folder.
+    for (const fs::path& target : {Dir / "no" / "such" / "x.txt", Dir}) {
+        SCOPED_TRACE(target.string());
+        Dialogs->Errors.clear();
+        Dialogs->SaveAnswers.push_back(QString::fromStdString(target.string()));
+        Form->SaveAs1Click();
+        Settle();
+        ASSERT_EQ(Dialogs->Errors.size(), 1u);
+        EXPECT_TRUE(child.Editor1().Modified());
+        EXPECT_EQ(child.windowTitle(), caption);
+        EXPECT_EQ(Form->ModPanel->text(), "Modified");
+    }
+    EXPECT_EQ(ReadFile(Dir / "doc.txt"), "keep\r\n");
+    // The document is still whole and saves where it came from.
+    Play(w, "{C-s}");
+    EXPECT_EQ(ReadFile(Dir / "doc.txt"), "keep\r\nmore\r\n");
+    EXPECT_FALSE(child.Editor1().Modified());
 }
 
 TEST_F(ScenarioTest, ClosingAModifiedWindowAsksAndSaves) {
