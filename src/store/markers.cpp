@@ -3,14 +3,19 @@
 
 #include "store/para_list.h"
 
+#include <algorithm>
+
 namespace vantel {
 
 namespace {
 
 constexpr TParaPos Cleared{0, 0};
 
+// A stored position may lie beyond its paragraph's end (a bookmark set at a column past the
+// line), so a shift can take it past what 16 bits hold; it stops at the last position there is
+// instead of turning negative.
 std::int16_t Pos16(std::int32_t Value) {
-    return static_cast<std::int16_t>(Value);
+    return static_cast<std::int16_t>(std::min<std::int32_t>(Value, 32767));
 }
 
 } // namespace

@@ -44,6 +44,10 @@ INSTANTIATE_TEST_SUITE_P(
             "InsertAfterMark", {3, 5}, RULE(TParaList::AdjustPosCharsInserted(P, 3, 6, 2)), {3, 5}},
         RuleCase{
             "InsertOtherPara", {3, 5}, RULE(TParaList::AdjustPosCharsInserted(P, 2, 1, 2)), {3, 5}},
+        RuleCase{"InsertBeforeAFarMarkStopsAtTheLastPosition",
+                 {3, 32760},
+                 RULE(TParaList::AdjustPosCharsInserted(P, 3, 1, 10)),
+                 {3, 32767}},
         RuleCase{
             "DeleteOverMark", {3, 5}, RULE(TParaList::ClearMarkCharsDeleted(P, 3, 4, 2)), {0, 0}},
         RuleCase{
@@ -64,6 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"JoinLaterPara", {6, 1}, RULE(TParaList::AdjustPosParasJoined(P, 3, 7)), {5, 1}},
         RuleCase{
             "JoinLeavesJoinedPara", {3, 2}, RULE(TParaList::AdjustPosParasJoined(P, 3, 7)), {3, 2}},
+        RuleCase{"JoinOfAFarMarkStopsAtTheLastPosition",
+                 {4, 32700},
+                 RULE(TParaList::AdjustPosParasJoined(P, 3, 101)),
+                 {3, 32767}},
         RuleCase{
             "ParaDeletedClearsMark", {3, 5}, RULE(TParaList::ClearMarkParaDeleted(P, 3)), {0, 0}},
         RuleCase{"EarlierParaDeleted", {3, 5}, RULE(TParaList::ClearMarkParaDeleted(P, 1)), {2, 5}},
@@ -102,6 +110,9 @@ TEST(Markers, SetMarkerAtLineUsesTheWrappedLine) {
     Fill(L, {"first", "aaaa bbbb cccc"}); // paragraph 2 wraps as "aaaa bbbb " + "cccc"
     L.SetMarkerAtLine(4, 3, 3);
     EXPECT_EQ(L.Markers[4], (TParaPos{2, 13}));
+    // A column far past the line: the position stays in 16 bits.
+    L.SetMarkerAtLine(5, 3, 32767);
+    EXPECT_EQ(L.Markers[5], (TParaPos{2, 32767}));
 }
 
 // Through the operations: bookmarks follow each change, the view hears of it once, and a split
