@@ -1326,6 +1326,48 @@ TEST_F(ScenarioTest, RandomSessionsUndoToTheFileAndSaveWhatTheyShow) {
                 script += "{pane}";
                 continue;
             }
+            TVanEditorWidget* pane = child.ActiveEditor == &child.Editor1() ? child.Editor1Widget()
+                                                                            : child.Editor2Widget();
+            const unsigned r = rng() % 100;
+            if (r < 8) {
+                // A click or a drag somewhere in the pane, inside or past the text.
+                const QSize vs = pane->viewport()->size();
+                const QPoint p1(int(rng() % unsigned(vs.width())),
+                                int(rng() % unsigned(vs.height())));
+                if (r < 5) {
+                    QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, p1);
+                    script += "{click}";
+                } else {
+                    const QPoint p2(int(rng() % unsigned(vs.width())),
+                                    int(rng() % unsigned(vs.height())));
+                    QTest::mousePress(pane->viewport(), Qt::LeftButton, {}, p1);
+                    QTest::mouseMove(pane->viewport(), p2);
+                    QTest::mouseRelease(pane->viewport(), Qt::LeftButton, {}, p2);
+                    script += "{drag}";
+                }
+                Settle();
+                continue;
+            }
+            if (r < 10) {
+                // The window resized, which re-lays the panes (and re-wraps at the window).
+                child.resize(200 + int(rng() % 400), 120 + int(rng() % 300));
+                if (child.Editor1().WordWrap())
+                    child.Editor1().SetWrapColumn(std::int16_t(6 + rng() % 30));
+                Settle();
+                script += "{resize}";
+                continue;
+            }
+            if (r < 11) {
+                // Unsplit and split again: the top pane leaves the text and joins it anew.
+                child.ToggleSplit();
+                Settle();
+                child.ToggleSplit();
+                Settle();
+                child.Editor1Widget()->setFocus();
+                Settle();
+                script += "{resplit}";
+                continue;
+            }
             const char* k = kKeys[rng() % std::size(kKeys)];
             script += k;
             if (only)
