@@ -1071,6 +1071,28 @@ TEST_F(ScenarioTest, AFailedSaveSaysWhyAndKeepsEverything) {
     EXPECT_FALSE(child.Editor1().Modified());
 }
 
+// Exit asks each modified window by its own caption; Yes saves that window's document and No
+// leaves it; the program ends once every window has agreed.
+TEST_F(ScenarioTest, ExitAsksEveryModifiedWindow) {
+    TMDIChild& a = Open("one", "a.txt");
+    Play(a.Editor1Widget(), "{C-End}A");
+    TMDIChild& b = Open("two", "b.txt");
+    Play(b.Editor1Widget(), "{C-End}B");
+    Dialogs->Answers = {TUserDialogs::TAnswer::Yes, TUserDialogs::TAnswer::Cancel};
+    Play(b.Editor1Widget(), "{A-x}");
+    ASSERT_EQ(Dialogs->Questions.size(), 2u);
+    EXPECT_TRUE(Dialogs->Questions[0].contains("a.txt has changed"));
+    EXPECT_TRUE(Dialogs->Questions[1].contains("b.txt has changed"));
+    EXPECT_TRUE(Form->isVisible()) << "a Cancel stops the program from closing";
+    EXPECT_EQ(ReadFile(Dir / "a.txt"), "one\r\nA\r\n");
+    EXPECT_EQ(ReadFile(Dir / "b.txt"), "two\r\n");
+    Dialogs->Answers = {TUserDialogs::TAnswer::No};
+    Play(b.Editor1Widget(), "{A-x}");
+    EXPECT_EQ(Dialogs->Questions.size(), 3u) << "the saved window is not asked again";
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_EQ(ReadFile(Dir / "b.txt"), "two\r\n");
+}
+
 TEST_F(ScenarioTest, ClosingAModifiedWindowAsksAndSaves) {
     TMDIChild& child = Open("keep");
     QWidget* w = child.Editor1Widget();
