@@ -661,6 +661,18 @@ TEST_F(ScenarioTest, PastingTextFromAnotherProgram) {
     EXPECT_EQ(TextOf(e), "ab");
 }
 
+TEST_F(ScenarioTest, CharactersOutsideTheSetAreNotTyped) {
+    TMDIChild& child = Open("");
+    QWidget* w = child.Editor1Widget();
+    QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString::fromUtf8("\u20ac"), {});
+    QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString::fromUtf8("\u2713"), {});
+    QTest::sendKeyEvent(QTest::Click, w, Qt::Key_E, QString::fromUtf8("\u00e9"), {});
+    // AltGr arrives as Ctrl+Alt with the character it makes.
+    QTest::sendKeyEvent(QTest::Click, w, Qt::Key_Q, "@", Qt::ControlModifier | Qt::AltModifier);
+    Settle();
+    EXPECT_EQ(TextOf(child.Editor1()), "\x80\xe9@");
+}
+
 // ---- Pages --------------------------------------------------------------------------------
 
 TEST_F(ScenarioTest, PageKeysMoveCaretAndViewTogether) {
