@@ -994,6 +994,21 @@ TEST_F(ScenarioTest, OverwriteModeCarriesToTheNextWindow) {
     EXPECT_EQ(Form->ModePanel->text(), "Insert");
 }
 
+// Closing a window hands the keys to the window that comes to the front.
+TEST_F(ScenarioTest, AfterClosingAWindowTheNextOneTakesTheKeys) {
+    TMDIChild& a = Open("one", "a.txt");
+    TMDIChild& b = Open("two", "b.txt");
+    Play(b.Editor1Widget(), "{C-F4}");
+    Settle();
+    ASSERT_EQ(Form->Children().size(), 1u);
+    ASSERT_EQ(Form->ActiveChild(), &a);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_EQ(focus, a.Editor1Widget());
+    Play(focus, "X");
+    EXPECT_EQ(TextOf(a.Editor1()), "Xone");
+    EXPECT_EQ(Form->PositionPanel->text(), "Ln: 1  Col: 2");
+}
+
 // ---- Files --------------------------------------------------------------------------------
 
 TEST_F(ScenarioTest, TypedTextIsSavedWithLineEnds) {
