@@ -1321,6 +1321,41 @@ TEST_F(ErrorScenarioTest, BadFilesGiveAMessageAndNoCrash) {
     EXPECT_EQ(wide.Editor1().TextLength(), 1 + 2 + (40000 - 32767) + 2);
 }
 
+// More changes than the undo buffer holds: the oldest are forgotten, what remains undoes and
+// redoes cleanly.
+TEST_F(ScenarioTest, ALongSessionOutgrowsTheUndoBufferCleanly) {
+    TMDIChild& child = Open("start");
+    TVanCustomEditor& e = child.Editor1();
+    QWidget* w = child.Editor1Widget();
+    std::string big;
+    for (int i = 0; i < 300; ++i)
+        big += "pasted line " + std::to_string(i) + "\n";
+    QGuiApplication::clipboard()->setText(QString::fromStdString(big));
+    Play(w, "{C-End}");
+    for (int i = 0; i < 6; ++i)
+        Play(w, "{C-v}x{Enter}{C-Home}{S-Down*3}{Del}{C-End}");
+    const std::string edited = TextOf(e);
+    int undos = 0;
+    while (e.CanUndo() && undos < 5000) {
+        e.Undo();
+        ++undos;
+    }
+    Settle();
+    EXPECT_GT(undos, 0);
+    const std::string oldest = TextOf(e);
+    EXPECT_NE(oldest, edited);
+    for (int i = 0; i < undos; ++i)
+        e.Redo();
+    Settle();
+    EXPECT_EQ(TextOf(e), edited);
+    EXPECT_FALSE(e.CanRedo());
+    for (int i = 0; i < undos; ++i)
+        e.Undo();
+    Settle();
+    EXPECT_EQ(TextOf(e), oldest);
+    EXPECT_TRUE(e.Modified()) << "changes were forgotten, the text is not the file's";
+}
+
 // ---- Random sessions ------------------------------------------------------------------------
 
 // Random keys into a split window, both panes taking turns. Whatever the keys did: the status bar
