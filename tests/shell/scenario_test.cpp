@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -786,6 +787,45 @@ TEST_F(ScenarioTest, AShortTextShowsNoVerticalBarALongOneDoes) {
     Play(longDoc->Editor1Widget(), "{C-End}");
     EXPECT_EQ(bar->value(), 61 - (rows - 1));
     EXPECT_FALSE(shortDoc->Editor1Widget()->verticalScrollBar()->isVisible());
+}
+
+// The bars move the view by lines, pages and the thumb; the caret stays where it is in the text.
+TEST_F(ScenarioTest, ScrollBarsMoveTheViewNotTheCaret) {
+    std::string text;
+    for (int i = 1; i <= 100; ++i)
+        text += (i > 1 ? "\n" : "") + std::string("line ") + std::to_string(i);
+    TMDIChild& child = Open(text);
+    TVanCustomEditor& e = child.Editor1();
+    QScrollBar* v = child.Editor1Widget()->verticalScrollBar();
+    const int rows = e.VisibleRows();
+    e.SetCaretPosition(2, 3);
+    Settle();
+    v->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    Settle();
+    EXPECT_EQ(e.TopLineNumber(), 2);
+    v->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    Settle();
+    EXPECT_EQ(e.TopLineNumber(), 2 + rows);
+    v->triggerAction(QAbstractSlider::SliderPageStepSub);
+    v->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    Settle();
+    EXPECT_EQ(e.TopLineNumber(), 1);
+    v->setSliderPosition(v->maximum());
+    Settle();
+    EXPECT_EQ(e.TopLineNumber(), 101 - (rows - 1));
+    EXPECT_EQ(CaretOf(e), (TCaret{2, 3}));
+    // A key brings the caret back into view.
+    Play(child.Editor1Widget(), "X");
+    EXPECT_EQ(e.TopLineNumber(), 2);
+    EXPECT_EQ(TextOf(e).substr(0, 16), "line 1\nliXne 2\nl");
+    // The wheel scrolls too.
+    QWheelEvent wheel(QPointF(50, 50),
+                      child.Editor1Widget()->viewport()->mapToGlobal(QPoint(50, 50)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(child.Editor1Widget()->viewport(), &wheel);
+    Settle();
+    EXPECT_GT(e.TopLineNumber(), 2);
+    EXPECT_EQ(CaretOf(e), (TCaret{2, 4}));
 }
 
 // ---- Mouse --------------------------------------------------------------------------------
