@@ -890,6 +890,13 @@ TEST_F(ScenarioTest, MouseClicksDragsAndDoubleClicks) {
     EXPECT_EQ((TCaret{bl, bc}), (TCaret{1, 1}));
     EXPECT_EQ((TCaret{el, ec}), (TCaret{1, 5}));
 
+    // Shift+double click below the block: the block runs on to the end of the clicked word.
+    QTest::mouseDClick(vp, Qt::LeftButton, Qt::ShiftModifier, left(2, 9));
+    Settle();
+    ASSERT_TRUE(e.GetSelection(bl, bc, el, ec));
+    EXPECT_EQ((TCaret{bl, bc}), (TCaret{1, 1}));
+    EXPECT_EQ((TCaret{el, ec}), (TCaret{2, 12}));
+
     // A click in the left margin selects the line with its line end.
     if (lm > 0) {
         QTest::mouseMove(vp, QPoint(lm / 2, lh + lh / 2));
