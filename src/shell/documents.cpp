@@ -104,7 +104,7 @@ void TMainForm::ReleaseNonameNumber(const QString& caption) {
         NonameNumbers.reset(static_cast<std::size_t>(n));
 }
 
-void TMainForm::OpenFiles(const QStringList& names) {
+void TMainForm::OpenFiles(const QStringList& names, bool CreateMissing) {
     for (const QString& name : names) {
         bool found = false;
         for (TMDIChild* child : Children()) {
@@ -120,7 +120,7 @@ void TMainForm::OpenFiles(const QStringList& names) {
         if (found)
             continue;
         try {
-            OpenEditorWindow(name, false);
+            OpenEditorWindow(name, CreateMissing && !QFileInfo::exists(name));
         } catch (const std::exception& e) {
             // The window made for the file stays; the files after it are not opened.
             ShowError(e);
@@ -135,7 +135,7 @@ void TMainForm::Open1Click() {
     const QStringList names = Dialogs_->OpenFileNames(this, request);
     if (names.isEmpty())
         return;
-    OpenFiles(names);
+    OpenFiles(names, true);
 }
 
 bool TMainForm::SaveChild(TMDIChild& child) {

@@ -999,6 +999,20 @@ bool TMainForm::event(QEvent* e) {
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
     switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        // The multi-document area takes Ctrl+Tab for switching windows before the focused
+        // widget sees it; in an editor it is the tab command of the key tables (the next window
+        // is F6), so the editor gets it straight away.
+        auto* key = static_cast<QKeyEvent*>(e);
+        auto* pane = qobject_cast<TVanEditorWidget*>(watched);
+        if (pane && (key->modifiers() & Qt::ControlModifier) &&
+            (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+            static_cast<QObject*>(pane)->event(e);
+            return true;
+        }
+        break;
+    }
     case QEvent::ShortcutOverride: {
         // In an editor pane every key a menu item carries is claimed, so that it arrives at the
         // pane as a key press and the pane's filter offers it (OfferShortCut). Elsewhere Qt's

@@ -97,7 +97,9 @@ public:
     TMDIChild* OpenEditorWindow(const QString& Name, bool IsNew);
     // Open the files as the Open command does: a name already shown by a window brings that
     // window to the front; the others open. Stops at the first file that fails to load.
-    void OpenFiles(const QStringList& names);
+    // With CreateMissing (the Open dialog, which has asked), a name no file has yet opens as a
+    // new, empty document under that name; saving it creates the file.
+    void OpenFiles(const QStringList& names, bool CreateMissing = false);
     void ReleaseNonameNumber(const QString& caption);
     bool NonameInUse(int n) const { return NonameNumbers[static_cast<std::size_t>(n)]; }
     // Saves the window's document (Save As for an untitled one). False when it was not saved.

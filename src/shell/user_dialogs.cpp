@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace vantel {
@@ -23,6 +24,34 @@ void SetFilters(QFileDialog& dlg, const QStringList& filters) {
     if (!f.isEmpty())
         dlg.selectNameFilter(f.front());
 }
+
+// The open dialog lets the user type the name of a file that does not exist yet and offers to
+// create it, instead of refusing the name.
+class TOpenDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const QStringList names = selectedFiles();
+        QStringList missing;
+        for (const QString& name : names)
+            if (!QFileInfo::exists(name))
+                missing << name;
+        if (missing.isEmpty() || names.isEmpty()) {
+            QFileDialog::accept();
+            return;
+        }
+        for (const QString& name : missing) {
+            const auto b = QMessageBox::question(
+                this, windowTitle(),
+                name + "\nThis file does not exist.\nDo you want to create it?",
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+            if (b != QMessageBox::Yes)
+                return; // the dialog stays open for another choice
+        }
+        QDialog::accept();
+    }
+};
 
 } // namespace
 
@@ -47,7 +76,9 @@ TUserDialogs::TAnswer TUserDialogs::AskYesNoCancel(QWidget* parent, const QStrin
 }
 
 QStringList TUserDialogs::OpenFileNames(QWidget* parent, const TFileDialogRequest& request) {
-    QFileDialog dlg(parent, request.Title, request.Directory);
+    TOpenDialog dlg(parent, request.Title, request.Directory);
+    // Our own dialog, so that a typed name of a missing file reaches the question above.
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setFileMode(QFileDialog::ExistingFiles);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     SetFilters(dlg, request.Filters);

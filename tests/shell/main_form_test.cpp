@@ -761,6 +761,36 @@ TEST_F(MainFormTest, OpenTwoFilesOneOfThemAlreadyOpen) {
     EXPECT_EQ(f.ActiveChild()->Editor1().TextLength(), 4); // "22" and its line end
 }
 
+TEST_F(MainFormTest, CtrlTabInAnEditorIsTheTabCommandNotAWindowSwitch) {
+    TMainForm& f = Start();
+    TMDIChild& first = NewDoc();
+    TMDIChild& second = NewDoc();
+    QWidget* w = second.Editor1Widget();
+    Settle();
+    QTest::keyClick(w, Qt::Key_Tab, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(f.ActiveChild(), &second);
+    EXPECT_GT(second.Editor1().TextLength(), 0) << "the tab command moves the text on";
+    EXPECT_EQ(first.Editor1().TextLength(), 0);
+}
+
+TEST_F(MainFormTest, OpenOfANameNoFileHasYetStartsThatFile) {
+    // The dialog has asked whether to create it; the window holds a new text under that name.
+    const fs::path fresh = Dir / "fresh.txt";
+    TMainForm& f = Start();
+    Dialogs->OpenAnswers.push_back({Q(fresh)});
+    f.Open1Click();
+    EXPECT_TRUE(Dialogs->Errors.empty());
+    ASSERT_EQ(f.Children().size(), 1u);
+    TMDIChild* child = f.ActiveChild();
+    EXPECT_EQ(child->windowTitle(), Q(fresh));
+    EXPECT_EQ(child->Editor1().TextLength(), 0);
+    Type(child->Editor1Widget(), "hi");
+    f.Save1Click();
+    EXPECT_TRUE(Dialogs->Errors.empty());
+    EXPECT_EQ(ReadFile(fresh), "hi\n");
+}
+
 TEST_F(MainFormTest, ALoadErrorIsReportedAndStopsTheRest) {
     const fs::path good = File("good.txt", "x\r\n");
     TMainForm& f = Start();
