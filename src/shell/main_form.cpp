@@ -712,7 +712,7 @@ void TMainForm::Delete1Click() {
 
 void TMainForm::SelectAll1Click() {
     if (TVanCustomEditor* e = ActiveEditor())
-        e->SelectAll(true);
+        e->SelectAll(false); // the caret goes to the start of the text
 }
 
 QRect TMainForm::ClientArea() const {

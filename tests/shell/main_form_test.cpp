@@ -774,6 +774,25 @@ TEST_F(MainFormTest, CtrlTabInAnEditorIsTheTabCommandNotAWindowSwitch) {
     EXPECT_EQ(first.Editor1().TextLength(), 0);
 }
 
+TEST_F(MainFormTest, SelectAllLeavesTheCaretAtTheStart) {
+    TMainForm& f = Start();
+    TMDIChild& c = NewDoc();
+    Type(c.Editor1Widget(), "ab\ncd");
+    f.SelectAll1Click();
+    Settle();
+    TVanCustomEditor& e = c.Editor1();
+    std::int16_t col = 0;
+    EXPECT_EQ(e.GetCaretPosition(col), 1);
+    EXPECT_EQ(col, 1);
+    std::int32_t bl = 0, el = 0;
+    std::int16_t bc = 0, ec = 0;
+    ASSERT_TRUE(e.GetSelection(bl, bc, el, ec));
+    EXPECT_EQ(bl, 1);
+    EXPECT_EQ(bc, 1);
+    EXPECT_EQ(el, 2);
+    EXPECT_EQ(ec, 3);
+}
+
 TEST_F(MainFormTest, OpenOfANameNoFileHasYetStartsThatFile) {
     // The dialog has asked whether to create it; the window holds a new text under that name.
     const fs::path fresh = Dir / "fresh.txt";
