@@ -6,6 +6,7 @@
 
 #include "editor/search.h"
 #include "editor/text_file_editor.h"
+#include "headless_host.h"
 #include "editor/window_host.h"
 #include "store/para_list.h"
 
@@ -16,30 +17,6 @@
 
 namespace vantel::bench {
 namespace {
-
-// A window that does not exist: the editor skips all screen work.
-class TNoWindow : public TWindowHost {
-public:
-    bool Exists() const override { return false; }
-    TSize ClientSize() const override { return {}; }
-    void Invalidate(const TRect&, bool) override {}
-    void UpdateNow() override {}
-    void ScrollRect(int, int, const TRect&) override {}
-    void SetRedraw(bool) override {}
-    void SetScrollRange(TScrollBarKind, int, int, bool) override {}
-    void SetScrollPos(TScrollBarKind, int, bool) override {}
-    bool HasFocus() const override { return false; }
-    bool CanFocus() const override { return false; }
-    void SetFocus() override {}
-    void Post(std::function<void()>) override {}
-    void Beep() override {}
-    void BeginBusy() override {}
-    void EndBusy() override {}
-    void CaptureMouse() override {}
-    void ReleaseMouse() override {}
-    bool LeftButtonDown() const override { return false; }
-    void RecreateWindow() override {}
-};
 
 double MsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
@@ -61,7 +38,7 @@ bool RunSearchBench(int argc, char** argv, int& status) {
         return true;
     }
     try {
-        TNoWindow host;
+        THeadlessHost host;
         TVanTextFileEditor editor;
         editor.SetHost(&host);
         editor.SetTrimWhiteSpace(false);
