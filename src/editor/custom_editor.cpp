@@ -45,22 +45,10 @@ private:
 const char* const DefaultWordDelimiters = "\t'\r\n ,./?;:`\"<>[]{}-=\\+|()%@&^$#!~*";
 
 const char* EditorErrorMessage(std::uint16_t Code) {
-    switch (Code) {
-    case rcOutOfMemory:
-        return MsgOutOfMemory;
-    case rcClipboardTooLarge:
+    // The clipboard's limit is the editor's own code; every other code is the store's.
+    if (Code == rcClipboardTooLarge)
         return "Region is too large to copy to clipboard (> 64K)";
-    case rcTooManyParas:
-        return MsgTooManyParas;
-    case rcJoinTooLong:
-        return MsgJoinTooLong;
-    case rcTextTooLarge:
-        return MsgTextTooLarge;
-    case rcParaTooLong:
-        return MsgParaTooLong;
-    default:
-        return MsgUnknownError;
-    }
+    return StoreResultMessage(Code);
 }
 
 // ---------------------------------------------------------------------------------------------
