@@ -5,6 +5,7 @@
 #include "platform/editor_widget.h"
 #include "shell/main_form.h"
 #include "shell/mdi_child.h"
+#include "shell_test_util.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,62 +37,9 @@ namespace fs = std::filesystem;
 namespace vantel {
 namespace {
 
-// Plays the user: answers in the order queued, records what the program said.
-class TScriptedDialogs : public TUserDialogs {
-public:
-    std::vector<QString> Errors, Infos, Questions;
-    std::deque<TAnswer> Answers;
-    std::deque<QStringList> OpenAnswers;
-    std::deque<QString> SaveAnswers;
-    std::vector<TFileDialogRequest> SaveSpecs, OpenSpecs;
-
-    std::function<void()> OnMessage; // called as each error or information box would show
-
-    void Error(QWidget*, const QString& m) override {
-        Errors.push_back(m);
-        if (OnMessage)
-            OnMessage();
-    }
-    void Inform(QWidget*, const QString&, const QString& m) override {
-        Infos.push_back(m);
-        if (OnMessage)
-            OnMessage();
-    }
-    TAnswer AskYesNoCancel(QWidget*, const QString&, const QString& m) override {
-        Questions.push_back(m);
-        if (Answers.empty())
-            return TAnswer::Cancel;
-        const TAnswer a = Answers.front();
-        Answers.pop_front();
-        return a;
-    }
-    QStringList OpenFileNames(QWidget*, const TFileDialogRequest& request) override {
-        OpenSpecs.push_back(request);
-        if (OpenAnswers.empty())
-            return {};
-        QStringList a = OpenAnswers.front();
-        OpenAnswers.pop_front();
-        return a;
-    }
-    QString SaveFileName(QWidget*, const TFileDialogRequest& request) override {
-        SaveSpecs.push_back(request);
-        if (SaveAnswers.empty())
-            return {};
-        QString a = SaveAnswers.front();
-        SaveAnswers.pop_front();
-        return a;
-    }
-};
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using shelltest::ReadFile;
+using shelltest::TScriptedDialogs;
+using shelltest::WriteFile;
 
 class MainFormTest : public ::testing::Test {
 protected:

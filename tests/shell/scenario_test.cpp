@@ -9,6 +9,7 @@
 #include "shell/main_form.h"
 #include "shell/mdi_child.h"
 #include "shell/search_dialogs.h"
+#include "shell_test_util.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -38,41 +39,9 @@ namespace fs = std::filesystem;
 namespace vantel {
 namespace {
 
-class TQuietDialogs : public TUserDialogs {
-public:
-    std::vector<QString> Errors, Infos, Questions;
-    std::deque<QString> SaveAnswers;
-    std::deque<TAnswer> Answers;
-
-    void Error(QWidget*, const QString& m) override { Errors.push_back(m); }
-    void Inform(QWidget*, const QString&, const QString& m) override { Infos.push_back(m); }
-    TAnswer AskYesNoCancel(QWidget*, const QString&, const QString& m) override {
-        Questions.push_back(m);
-        if (Answers.empty())
-            return TAnswer::Cancel;
-        const TAnswer a = Answers.front();
-        Answers.pop_front();
-        return a;
-    }
-    QStringList OpenFileNames(QWidget*, const TFileDialogRequest&) override { return {}; }
-    QString SaveFileName(QWidget*, const TFileDialogRequest&) override {
-        if (SaveAnswers.empty())
-            return {};
-        QString a = SaveAnswers.front();
-        SaveAnswers.pop_front();
-        return a;
-    }
-};
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using shelltest::ReadFile;
+using shelltest::WriteFile;
+using TQuietDialogs = shelltest::TScriptedDialogs;
 
 // The text of an editor, paragraphs joined by "\n"; the empty last paragraph a loaded file always
 // has is left out, so that "ab\ncd" is the file ab CR LF cd CR LF.

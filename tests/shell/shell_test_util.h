@@ -1,0 +1,73 @@
+#pragma once
+
+// What the shell's tests share: a user who answers the program's questions from a script, and
+// whole-file reads and writes.
+
+#include "shell/user_dialogs.h"
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace vantel::shelltest {
+
+// Plays the user: answers in the order queued, records what the program said.
+class TScriptedDialogs : public TUserDialogs {
+public:
+    std::vector<QString> Errors, Infos, Questions;
+    std::deque<TAnswer> Answers;
+    std::deque<QStringList> OpenAnswers;
+    std::deque<QString> SaveAnswers;
+    std::vector<TFileDialogRequest> SaveSpecs, OpenSpecs;
+
+    std::function<void()> OnMessage; // called as each error or information box would show
+
+    void Error(QWidget*, const QString& m) override {
+        Errors.push_back(m);
+        if (OnMessage)
+            OnMessage();
+    }
+    void Inform(QWidget*, const QString&, const QString& m) override {
+        Infos.push_back(m);
+        if (OnMessage)
+            OnMessage();
+    }
+    TAnswer AskYesNoCancel(QWidget*, const QString&, const QString& m) override {
+        Questions.push_back(m);
+        return Next(Answers, TAnswer::Cancel);
+    }
+    QStringList OpenFileNames(QWidget*, const TFileDialogRequest& request) override {
+        OpenSpecs.push_back(request);
+        return Next(OpenAnswers, QStringList{});
+    }
+    QString SaveFileName(QWidget*, const TFileDialogRequest& request) override {
+        SaveSpecs.push_back(request);
+        return Next(SaveAnswers, QString{});
+    }
+
+private:
+    // The next queued answer, or the answer of a user who cancels.
+    template <class T> static T Next(std::deque<T>& queue, T cancel) {
+        if (queue.empty())
+            return cancel;
+        T a = std::move(queue.front());
+        queue.pop_front();
+        return a;
+    }
+};
+
+inline std::string ReadFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+} // namespace vantel::shelltest
