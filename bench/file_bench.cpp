@@ -2,8 +2,8 @@
 // editor, with no window (a headless host).
 
 #include "editor/text_file_editor.h"
-#include "headless_host.h"
 #include "editor/window_host.h"
+#include "headless_host.h"
 #include "store/para_list.h"
 
 #include <chrono>

@@ -6,8 +6,8 @@
 
 #include "editor/search.h"
 #include "editor/text_file_editor.h"
-#include "headless_host.h"
 #include "editor/window_host.h"
+#include "headless_host.h"
 #include "store/para_list.h"
 
 #include <chrono>

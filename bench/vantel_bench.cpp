@@ -4,9 +4,9 @@
 // Each group of subcommands lives in a file of its own and answers false for a subcommand that
 // is not one of its own; add a group by declaring its runner here and listing it in Runners.
 namespace vantel::bench {
-bool RunStoreBench(int argc, char** argv, int& status); // store_bench.cpp: store-load, gen
-bool RunFileBench(int argc, char** argv, int& status);  // file_bench.cpp
-bool RunEditBench(int argc, char** argv, int& status);  // edit_bench.cpp: edit
+bool RunStoreBench(int argc, char** argv, int& status);  // store_bench.cpp: store-load, gen
+bool RunFileBench(int argc, char** argv, int& status);   // file_bench.cpp
+bool RunEditBench(int argc, char** argv, int& status);   // edit_bench.cpp: edit
 bool RunSearchBench(int argc, char** argv, int& status); // search_bench.cpp: search, replace-all
 } // namespace vantel::bench
 

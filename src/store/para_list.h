@@ -212,7 +212,6 @@ private:
     void DropHistoryAfterFailedReplay(TParaNode* Node) noexcept;
 
 public:
-
     // ---- end of the paragraph operations section ----
 };
 

@@ -13,7 +13,8 @@ struct TParaPos {
 
     friend bool operator==(const TParaPos&, const TParaPos&) = default;
     friend std::strong_ordering operator<=>(const TParaPos& a, const TParaPos& b) {
-        if (auto c = a.Para <=> b.Para; c != 0) return c;
+        if (auto c = a.Para <=> b.Para; c != 0)
+            return c;
         return a.Pos <=> b.Pos;
     }
 };

@@ -31,8 +31,8 @@ public:
     using TVanCustomEditor::HELine;
     using TVanCustomEditor::HScrollRange;
     using TVanCustomEditor::LeftCol;
-    using TVanCustomEditor::LineLength;
     using TVanCustomEditor::LineHeight;
+    using TVanCustomEditor::LineLength;
     using TVanCustomEditor::PaintPending;
     using TVanCustomEditor::ParaList;
     using TVanCustomEditor::TopLine;
