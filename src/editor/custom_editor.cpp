@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace vantel {
 
@@ -66,7 +67,7 @@ TVanCustomEditor::~TVanCustomEditor() {
     Detach();
 }
 
-void TVanCustomEditor::CreateParaList(std::uint16_t UndoSize, bool WordWrap) {
+void TVanCustomEditor::CreateParaList(std::uint32_t UndoSize, bool WordWrap) {
     ParaList = std::make_shared<TParaList>(this, UndoSize, WordWrap);
 }
 
@@ -203,7 +204,7 @@ void TVanCustomEditor::SetTabType(TTabType Value) {
     RepaintNow();
 }
 
-void TVanCustomEditor::SetUndoBufferSize(std::uint16_t Value) {
+void TVanCustomEditor::SetUndoBufferSize(std::uint32_t Value) {
     ParaList->SetUndoBufferSize(Value);
     FUndoBufferSize = ParaList->UndoBuffer->Size();
 }
@@ -952,13 +953,23 @@ void TVanCustomEditor::SetBlockDirect(std::int32_t P1, std::int16_t S1, std::int
     HELine = ParaList->ParaToLine(HE.Para, HE.Pos, HECol);
 }
 
-void TVanCustomEditor::DeleteAtCaret() {
+bool TVanCustomEditor::MayChangeUnrecorded(std::int64_t Cost) {
+    // Without any history (a size of 0) every change is one that cannot be undone: no question.
+    const std::uint32_t Size = ParaList->UndoBuffer->Size();
+    if (Size == 0 || Cost <= std::int64_t(Size) || ParaList->UndoSuspended || FUnrecordedAgreed)
+        return true;
+    return Host() == nullptr || Host()->Confirm("This change cannot be undone. Continue?");
+}
+
+bool TVanCustomEditor::DeleteAtCaret() {
     if (GetReadOnly())
-        return;
+        return true;
     const std::int16_t Pos = CaretPos();
     if (HasSelection()) {
         const TParaPos B = HB;
         const TParaPos E = HE;
+        if (!MayChangeUnrecorded(ParaList->DeleteRangeUndoCost(B.Para, B.Pos, E.Para, E.Pos)))
+            return false;
         if (B.Para == E.Para) {
             ParaList->DeleteChars(this, B.Para, B.Pos, static_cast<std::uint16_t>(E.Pos - B.Pos));
             InvalidateChangedLines();
@@ -973,7 +984,7 @@ void TVanCustomEditor::DeleteAtCaret() {
         const std::uint16_t Code = ParaList->JoinParas(this, CaretPara, Pos);
         if (Code != 0) {
             DoOnError(Code);
-            return;
+            return true;
         }
         UpdateVertScrollRange();
         InvalidateAll(false);
@@ -986,6 +997,7 @@ void TVanCustomEditor::DeleteAtCaret() {
     // Inside a group the outermost operation leaves the painting to the next update.
     if (!ParaList->UndoBuffer->InGroup())
         UpdateWindow();
+    return true;
 }
 
 void TVanCustomEditor::DeleteSelection() {
@@ -1077,7 +1089,8 @@ void TVanCustomEditor::InsertChar(std::uint8_t Ch) {
         if (HasSelection()) {
             // Typing over a block replaces it, also in overwrite mode: one undo step.
             Group = std::make_unique<TUndoGroup>(*ParaList->UndoBuffer);
-            DeleteAtCaret();
+            if (!DeleteAtCaret())
+                return;
             Insert = true;
         }
         Pos = CaretPos();
@@ -1104,9 +1117,20 @@ void TVanCustomEditor::InsertChar(std::uint8_t Ch) {
 std::uint16_t TVanCustomEditor::InsertString(const char* S) {
     if (GetReadOnly())
         return 0;
+    const std::int64_t Cost =
+        (S != nullptr && *S != '\0' ? ParaList->InsertTextUndoCost(CaretPara, CaretPos(), S) : 0) +
+        (HasSelection() ? ParaList->DeleteRangeUndoCost(HB.Para, HB.Pos, HE.Para, HE.Pos) : 0);
+    if (!MayChangeUnrecorded(Cost))
+        return 0;
     std::unique_ptr<TUndoGroup> Group;
     if (HasSelection()) {
         Group = std::make_unique<TUndoGroup>(*ParaList->UndoBuffer);
+        // Asked above for the whole change already.
+        struct TAgreed {
+            bool& Flag;
+            bool Saved;
+            ~TAgreed() { Flag = Saved; }
+        } Agreed{FUnrecordedAgreed, std::exchange(FUnrecordedAgreed, true)};
         DeleteAtCaret();
     }
     if (S == nullptr || *S == '\0')
@@ -1124,7 +1148,8 @@ std::uint16_t TVanCustomEditor::InsertString(const char* S) {
 void TVanCustomEditor::NewLine(bool Split, bool MoveCaret) {
     if (HasSelection()) {
         TUndoGroup Group(*ParaList->UndoBuffer);
-        DeleteAtCaret();
+        if (!DeleteAtCaret())
+            return;
     }
     std::int16_t Indent = 0;
     if (Split) {
@@ -1161,8 +1186,8 @@ void TVanCustomEditor::NewLine(bool Split, bool MoveCaret) {
 void TVanCustomEditor::InsertTab() {
     if (GetReadOnly())
         return;
-    if (HasSelection())
-        DeleteAtCaret();
+    if (HasSelection() && !DeleteAtCaret())
+        return;
     const std::int32_t TabSize = ParaList->TabSize;
     const auto FixedTab = [&] {
         InsertSpaces(
@@ -1217,7 +1242,8 @@ void TVanCustomEditor::InsertSpaces(std::int16_t N) {
     bool Overwritten = false;
     if (HasSelection()) {
         Group = std::make_unique<TUndoGroup>(*ParaList->UndoBuffer);
-        DeleteAtCaret();
+        if (!DeleteAtCaret())
+            return;
     } else if (!FInsertMode) {
         // The characters under the new blanks go, as far as the paragraph reaches.
         Group = std::make_unique<TUndoGroup>(*ParaList->UndoBuffer);
@@ -1376,7 +1402,7 @@ void TVanCustomEditor::ResetText(bool Refresh) {
     const std::int16_t OldParaLengthLimit = ParaList->ParaLengthLimit;
     const bool OldWordWrap = ParaList->WordWrap;
     const std::int16_t OldWrapColumn = ParaList->WrapColumn;
-    const std::uint16_t OldUndoSize = ParaList->UndoBuffer->Size();
+    const std::uint32_t OldUndoSize = ParaList->UndoBuffer->Size();
 
     Detach();
     CreateParaList(OldUndoSize, OldWordWrap);

@@ -34,7 +34,7 @@ struct TTotalsGuard {
 
 } // namespace
 
-TParaList::TParaList(TParaView* Editor, std::uint16_t UndoSize, bool WordWrap)
+TParaList::TParaList(TParaView* Editor, std::uint32_t UndoSize, bool WordWrap)
     : Editor(Editor), WordWrap(WordWrap), UndoBuffer(std::make_unique<TUndoBuffer>(UndoSize)) {
     LinkLast(TParaNode::Create(nullptr, 0, 0, TabSize).release());
     SetCurrent(Head, 1, 1, 1);

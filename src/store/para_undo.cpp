@@ -188,7 +188,7 @@ void TParaList::Redo(TParaView* Editor, std::int32_t& Para, std::int16_t& Pos) {
     } while (UndoBuffer->RedoCount() > 0 && UndoBuffer->NextRedoGroup() == G);
 }
 
-void TParaList::SetUndoBufferSize(std::uint16_t Size) {
+void TParaList::SetUndoBufferSize(std::uint32_t Size) {
     UndoBuffer.reset(); // the old history goes first, with the nodes it owns
     UndoBuffer = std::make_unique<TUndoBuffer>(Size);
 }
