@@ -80,11 +80,11 @@ std::vector<TEdit> PlanEdits(std::int32_t Paras, long N, std::mt19937& Rng) {
     for (long I = 0; I < N; ++I) {
         const long Spot = I * Spots / N;
         const std::int32_t Base = static_cast<std::int32_t>(1 + Spot * (Paras - 1) / Spots);
-        const unsigned R = Rng() % 100;
+        const auto R = static_cast<unsigned>(Rng() % 100);
         TEdit E;
         E.Kind = R < 45 ? 0 : R < 80 ? 1 : R < 90 ? 2 : 3;
         E.Para = Base + static_cast<std::int32_t>(Rng() % 16);
-        E.PosSeed = Rng();
+        E.PosSeed = static_cast<unsigned>(Rng()); // the engine yields 32-bit values
         E.Ch = static_cast<char>('a' + Rng() % 26);
         Edits.push_back(E);
     }

@@ -49,7 +49,7 @@ void AppendLine(TParaList& List, const char* S, std::size_t Len) {
 // end of a piece is carried into the next one.
 class TLineReader {
 public:
-    explicit TLineReader(TParaList& List) : List(List) {}
+    explicit TLineReader(TParaList& List) : FList(List) {}
 
     bool Load(const char* FileName) {
         const int Fd = open(FileName, O_RDONLY);
@@ -83,10 +83,10 @@ public:
                     break;
                 }
                 if (Carry.empty()) {
-                    AppendLine(List, P, std::size_t(Eol - P));
+                    AppendLine(FList, P, std::size_t(Eol - P));
                 } else {
                     Carry.append(P, Eol);
-                    AppendLine(List, Carry.data(), Carry.size());
+                    AppendLine(FList, Carry.data(), Carry.size());
                     Carry.clear();
                 }
                 P = Eol + 1;
@@ -100,7 +100,7 @@ public:
         }
         close(Fd);
         if (!Carry.empty())
-            AppendLine(List, Carry.data(), Carry.size());
+            AppendLine(FList, Carry.data(), Carry.size());
         return true;
     }
 
@@ -113,7 +113,7 @@ private:
         return Cr ? Cr : Stop;
     }
 
-    TParaList& List;
+    TParaList& FList;
 };
 
 int RunLoad(int Argc, char** Argv) {

@@ -1428,7 +1428,7 @@ TEST_F(ScenarioTest, RandomSessionsUndoToTheFileAndSaveWhatTheyShow) {
             }
             TVanEditorWidget* pane = child.ActiveEditor == &child.Editor1() ? child.Editor1Widget()
                                                                             : child.Editor2Widget();
-            const unsigned r = rng() % 100;
+            const auto r = static_cast<unsigned>(rng() % 100);
             if (r < 8) {
                 // A click or a drag somewhere in the pane, inside or past the text.
                 const QSize vs = pane->viewport()->size();
