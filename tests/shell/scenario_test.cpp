@@ -731,7 +731,7 @@ TEST_F(ScenarioTest, AShortTextShowsNoVerticalBarALongOneDoes) {
     s.ExeDir = Dir / "bin";
     s.UserConfigDir = Dir / "user";
     s.Dialogs = Dialogs;
-    s.Files = {QString::fromStdString((Dir / "short.txt").string())};
+    s.Files = {{(Dir / "short.txt").string()}};
     Form = std::make_unique<TMainForm>(std::move(s));
     Form->show();
     QTest::qWait(100);
