@@ -2,10 +2,11 @@
 
 // The editor bound to a file on disk: it knows the file's name, reads the file into its text store
 // line by line, writes the store back as lines (through a temporary file renamed over the old
-// one), and can keep the previous version as a backup copy. The format is in file_format.h.
+// one), and can keep the previous version as a backup copy. The format is in
+// textfile/text_format.h, the file operations in textfile/file_io.h.
 
 #include "editor/custom_editor.h"
-#include "editor/file_format.h"
+#include "textfile/file_io.h"
 
 #include <functional>
 #include <string>

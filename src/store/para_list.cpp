@@ -34,8 +34,8 @@ struct TTotalsGuard {
 
 } // namespace
 
-TParaList::TParaList(TParaView* View, std::uint16_t UndoSize, bool WordWrap)
-    : Editor(View), WordWrap(WordWrap), UndoBuffer(std::make_unique<TUndoBuffer>(UndoSize)) {
+TParaList::TParaList(TParaView* View, std::uint16_t UndoSize, bool Wrap)
+    : Editor(View), WordWrap(Wrap), UndoBuffer(std::make_unique<TUndoBuffer>(UndoSize)) {
     LinkLast(TParaNode::Create(nullptr, 0, 0, TabSize).release());
     SetCurrent(Head, 1, 1, 1);
 }
@@ -242,7 +242,9 @@ void TParaList::DeleteChars(TParaView* Originator, std::int32_t Para, std::int16
         // Nothing to delete: no empty undo step, no change of Modified.
         std::int16_t Col;
         FirstChangedLine = LastChangedLine =
-            CurLine - 1 + Node->PosToLine(std::min<std::int16_t>(Pos, Node->TextLen + 1), Col);
+            CurLine - 1 +
+            Node->PosToLine(
+                static_cast<std::int16_t>(std::min<std::int32_t>(Pos, Node->TextLen + 1)), Col);
         return;
     }
     const std::int32_t OldLen = Node->TextLen;

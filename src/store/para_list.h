@@ -48,7 +48,7 @@ public:
     std::int32_t LastChangedLine = 0; // 2147483647: to the end of the text
 
     // A list holding one empty paragraph, with an undo buffer of UndoSize bytes.
-    TParaList(TParaView* View, std::uint16_t UndoSize, bool WordWrap);
+    TParaList(TParaView* View, std::uint16_t UndoSize, bool Wrap);
     // Destroys the undo buffer first (it releases the nodes its records own), then every node.
     ~TParaList();
     TParaList(const TParaList&) = delete;
