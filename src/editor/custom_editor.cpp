@@ -625,9 +625,12 @@ void TVanCustomEditor::PlaceCaret(std::int16_t DispCol) {
     std::int32_t X = kOffScreen;
     std::int32_t Y = kOffScreen;
     if (CaretInView(DispCol)) {
-        X = std::min<std::int64_t>(std::int64_t(CharWidth) * (DispCol - LeftCol - 1) + FLeftMargin,
-                                   kOffScreen);
-        Y = std::min<std::int64_t>(std::int64_t(LineHeight) * (CaretLine - TopLine), kOffScreen);
+        // A caret in view is at or after the left column and the top line, so both products are
+        // at least 0, and the minimum keeps them at most kOffScreen: they fit 32 bits.
+        X = static_cast<std::int32_t>(std::min<std::int64_t>(
+            std::int64_t(CharWidth) * (DispCol - LeftCol - 1) + FLeftMargin, kOffScreen));
+        Y = static_cast<std::int32_t>(
+            std::min<std::int64_t>(std::int64_t(LineHeight) * (CaretLine - TopLine), kOffScreen));
     }
     if (HandleAllocated() && Host()->HasFocus())
         PositionSystemCaret(static_cast<std::int16_t>(X), static_cast<std::int16_t>(Y));
