@@ -142,12 +142,12 @@ class TCorpus {
 public:
     enum class TKind { Text, Empty, Long };
     static constexpr std::size_t LongLine = 20000;
-    explicit TCorpus(TKind Kind) : Kind(Kind) {}
+    explicit TCorpus(TKind Kind) : FKind(Kind) {}
 
     std::string Line() {
-        if (Kind == TKind::Empty)
+        if (FKind == TKind::Empty)
             return "";
-        if (Kind == TKind::Long) {
+        if (FKind == TKind::Long) {
             std::string S;
             while (S.size() < LongLine)
                 S += ProseLine() + ' ';
@@ -161,7 +161,7 @@ public:
     }
 
 private:
-    TKind Kind;
+    TKind FKind;
     std::uint64_t State = 0x9E3779B97F4A7C15ull;
     unsigned Below(unsigned N) {
         State ^= State << 13;
