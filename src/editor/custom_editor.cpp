@@ -632,8 +632,8 @@ void TVanCustomEditor::PlaceCaret(std::int16_t DispCol) {
         // at least 0, and the minimum keeps them at most kOffScreen: they fit 32 bits.
         X = static_cast<std::int32_t>(std::min<std::int64_t>(
             std::int64_t(CharWidth) * (DispCol - FPos.LeftCol - 1) + FLeftMargin, kOffScreen));
-        Y = static_cast<std::int32_t>(
-            std::min<std::int64_t>(std::int64_t(LineHeight) * (FPos.CaretLine - FPos.TopLine), kOffScreen));
+        Y = static_cast<std::int32_t>(std::min<std::int64_t>(
+            std::int64_t(LineHeight) * (FPos.CaretLine - FPos.TopLine), kOffScreen));
     }
     if (HandleAllocated() && Host()->HasFocus())
         PositionSystemCaret(static_cast<std::int16_t>(X), static_cast<std::int16_t>(Y));
@@ -1393,6 +1393,7 @@ void TVanCustomEditor::ResetText(bool Refresh) {
     const bool OldWordWrap = ParaList->WordWrap;
     const std::int16_t OldWrapColumn = ParaList->WrapColumn;
     const std::uint16_t OldUndoSize = ParaList->UndoBuffer->Size();
+    const TTextMeasure* OldMeasure = ParaList->Measure;
 
     Detach();
     CreateParaList(OldUndoSize, OldWordWrap);
@@ -1403,6 +1404,7 @@ void TVanCustomEditor::ResetText(bool Refresh) {
     // values go in directly, without a re-wrap telling the views of positions not yet reset.
     ParaList->WrapColumn = OldWrapColumn;
     ParaList->TabSize = FTabSize;
+    ParaList->Measure = OldMeasure;
 
     ChangeTopLine(1);
     FPos.TopPara = 1;
