@@ -37,6 +37,7 @@ int main(int argc, char* argv[]) {
     // The title the program is known by, shown also while its window is minimised.
     QApplication::setApplicationName("Vantel");
     QApplication::setApplicationVersion(VANTEL_VERSION);
+    QGuiApplication::setDesktopFileName(VANTEL_APP_ID);
 
     vantel::TStartup startup;
     // The executable's folder as the system names it, bytes and all.
