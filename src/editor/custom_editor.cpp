@@ -1417,6 +1417,7 @@ void TVanCustomEditor::ResetText(bool Refresh) {
     const bool OldWordWrap = ParaList->WordWrap;
     const std::int16_t OldWrapColumn = ParaList->WrapColumn;
     const std::uint16_t OldUndoSize = ParaList->UndoBuffer->Size();
+    const TTextMeasure* OldMeasure = ParaList->Measure;
 
     Detach();
     CreateParaList(OldUndoSize, OldWordWrap);
@@ -1427,6 +1428,7 @@ void TVanCustomEditor::ResetText(bool Refresh) {
     // values go in directly, without a re-wrap telling the views of positions not yet reset.
     ParaList->WrapColumn = OldWrapColumn;
     ParaList->TabSize = FTabSize;
+    ParaList->Measure = OldMeasure;
 
     ChangeTopLine(1);
     FPos.TopPara = 1;

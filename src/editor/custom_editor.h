@@ -11,6 +11,7 @@
 #include "editor/fixed_font.h"
 #include "editor/font_metrics.h"
 #include "editor/system_caret.h"
+#include "editor/text_encoding.h"
 #include "editor/view_position.h"
 #include "editor/window_host.h"
 #include "store/para_view.h"
@@ -130,6 +131,11 @@ public:
     void SetWrapColumn(std::int16_t Value);
     bool WrapToWindow() const { return FWrapToWindow; }
     void SetWrapToWindow(bool Value);
+
+    // The document's encoding, shared by every view of the text: how its bytes group into
+    // characters and cells. Windows-1252 until set.
+    TTextEncoding Encoding() const;
+    void SetEncoding(TTextEncoding Value);
 
     // At most 255 characters; a character is a delimiter when it occurs in the string.
     const std::string& WordDelimiters() const { return FWordDelimiters; }

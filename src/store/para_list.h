@@ -7,6 +7,7 @@
 #include "store/para_node.h"
 #include "store/para_view.h"
 #include "store/store_result.h"
+#include "store/text_measure.h"
 
 namespace vantel {
 
@@ -39,6 +40,8 @@ public:
     bool WordWrap = false;
     std::int16_t WrapColumn = 80;
     std::uint8_t TabSize = 8;
+    // How wrapping counts cells; null: a byte is a cell. Not owned.
+    const TTextMeasure* Measure = nullptr;
     bool Modified = false;
     bool NotifyViews = true;
     std::array<TParaPos, 10> Markers{};
@@ -114,6 +117,8 @@ public:
     // Wraps every paragraph again (with the busy cursor of the Editor for a large text).
     void RewrapAll();
     void SetWordWrap(bool Value);
+    // Another way of counting cells: the text is wrapped again when word wrap is on.
+    void SetMeasure(const TTextMeasure* Value);
     void SetWrapColumn(std::int16_t Value);
     // A tab size of 0 is refused (it would divide by zero); the size stays as it was.
     void SetTabSize(std::uint8_t Value);

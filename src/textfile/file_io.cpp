@@ -396,7 +396,7 @@ void SaveFileAtomically(const std::string& FileName, const std::function<void(TO
 void SaveTextFile(const std::string& FileName, const TParaList& List, TLineEnd Style,
                   const TSaveOptions& Options) {
     SaveFileAtomically(
-        FileName, [&](TOutput& Out) { WriteText(List, Style, Out); }, Options);
+        FileName, [&](TOutput& Out) { WriteText(List, Style, Out, Options.Utf8Bom); }, Options);
 }
 
 } // namespace vantel

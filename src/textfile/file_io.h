@@ -54,6 +54,7 @@ TLoadReport LoadTextFile(const std::string& FileName, TParaList& List, bool Trim
 struct TSaveOptions {
     bool MakeBackup = false;
     std::string BackupExt = "BAK";
+    bool Utf8Bom = false; // the text begins with the UTF-8 byte-order mark
 };
 
 // Writes a file through a temporary file in the same folder, renamed over the target once all is

@@ -234,9 +234,43 @@ void TTextReader::Feed(const char* Data, std::size_t Len) {
 
 void TTextReader::FeedInPlace(char* Data, std::size_t Len) {
     FReport.Bytes += static_cast<std::int64_t>(Len);
+    if (!FBomDecided) {
+        // A byte-order mark at the start, perhaps split over pieces, is taken off the text.
+        std::size_t i = 0;
+        while (i < Len && FBomMatched < kUtf8Bom.size() && Data[i] == kUtf8Bom[FBomMatched]) {
+            ++i;
+            ++FBomMatched;
+        }
+        if (FBomMatched == kUtf8Bom.size()) {
+            FBomDecided = true;
+            FReport.Utf8Bom = true;
+            FeedLines(Data + i, Len - i);
+            return;
+        }
+        if (i == Len)
+            return;
+        // Not a mark: what matched of it in earlier pieces is text that comes first.
+        FBomDecided = true;
+        const std::size_t earlier = FBomMatched - i;
+        if (earlier > 0) {
+            char head[3];
+            std::memcpy(head, kUtf8Bom.data(), earlier);
+            FeedLines(head, earlier);
+        }
+    }
+    FeedLines(Data, Len);
+}
+
+void TTextReader::FeedLines(char* Data, std::size_t Len) {
     if (FReport.CtrlZ) {
         FReport.BytesAfterCtrlZ += static_cast<std::int64_t>(Len);
         return;
+    }
+    if (FReport.ValidUtf8) {
+        // The bytes after a Ctrl-Z are not text: they do not count.
+        const auto* ctrlZ = static_cast<const char*>(std::memchr(Data, CtrlZ, Len));
+        FUtf8.Feed(Data, ctrlZ ? static_cast<std::size_t>(ctrlZ - Data) : Len);
+        FReport.ValidUtf8 = FUtf8.Valid();
     }
     std::size_t i = 0;
     if (FPendingCr && Len > 0) {
@@ -313,6 +347,14 @@ void TTextReader::FeedInPlace(char* Data, std::size_t Len) {
 
 TLoadReport TTextReader::Finish() {
     if (!FFinished) {
+        if (!FBomDecided) {
+            // The file is shorter than a mark and began like one: those bytes are its text.
+            FBomDecided = true;
+            char head[3];
+            std::memcpy(head, kUtf8Bom.data(), FBomMatched);
+            FeedLines(head, FBomMatched);
+        }
+        FReport.ValidUtf8 = FReport.ValidUtf8 && FUtf8.Finish();
         FFinished = true;
         if (FPendingCr) {
             FPendingCr = false;
@@ -341,7 +383,9 @@ std::uint16_t TParaListSink::AppendLine(const char* S, std::uint16_t Len) {
 
 // ---- Writing ---------------------------------------------------------------------------------
 
-void WriteText(const TParaList& List, TLineEnd Style, TOutput& Out) {
+void WriteText(const TParaList& List, TLineEnd Style, TOutput& Out, bool Utf8Bom) {
+    if (Utf8Bom)
+        Out.Write(kUtf8Bom.data(), kUtf8Bom.size());
     const std::string_view eol = LineEndBytes(Style);
     for (const TParaNode* node = List.Head; node != nullptr; node = node->Next) {
         if (node->Next == nullptr && node->TextLen == 0)
@@ -351,10 +395,10 @@ void WriteText(const TParaList& List, TLineEnd Style, TOutput& Out) {
     }
 }
 
-std::string FormatText(const TParaList& List, TLineEnd Style) {
+std::string FormatText(const TParaList& List, TLineEnd Style, bool Utf8Bom) {
     std::string bytes;
     TStringOutput out(bytes);
-    WriteText(List, Style, out);
+    WriteText(List, Style, out, Utf8Bom);
     return bytes;
 }
 
