@@ -263,6 +263,13 @@ protected:
     // Sets the block from outside the caret rules (the delete operations): HB..HE with their
     // line/column pairs, the caret's end at HB.
     void SetBlockDirect(std::int32_t P1, std::int16_t S1, std::int32_t P2, std::int16_t S2);
+    // After an edit of this view: the caret goes to (Para, Pos) with the block collapsed onto
+    // it, scrolling as a move from LineBefore, the line it stood on before the edit (its
+    // positions have followed the change already).
+    void PlaceCaretAfterEdit(std::int32_t LineBefore, std::int32_t Para, std::int16_t Pos);
+    // MoveCaret for a caret that counts as coming from FromLine.
+    void MoveCaretFrom(std::int32_t FromLine, std::int16_t DeltaCol, std::int32_t DeltaLine,
+                       bool KeepRow, bool Extend, bool KeepCharCol);
     // Undo and redo: the caret comes back to where the change was, but no further than the end
     // of its line unless ScrollPastEnd is on.
     void LimitCaretToLine();
