@@ -57,6 +57,7 @@ void TVanCustomTextFileEditor::EmptyText() {
     ResetText(true);
     RefreshView(false);
     FLineEnd = TLineEnd::leLf;
+    FUtf8Bom = false;
 }
 
 void TVanCustomTextFileEditor::SetIsOpen(bool Value) {
@@ -70,6 +71,11 @@ void TVanCustomTextFileEditor::SetIsOpen(bool Value) {
 }
 
 void TVanCustomTextFileEditor::LoadFile(const std::string& Name) {
+    LoadFile(Name, std::nullopt);
+}
+
+void TVanCustomTextFileEditor::LoadFile(const std::string& Name,
+                                        std::optional<TTextEncoding> Encoding) {
     if (Name.empty())
         return;
     FFileName = RemoveTrailingDot(Name);
@@ -101,6 +107,8 @@ void TVanCustomTextFileEditor::LoadFile(const std::string& Name) {
     }
     FIsOpen = true;
     FLineEnd = report.LineEnd;
+    FUtf8Bom = report.Utf8Bom;
+    SetEncoding(Encoding ? *Encoding : report.Utf8Bom || report.ValidUtf8 ? kUtf8 : kWindows1252);
     FLoadReport = report;
     if (!report.Silent() && OnLoadReport)
         OnLoadReport(*this, report);
@@ -112,7 +120,7 @@ void TVanCustomTextFileEditor::SaveFile(const std::string& Name) {
     {
         TBusyGuard busy(*this);
         try {
-            SaveTextFile(Name, Paras(), FLineEnd, TSaveOptions{MakeBackup, FBackupExt});
+            SaveTextFile(Name, Paras(), FLineEnd, TSaveOptions{MakeBackup, FBackupExt, FUtf8Bom});
         } catch (const std::bad_alloc&) {
             throw EOutOfMemory();
         }
@@ -129,6 +137,7 @@ void TVanCustomTextFileEditor::Attach(TVanCustomEditor* Editor) {
     TVanCustomEditor::Attach(Editor);
     FFileName = other->FFileName;
     FLineEnd = other->FLineEnd;
+    FUtf8Bom = other->FUtf8Bom;
 }
 
 } // namespace vantel

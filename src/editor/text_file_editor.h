@@ -2,12 +2,14 @@
 
 // The editor bound to a file on disk: it knows the file's name, reads the file into its text store
 // line by line, writes the store back as lines (through a temporary file renamed over the old
-// one), and can keep the previous version as a backup copy. The format is in file_format.h.
+// one), and can keep the previous version as a backup copy. The format is in
+// textfile/text_format.h, the file operations in textfile/file_io.h.
 
 #include "editor/custom_editor.h"
-#include "editor/file_format.h"
+#include "textfile/file_io.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace vantel {
@@ -51,14 +53,21 @@ public:
     TLineEnd LineEnd() const { return FLineEnd; }
     void SetLineEnd(TLineEnd Value) { FLineEnd = Value; }
 
+    // The text is saved with a UTF-8 byte-order mark first: the file it came from had one.
+    bool Utf8Bom() const { return FUtf8Bom; }
+    void SetUtf8Bom(bool Value) { FUtf8Bom = Value; }
+
     // What the last successful load did to the file's bytes.
     const TLoadReport& LoadReport() const { return FLoadReport; }
     // Raised after a load whose report is not silent.
     TLoadReportEvent OnLoadReport;
 
     // Reads the file Name into the editor; nothing for an empty name. Raises EInOutError (or
-    // EOutOfMemory); the editor is then not open and holds no partly loaded text.
+    // EOutOfMemory); the editor is then not open and holds no partly loaded text. The text is
+    // UTF-8 when the file has a UTF-8 byte-order mark or is well-formed UTF-8 throughout (pure
+    // ASCII too), Windows-1252 otherwise; Encoding, when given, is taken instead.
     virtual void LoadFile(const std::string& Name);
+    void LoadFile(const std::string& Name, std::optional<TTextEncoding> Encoding);
     // Writes the text to the file Name (with a backup first when MakeBackup is set) and clears
     // Modified; nothing for an empty name. FileName and IsOpen do not change. On failure the old
     // file is left as it was, Modified stays, and EInOutError is raised.
@@ -75,6 +84,7 @@ private:
     std::string FFileName;
     bool FIsOpen = false;
     TLineEnd FLineEnd = TLineEnd::leLf;
+    bool FUtf8Bom = false;
     TLoadReport FLoadReport;
 };
 

@@ -1,9 +1,10 @@
 #include "shell/config.h"
 
+#include "textfile/file_io.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
@@ -36,31 +37,21 @@ std::uint32_t Get32(const TConfigBytes& b, std::size_t at) {
     return v;
 }
 
-// The messages a user understands for the errors a small binary file can meet.
-std::string IoMessage(int err) {
-    switch (err) {
-    case ENOENT:
-    case ENOTDIR:
-        return "File not found";
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-        return "File access denied";
-    case ENOSPC:
-    case EDQUOT:
-        return "Disk full";
-    case ENOMEM:
-        return "Out of memory";
-    default:
-        return "I/O error " + std::to_string(err);
+// A file descriptor closed with the object.
+class TFd {
+public:
+    explicit TFd(int Fd) : FFd(Fd) {}
+    ~TFd() {
+        if (FFd >= 0)
+            ::close(FFd);
     }
-}
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    int Get() const { return FFd; }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+private:
+    int FFd;
 };
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 } // namespace
 
@@ -149,13 +140,13 @@ TConfigReadResult ReadConfigFile(const std::filesystem::path& FileName, TConfigR
     TConfigReadResult result;
     Rec = Defaults;
 
-    errno = 0;
-    FilePtr f(std::fopen(FileName.c_str(), "rb"));
-    if (!f) {
+    // Without blocking: a FIFO or a device in its place must not hold up the start.
+    TFd f(::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (f.Get() < 0) {
         const int err = errno;
         if (err != ENOENT) {
             // It is there but we may not read it: keep it, the user may mend its rights.
-            result.Error = IoMessage(err);
+            result.Error = EInOutError::MessageFor(err);
             return result;
         }
         try {
@@ -166,12 +157,33 @@ TConfigReadResult ReadConfigFile(const std::filesystem::path& FileName, TConfigR
         }
         return result;
     }
+    struct stat st {};
+    if (::fstat(f.Get(), &st) != 0) {
+        result.Error = EInOutError::MessageFor(errno);
+        return result;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        result.Error = S_ISDIR(st.st_mode) ? EInOutError::MessageFor(EISDIR)
+                                           : std::string("Not a regular file");
+        return result;
+    }
 
     TConfigBytes bytes{};
-    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), f.get());
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(f.Get(), bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            result.Error = EInOutError::MessageFor(errno);
+            return result;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
     if (got < bytes.size()) {
-        result.Error = std::ferror(f.get()) ? IoMessage(errno ? errno : EIO)
-                                            : std::string("Read beyond end of file");
+        result.Error = "Read beyond end of file";
         return result;
     }
     Rec = FromBytes(bytes);
@@ -183,17 +195,18 @@ void WriteConfigFile(const std::filesystem::path& FileName, const TConfigRec& Re
     if (FileName.has_parent_path())
         std::filesystem::create_directories(FileName.parent_path(), ec);
 
-    errno = 0;
-    FilePtr f(std::fopen(FileName.c_str(), "wb"));
-    if (!f)
-        throw EConfigFileError(IoMessage(errno ? errno : EIO));
+    // Through the document saver: a crash or a full disk part way leaves the old record whole.
     const TConfigBytes bytes = ToBytes(Rec);
-    if (std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size() ||
-        std::fflush(f.get()) != 0)
-        throw EConfigFileError(IoMessage(errno ? errno : EIO));
-    std::FILE* raw = f.release();
-    if (std::fclose(raw) != 0)
-        throw EConfigFileError(IoMessage(errno ? errno : EIO));
+    try {
+        SaveFileAtomically(
+            FileName.string(),
+            [&](TOutput& Out) {
+                Out.Write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            },
+            TSaveOptions{});
+    } catch (const EInOutError& e) {
+        throw EConfigFileError(e.what());
+    }
 }
 
 } // namespace vantel

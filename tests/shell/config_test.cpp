@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -207,6 +208,38 @@ TEST_F(ConfigFileTest, FolderInPlaceOfTheFileIsReportedAndKept) {
     EXPECT_EQ(*res.Error, "File access denied");
     EXPECT_TRUE(fs::is_directory(file));
     EXPECT_EQ(rec, DefaultConfig());
+}
+
+// A FIFO or a device in the file's place must not hold up the start (a FIFO without a writer
+// would block an ordinary open for ever), and is left as it is.
+TEST_F(ConfigFileTest, FifoOrDeviceIsRefusedWithoutWaiting) {
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    for (const fs::path& p : {file, fs::path("/dev/zero")}) {
+        TConfigRec rec;
+        rec.Width = 1;
+        const auto res = ReadConfigFile(p, rec, DefaultConfig());
+        ASSERT_TRUE(res.Error) << p;
+        EXPECT_EQ(*res.Error, "Not a regular file") << p;
+        EXPECT_EQ(rec, DefaultConfig());
+    }
+    EXPECT_TRUE(fs::is_fifo(file));
+}
+
+// The record is replaced whole: a reader that has the old file open keeps the old bytes, and no
+// temporary file stays behind.
+TEST_F(ConfigFileTest, WriteReplacesTheFileWhole) {
+    WriteAll(file, std::vector<std::uint8_t>(60, 7));
+    std::ifstream old(file, std::ios::binary);
+    TConfigRec rec = DefaultConfig();
+    rec.TabSize = 5;
+    WriteConfigFile(file, rec);
+    const std::vector<std::uint8_t> oldBytes{std::istreambuf_iterator<char>(old),
+                                             std::istreambuf_iterator<char>()};
+    EXPECT_EQ(oldBytes, std::vector<std::uint8_t>(60, 7));
+    TConfigRec back;
+    EXPECT_FALSE(ReadConfigFile(file, back, DefaultConfig()).Error);
+    EXPECT_EQ(back, rec);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 TEST_F(ConfigFileTest, UnreadableFileIsNotReplaced) {

@@ -1,46 +1,29 @@
 #pragma once
 
-// The text file format and the file operations behind loading and saving a document.
+// The text file format, independent of where the bytes come from or go to.
 //
 // Reading: a line ends at CR LF, at a lone LF or at a lone CR; the style of the first line end is
 // the file's style and is written back on saving. A Ctrl-Z ends the file. A line longer than the
 // paragraph length limit continues as further paragraphs. What the text store cannot hold (the
 // rest of a line after a NUL, lines refused by a limit, bytes after a Ctrl-Z) is counted in the
-// load report instead of being dropped without a word.
+// load report instead of being dropped without a word. The reader is fed in pieces of any size,
+// so a caller may load in the background or show the first lines before the rest has arrived.
 //
-// Writing: every paragraph followed by the line end, except an empty last paragraph. A save goes
-// to a temporary file in the target's folder, is flushed to the disk and then renamed over the
-// target, so that a save that fails part way leaves the old file as it was.
+// Writing: every paragraph followed by the line end, except an empty last paragraph.
 //
-// No Qt here: this file needs only the text store and POSIX.
-
-#include "store/van_exception.h"
+// No Qt here: this file needs only the text store.
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "textfile/utf8_scan.h"
 
 namespace vantel {
 
 class TParaList;
-
-// A failed file operation, with a message built from the system's error number.
-class EInOutError : public EVanException {
-public:
-    EInOutError(int ErrorCode, std::string FileName);
-    int ErrorCode() const { return FErrorCode; }
-    const std::string& FileName() const { return FFileName; }
-    // "File not found", "File access denied", "Disk full", "Out of memory" or "I/O error N".
-    static std::string MessageFor(int ErrorCode);
-
-private:
-    int FErrorCode;
-    std::string FFileName;
-};
 
 enum class TLineEnd : std::uint8_t { leCrLf, leLf, leCr };
 
@@ -64,6 +47,11 @@ struct TLoadReport {
     bool MixedLineEnds = false;        // line ends of more than one style
     bool NoFinalLineEnd = false;       // the last line had none: saving adds one
     TLineEnd LineEnd = TLineEnd::leLf; // the style the text will be saved with
+    // The file began with a UTF-8 byte-order mark: it is not part of the text, and saving writes
+    // it back.
+    bool Utf8Bom = false;
+    // Every byte of the text (up to a Ctrl-Z) is well-formed UTF-8 (a pure ASCII file too).
+    bool ValidUtf8 = true;
 
     bool Silent() const;
     // The report in a few sentences, one per finding, for the shell's message. Empty when Silent.
@@ -99,6 +87,7 @@ public:
     TLoadReport Finish();
 
 private:
+    void FeedLines(char* Data, std::size_t Len);
     void AddChars(const char* Data, std::size_t Len);
     void EmitPiece(char* S, std::uint16_t Len);
     void EndLine();
@@ -120,29 +109,13 @@ private:
     bool FPendingCr = false; // the last byte was a CR; a LF now belongs to its line end
     bool FSawLineEnd = false;
     bool FFinished = false;
+    bool FBomDecided = false; // the first bytes have shown whether a byte-order mark is there
+    std::size_t FBomMatched = 0;
+    TUtf8Validator FUtf8;
     TLoadReport FReport;
 };
 
 TLoadReport ReadTextBytes(std::string_view Bytes, TLineSink& Sink, TReadOptions Options);
-
-// A file opened for reading; closed with the object.
-class TInputFile {
-public:
-    // Raises EInOutError when it cannot be opened or is a folder.
-    explicit TInputFile(const std::string& FileName);
-    ~TInputFile();
-    TInputFile(const TInputFile&) = delete;
-    TInputFile& operator=(const TInputFile&) = delete;
-
-    // The whole file through the reader; raises EInOutError on a read error.
-    TLoadReport ReadAll(TLineSink& Sink, TReadOptions Options);
-    // Raises EInOutError when closing reports an error.
-    void Close();
-
-private:
-    std::string FFileName;
-    int FFd = -1;
-};
 
 // Appends each paragraph to the store the way the editor's loader does (limits checked first,
 // TrimWhiteSpace applied); for tools and tests that load without an editor.
@@ -156,12 +129,9 @@ private:
     bool FTrim;
 };
 
-// Reads a file into a store holding one empty paragraph (a fresh one, as the editor has).
-TLoadReport LoadTextFile(const std::string& FileName, TParaList& List, bool TrimWhiteSpace);
-
 // The bytes a save writes for the store: each paragraph and the line end, an empty last
 // paragraph left out.
-std::string FormatText(const TParaList& List, TLineEnd Style);
+std::string FormatText(const TParaList& List, TLineEnd Style, bool Utf8Bom = false);
 
 // Receives the bytes of a save.
 class TOutput {
@@ -169,30 +139,7 @@ public:
     virtual ~TOutput() = default;
     virtual void Write(const char* Data, std::size_t Len) = 0;
 };
-void WriteText(const TParaList& List, TLineEnd Style, TOutput& Out);
-
-struct TSaveOptions {
-    bool MakeBackup = false;
-    std::string BackupExt = "BAK";
-};
-
-// Writes a file through a temporary file in the same folder, renamed over the target once all is
-// on the disk. With MakeBackup the previous file becomes the backup (an older backup replaced);
-// a backup that cannot be made does not stop the save. The new file gets the permissions (and,
-// where allowed, the owner) of the file it replaces. On failure the target and its backup are left
-// as they were, the temporary file is removed, and EInOutError is raised. A target that exists
-// and is not a regular file (a device) is written in place. A symbolic link is followed: the file
-// it names is replaced and the link stays.
-void SaveFileAtomically(const std::string& FileName, const std::function<void(TOutput&)>& Body,
-                        const TSaveOptions& Options);
-void SaveTextFile(const std::string& FileName, const TParaList& List, TLineEnd Style,
-                  const TSaveOptions& Options);
-
-// The backup name: the name up to its last dot when that dot lies in the last path component,
-// else the whole name, followed by "." and Ext. "/doc/a.txt" -> "/doc/a.BAK",
-// "/doc.v2/README" -> "/doc.v2/README.BAK".
-std::string BackupFileName(const std::string& FileName, const std::string& Ext);
-// True when both names exist and are one file (same device and inode).
-bool SameFile(const std::string& A, const std::string& B);
+// With Utf8Bom the byte-order mark comes first.
+void WriteText(const TParaList& List, TLineEnd Style, TOutput& Out, bool Utf8Bom = false);
 
 } // namespace vantel

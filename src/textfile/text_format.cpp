@@ -1,0 +1,405 @@
+#include "textfile/text_format.h"
+
+#include "store/byte_scanner.h"
+#include "store/para_list.h"
+#include "store/para_node.h"
+#include "store/text_routines.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace vantel {
+namespace {
+
+constexpr char Cr = 13;
+constexpr char Lf = 10;
+constexpr char CtrlZ = 26;
+constexpr char Nul = 0;
+
+void AddCount(std::string& out, std::int64_t n, const char* one, const char* many) {
+    out += std::to_string(n);
+    out += ' ';
+    out += n == 1 ? one : many;
+}
+
+class TStringOutput : public TOutput {
+public:
+    explicit TStringOutput(std::string& S) : FS(S) {}
+    void Write(const char* Data, std::size_t Len) override { FS.append(Data, Len); }
+
+private:
+    std::string& FS;
+};
+
+} // namespace
+
+// ---- Line ends and the report ----------------------------------------------------------------
+
+const char* LineEndName(TLineEnd Style) {
+    switch (Style) {
+    case TLineEnd::leCrLf:
+        return "CR LF";
+    case TLineEnd::leCr:
+        return "CR";
+    case TLineEnd::leLf:
+        break;
+    }
+    return "LF";
+}
+
+std::string_view LineEndBytes(TLineEnd Style) {
+    switch (Style) {
+    case TLineEnd::leCrLf:
+        return "\r\n";
+    case TLineEnd::leCr:
+        return "\r";
+    case TLineEnd::leLf:
+        break;
+    }
+    return "\n";
+}
+
+bool TLoadReport::Silent() const {
+    return LinesSplit == 0 && LinesCutAtNul == 0 && LinesRefused == 0 && LinesTrimmed == 0 &&
+           !CtrlZ && !MixedLineEnds && !NoFinalLineEnd;
+}
+
+std::string TLoadReport::Message() const {
+    std::string out;
+    auto sentence = [&out](const std::string& s) {
+        if (!out.empty())
+            out += '\n';
+        out += s;
+    };
+    if (LinesSplit > 0) {
+        std::string s;
+        AddCount(s, LinesSplit, "line was", "lines were");
+        sentence(s + (LinesSplit == 1 ? " split: it is" : " split: they are") +
+                 " longer than a paragraph may be.");
+    }
+    if (LinesCutAtNul > 0) {
+        std::string s;
+        AddCount(s, LinesCutAtNul, "line holds", "lines hold");
+        s += " a NUL character: ";
+        AddCount(s, BytesCutAtNul, "byte", "bytes");
+        sentence(s + " from the NUL to the line end" + (BytesCutAtNul == 1 ? " was" : " were") +
+                 " not loaded.");
+    }
+    if (LinesRefused > 0) {
+        std::string s;
+        AddCount(s, LinesRefused, "line", "lines");
+        sentence(s +
+                 (LinesRefused == 1 ? " did not fit within the editor's limits and was"
+                                    : " did not fit within the editor's limits and were") +
+                 " not loaded, wholly or in part.");
+    }
+    if (CtrlZ) {
+        if (BytesAfterCtrlZ == 0) {
+            sentence("The file ends with a Ctrl-Z, which will not be saved back.");
+        } else {
+            std::string s = "A Ctrl-Z ends the file: ";
+            AddCount(s, BytesAfterCtrlZ, "byte", "bytes");
+            sentence(s + (BytesAfterCtrlZ == 1 ? " after it was" : " after it were") +
+                     " not loaded.");
+        }
+    }
+    if (LinesTrimmed > 0) {
+        std::string s;
+        AddCount(s, LinesTrimmed, "line", "lines");
+        sentence(s + " lost trailing blanks.");
+    }
+    if (MixedLineEnds)
+        sentence(std::string("The lines end in more than one way; the file will be saved with ") +
+                 LineEndName(LineEnd) + " line ends.");
+    if (NoFinalLineEnd)
+        sentence("The last line has no line end; saving will add one.");
+    return out;
+}
+
+std::string TLoadReport::KeyValues() const {
+    std::string s;
+    auto kv = [&s](const char* key, const std::string& value) {
+        if (!s.empty())
+            s += ' ';
+        s += key;
+        s += '=';
+        s += value;
+    };
+    kv("bytes", std::to_string(Bytes));
+    kv("lines", std::to_string(Lines));
+    kv("paragraphs", std::to_string(Paragraphs));
+    kv("lines_split", std::to_string(LinesSplit));
+    kv("lines_cut_at_nul", std::to_string(LinesCutAtNul));
+    kv("bytes_cut_at_nul", std::to_string(BytesCutAtNul));
+    kv("lines_refused", std::to_string(LinesRefused));
+    kv("lines_trimmed", std::to_string(LinesTrimmed));
+    kv("ctrl_z", CtrlZ ? "1" : "0");
+    kv("bytes_after_ctrl_z", std::to_string(BytesAfterCtrlZ));
+    kv("mixed_line_ends", MixedLineEnds ? "1" : "0");
+    kv("no_final_line_end", NoFinalLineEnd ? "1" : "0");
+    std::string style = LineEndName(LineEnd);
+    std::replace(style.begin(), style.end(), ' ', '_');
+    kv("line_end", style);
+    kv("silent", Silent() ? "1" : "0");
+    return s;
+}
+
+// ---- Reading ---------------------------------------------------------------------------------
+
+TTextReader::TTextReader(TLineSink& Sink, TReadOptions Options)
+    : FSink(Sink), FOptions(Options),
+      FLimit(Options.ParaLengthLimit >= 1 ? static_cast<std::uint16_t>(Options.ParaLengthLimit)
+                                          : std::uint16_t{32767}),
+      FLine(std::make_unique<char[]>(std::size_t{FLimit} + 2)) {}
+
+void TTextReader::NoteLineEnd(TLineEnd Style) {
+    if (!FSawLineEnd) {
+        FSawLineEnd = true;
+        FReport.LineEnd = Style;
+    } else if (Style != FReport.LineEnd) {
+        FReport.MixedLineEnds = true;
+    }
+}
+
+void TTextReader::EmitPiece(char* S, std::uint16_t Len) {
+    // The sink wants a NUL after the piece; the character there is put back afterwards, also
+    // when the sink raises (the bytes may be the caller's).
+    struct TRestore {
+        char& At;
+        const char Saved;
+        ~TRestore() { At = Saved; }
+    } restore{S[Len], S[Len]};
+    S[Len] = '\0';
+    if (FOptions.TrimWhiteSpace && Len > 0 && IsWhiteSpace(S[Len - 1]))
+        FLineTrimmed = true;
+    const std::uint16_t code = FSink.AppendLine(S, Len);
+    if (code != 0) {
+        FLineRefused = true;
+        ++FReport.LinesRefused;
+        FLineLen = 0;
+        return;
+    }
+    ++FReport.Paragraphs;
+}
+
+void TTextReader::AddChars(const char* Data, std::size_t Len) {
+    while (Len > 0 && !FLineRefused) {
+        // Hold at most one character beyond the limit: enough to know that a piece must go.
+        const std::size_t n = std::min(std::size_t{FLimit} + 1 - FLineLen, Len);
+        std::memcpy(FLine.get() + FLineLen, Data, n);
+        FLineLen += n;
+        Data += n;
+        Len -= n;
+        if (FLineLen > FLimit) {
+            const std::uint16_t piece = FindBreakLength(FLine.get(), FLimit);
+            EmitPiece(FLine.get(), piece);
+            if (FLineRefused)
+                return;
+            FLineSplit = true;
+            FLineLen -= piece;
+            std::memmove(FLine.get(), FLine.get() + piece, FLineLen);
+        }
+    }
+}
+
+void TTextReader::EndLine() {
+    ++FReport.Lines;
+    if (!FLineRefused) {
+        EmitPiece(FLine.get(), static_cast<std::uint16_t>(FLineLen));
+        if (FLineSplit && !FLineRefused)
+            ++FReport.LinesSplit;
+    }
+    if (FLineTrimmed)
+        ++FReport.LinesTrimmed;
+    FLineLen = 0;
+    FLineStarted = FLineSplit = FLineCut = FLineRefused = FLineTrimmed = false;
+}
+
+void TTextReader::Feed(const char* Data, std::size_t Len) {
+    // Through a copy that the reader may write its NULs into; the pieces are reassembled into
+    // lines as from any other division of the bytes.
+    constexpr std::size_t ChunkSize = std::size_t{1} << 16;
+    if (!FScratch)
+        FScratch = std::make_unique<char[]>(ChunkSize);
+    while (Len > 0) {
+        const std::size_t n = std::min(Len, ChunkSize);
+        std::memcpy(FScratch.get(), Data, n);
+        FeedInPlace(FScratch.get(), n);
+        Data += n;
+        Len -= n;
+    }
+}
+
+void TTextReader::FeedInPlace(char* Data, std::size_t Len) {
+    FReport.Bytes += static_cast<std::int64_t>(Len);
+    if (!FBomDecided) {
+        // A byte-order mark at the start, perhaps split over pieces, is taken off the text.
+        std::size_t i = 0;
+        while (i < Len && FBomMatched < kUtf8Bom.size() && Data[i] == kUtf8Bom[FBomMatched]) {
+            ++i;
+            ++FBomMatched;
+        }
+        if (FBomMatched == kUtf8Bom.size()) {
+            FBomDecided = true;
+            FReport.Utf8Bom = true;
+            FeedLines(Data + i, Len - i);
+            return;
+        }
+        if (i == Len)
+            return;
+        // Not a mark: what matched of it in earlier pieces is text that comes first.
+        FBomDecided = true;
+        const std::size_t earlier = FBomMatched - i;
+        if (earlier > 0) {
+            char head[3];
+            std::memcpy(head, kUtf8Bom.data(), earlier);
+            FeedLines(head, earlier);
+        }
+    }
+    FeedLines(Data, Len);
+}
+
+void TTextReader::FeedLines(char* Data, std::size_t Len) {
+    if (FReport.CtrlZ) {
+        FReport.BytesAfterCtrlZ += static_cast<std::int64_t>(Len);
+        return;
+    }
+    if (FReport.ValidUtf8) {
+        // The bytes after a Ctrl-Z are not text: they do not count.
+        const auto* ctrlZ = static_cast<const char*>(std::memchr(Data, CtrlZ, Len));
+        FUtf8.Feed(Data, ctrlZ ? static_cast<std::size_t>(ctrlZ - Data) : Len);
+        FReport.ValidUtf8 = FUtf8.Valid();
+    }
+    std::size_t i = 0;
+    if (FPendingCr && Len > 0) {
+        FPendingCr = false;
+        if (Data[0] == Lf) {
+            NoteLineEnd(TLineEnd::leCrLf);
+            i = 1;
+        } else {
+            NoteLineEnd(TLineEnd::leCr);
+        }
+    }
+    TByteScanner<Cr, Lf, CtrlZ, Nul> scanner(Data, Data + Len);
+    while (i < Len) {
+        const std::size_t j = static_cast<std::size_t>(scanner.Next(Data + i) - Data);
+        const bool lineEnd = j < Len && (Data[j] == Lf || Data[j] == Cr);
+        if (lineEnd && FLineLen == 0 && !FLineStarted && j - i <= FLimit) {
+            // The usual case: a whole line inside the buffer that fits one paragraph goes to the
+            // sink from where it lies, its line end standing in for the NUL meanwhile.
+            ++FReport.Lines;
+            EmitPiece(Data + i, static_cast<std::uint16_t>(j - i));
+            if (FLineTrimmed)
+                ++FReport.LinesTrimmed;
+            FLineRefused = FLineTrimmed = false;
+        } else {
+            if (j > i) {
+                FLineStarted = true;
+                if (FLineCut)
+                    FReport.BytesCutAtNul += static_cast<std::int64_t>(j - i);
+                else if (!FLineRefused)
+                    AddChars(Data + i, j - i);
+            }
+            if (j == Len)
+                break;
+            if (lineEnd)
+                EndLine();
+        }
+        switch (Data[j]) {
+        case Nul:
+            FLineStarted = true;
+            if (!FLineCut) {
+                FLineCut = true;
+                ++FReport.LinesCutAtNul;
+            }
+            ++FReport.BytesCutAtNul;
+            i = j + 1;
+            break;
+        case CtrlZ:
+            FReport.CtrlZ = true;
+            FReport.BytesAfterCtrlZ += static_cast<std::int64_t>(Len - j - 1);
+            if (FLineStarted) {
+                FReport.NoFinalLineEnd = true;
+                EndLine();
+            }
+            return;
+        case Cr:
+            if (j + 1 == Len) {
+                FPendingCr = true;
+                i = j + 1;
+            } else if (Data[j + 1] == Lf) {
+                NoteLineEnd(TLineEnd::leCrLf);
+                i = j + 2;
+            } else {
+                NoteLineEnd(TLineEnd::leCr);
+                i = j + 1;
+            }
+            break;
+        default: // Lf
+            NoteLineEnd(TLineEnd::leLf);
+            i = j + 1;
+            break;
+        }
+    }
+}
+
+TLoadReport TTextReader::Finish() {
+    if (!FFinished) {
+        if (!FBomDecided) {
+            // The file is shorter than a mark and began like one: those bytes are its text.
+            FBomDecided = true;
+            char head[3];
+            std::memcpy(head, kUtf8Bom.data(), FBomMatched);
+            FeedLines(head, FBomMatched);
+        }
+        FReport.ValidUtf8 = FReport.ValidUtf8 && FUtf8.Finish();
+        FFinished = true;
+        if (FPendingCr) {
+            FPendingCr = false;
+            NoteLineEnd(TLineEnd::leCr);
+        }
+        if (!FReport.CtrlZ && FLineStarted) {
+            FReport.NoFinalLineEnd = true;
+            EndLine();
+        }
+    }
+    return FReport;
+}
+
+TLoadReport ReadTextBytes(std::string_view Bytes, TLineSink& Sink, TReadOptions Options) {
+    TTextReader reader(Sink, Options);
+    reader.Feed(Bytes.data(), Bytes.size());
+    return reader.Finish();
+}
+
+std::uint16_t TParaListSink::AppendLine(const char* S, std::uint16_t Len) {
+    const std::uint16_t code = FList.CheckLimits(0, 1, static_cast<std::uint16_t>(Len + 2));
+    if (code != 0)
+        return code;
+    return FList.AppendPara(S, Len, FTrim);
+}
+
+// ---- Writing ---------------------------------------------------------------------------------
+
+void WriteText(const TParaList& List, TLineEnd Style, TOutput& Out, bool Utf8Bom) {
+    if (Utf8Bom)
+        Out.Write(kUtf8Bom.data(), kUtf8Bom.size());
+    const std::string_view eol = LineEndBytes(Style);
+    for (const TParaNode* node = List.Head; node != nullptr; node = node->Next) {
+        if (node->Next == nullptr && node->TextLen == 0)
+            break;
+        Out.Write(node->GetText(), node->TextLen);
+        Out.Write(eol.data(), eol.size());
+    }
+}
+
+std::string FormatText(const TParaList& List, TLineEnd Style, bool Utf8Bom) {
+    std::string bytes;
+    TStringOutput out(bytes);
+    WriteText(List, Style, out, Utf8Bom);
+    return bytes;
+}
+
+} // namespace vantel
