@@ -6,6 +6,7 @@
 #include "editor/text_file_editor.h"
 #include "keyboard/controller.h"
 #include "platform/editor_widget.h"
+#include "shell/document_caption.h"
 #include "shell/main_form.h"
 #include "shell/mdi_child.h"
 #include "shell/search_dialogs.h"
@@ -1043,7 +1044,7 @@ TEST_F(ScenarioTest, TypedTextIsSavedWithLineEnds) {
     EXPECT_EQ(ReadFile(target), "abc\ndef\n");
     EXPECT_FALSE(child->Editor1().Modified());
     EXPECT_EQ(Form->ModPanel->text(), "");
-    EXPECT_EQ(child->windowTitle().toStdString(), target.string());
+    EXPECT_EQ(child->windowTitle(), DocumentCaption(QString::fromStdString(target.string())));
 
     // A second save writes without asking and keeps the old file as the backup.
     Play(w, "x");
