@@ -987,7 +987,11 @@ void TVanCustomEditor::DeleteAtCaret() {
             ParaList->DeleteChars(this, B.Para, B.Pos, static_cast<std::uint16_t>(E.Pos - B.Pos));
             InvalidateChangedLines();
         } else {
-            ParaList->DeleteRange(this, B.Para, B.Pos, E.Para, E.Pos);
+            if (const std::uint16_t Code =
+                    ParaList->DeleteRange(this, B.Para, B.Pos, E.Para, E.Pos)) {
+                DoOnError(Code);
+                return;
+            }
             UpdateVertScrollRange();
             InvalidateAll(false);
         }

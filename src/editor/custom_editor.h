@@ -199,7 +199,7 @@ public:
 
     // ---- Editing ----
     void InsertChar(std::uint8_t Ch);
-    std::uint16_t InsertString(const char* S);
+    [[nodiscard]] std::uint16_t InsertString(const char* S);
     void DeleteAtCaret();
     void DeleteSelection();
     void Backspace();
@@ -218,10 +218,10 @@ public:
     virtual void Undo();
     virtual void Redo();
     void ResetText(bool Refresh);
-    std::uint16_t AppendText(const char* S);
+    [[nodiscard]] std::uint16_t AppendText(const char* S);
     // The same for the Len characters at S, which hold no NUL; a loader that knows each line's
     // length need not measure it again.
-    std::uint16_t AppendText(const char* S, std::size_t Len);
+    [[nodiscard]] std::uint16_t AppendText(const char* S, std::size_t Len);
 
     // ---- Repainting, measuring and scroll bars ----
     void InvalidateAll(bool Update);
