@@ -27,6 +27,10 @@ double UsSince(TClock::time_point Start) {
     return std::chrono::duration<double, std::micro>(TClock::now() - Start).count();
 }
 
+// The most characters a paragraph holds: the baseline keeps to it as the store does, or the two
+// would edit different texts once a join made a paragraph longer than the store allows.
+constexpr std::size_t MaxParaChars = 32767;
+
 // Lines of the file as paragraphs: LF, CR LF and CR end a line; a line longer than a paragraph
 // may be continues in the next one.
 std::vector<std::string> ReadLines(const char* File) {
@@ -45,7 +49,7 @@ std::vector<std::string> ReadLines(const char* File) {
                 continue;
             }
             Cr = C == '\r';
-            if (C == '\n' || C == '\r' || Line.size() == 32767) {
+            if (C == '\n' || C == '\r' || Line.size() == MaxParaChars) {
                 Lines.push_back(std::move(Line));
                 Line.clear();
                 if (C == '\n' || C == '\r')
@@ -76,19 +80,19 @@ std::vector<TEdit> PlanEdits(std::int32_t Paras, long N, std::mt19937& Rng) {
     for (long I = 0; I < N; ++I) {
         const long Spot = I * Spots / N;
         const std::int32_t Base = static_cast<std::int32_t>(1 + Spot * (Paras - 1) / Spots);
-        const unsigned R = Rng() % 100;
+        const auto R = static_cast<unsigned>(Rng() % 100);
         TEdit E;
         E.Kind = R < 45 ? 0 : R < 80 ? 1 : R < 90 ? 2 : 3;
         E.Para = Base + static_cast<std::int32_t>(Rng() % 16);
-        E.PosSeed = Rng();
+        E.PosSeed = static_cast<unsigned>(Rng()); // the engine yields 32-bit values
         E.Ch = static_cast<char>('a' + Rng() % 26);
         Edits.push_back(E);
     }
     return Edits;
 }
 
-std::int16_t PosIn(unsigned Seed, std::size_t Len) {
-    return static_cast<std::int16_t>(1 + Seed % (Len + 1));
+std::size_t PosIn(unsigned Seed, std::size_t Len) {
+    return 1 + Seed % (Len + 1);
 }
 
 // The same edits on a plain linked list of strings with a remembered place (the baseline).
@@ -105,10 +109,10 @@ double RunBaseline(const std::vector<std::string>& Lines, const std::vector<TEdi
         while (AtNo > P)
             --At, --AtNo;
         std::string& S = *At;
-        const std::size_t Pos = static_cast<std::size_t>(PosIn(E.PosSeed, S.size()) - 1);
+        const std::size_t Pos = PosIn(E.PosSeed, S.size()) - 1;
         switch (E.Kind) {
         case 0:
-            if (S.size() < 32767)
+            if (S.size() < MaxParaChars)
                 S.insert(Pos, 1, E.Ch);
             break;
         case 1:
@@ -121,7 +125,8 @@ double RunBaseline(const std::vector<std::string>& Lines, const std::vector<TEdi
             ++Count;
             break;
         default:
-            if (auto Next = std::next(At); Next != Paras.end()) {
+            if (auto Next = std::next(At);
+                Next != Paras.end() && S.size() + Next->size() <= MaxParaChars) {
                 S += *Next;
                 Paras.erase(Next);
                 --Count;
@@ -167,7 +172,7 @@ bool RunEditBench(int argc, char** argv, int& status) {
         for (const TEdit& E : Edits) {
             const std::int32_t Para = std::min(E.Para, List.ParaCount);
             const std::uint16_t Len = List.GetParaLength(Para);
-            const std::int16_t Pos = PosIn(E.PosSeed, Len);
+            const auto Pos = static_cast<std::int16_t>(PosIn(E.PosSeed, Len));
             switch (E.Kind) {
             case 0:
                 List.InsertChars(nullptr, Para, Pos, &E.Ch, 1);

@@ -1,7 +1,9 @@
 // vantel-bench subcommands of the text store:
 //   store-load FILE  reads FILE line by line straight into a fresh paragraph list through
 //                    AppendPara (the text-file editor's load, "load", goes through the editor)
-//   gen FILE MB      writes a deterministic corpus of about MB million bytes
+//   gen FILE MB [KIND] writes a deterministic corpus of about MB million bytes: code-like and
+//                    prose lines (KIND text, the default), empty lines only (empty), or prose
+//                    lines of 20 000 characters (long)
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -47,7 +49,7 @@ void AppendLine(TParaList& List, const char* S, std::size_t Len) {
 // end of a piece is carried into the next one.
 class TLineReader {
 public:
-    explicit TLineReader(TParaList& List) : List(List) {}
+    explicit TLineReader(TParaList& List) : FList(List) {}
 
     bool Load(const char* FileName) {
         const int Fd = open(FileName, O_RDONLY);
@@ -81,10 +83,10 @@ public:
                     break;
                 }
                 if (Carry.empty()) {
-                    AppendLine(List, P, std::size_t(Eol - P));
+                    AppendLine(FList, P, std::size_t(Eol - P));
                 } else {
                     Carry.append(P, Eol);
-                    AppendLine(List, Carry.data(), Carry.size());
+                    AppendLine(FList, Carry.data(), Carry.size());
                     Carry.clear();
                 }
                 P = Eol + 1;
@@ -98,7 +100,7 @@ public:
         }
         close(Fd);
         if (!Carry.empty())
-            AppendLine(List, Carry.data(), Carry.size());
+            AppendLine(FList, Carry.data(), Carry.size());
         return true;
     }
 
@@ -111,7 +113,7 @@ private:
         return Cr ? Cr : Stop;
     }
 
-    TParaList& List;
+    TParaList& FList;
 };
 
 int RunLoad(int Argc, char** Argv) {
@@ -138,7 +140,20 @@ int RunLoad(int Argc, char** Argv) {
 // A small deterministic generator, so that every machine writes the same file.
 class TCorpus {
 public:
+    enum class TKind { Text, Empty, Long };
+    static constexpr std::size_t LongLine = 20000;
+    explicit TCorpus(TKind Kind) : FKind(Kind) {}
+
     std::string Line() {
+        if (FKind == TKind::Empty)
+            return "";
+        if (FKind == TKind::Long) {
+            std::string S;
+            while (S.size() < LongLine)
+                S += ProseLine() + ' ';
+            S.resize(LongLine);
+            return S;
+        }
         const unsigned K = Below(100);
         if (K < 6)
             return "";
@@ -146,6 +161,7 @@ public:
     }
 
 private:
+    TKind FKind;
     std::uint64_t State = 0x9E3779B97F4A7C15ull;
     unsigned Below(unsigned N) {
         State ^= State << 13;
@@ -240,8 +256,13 @@ private:
 };
 
 int RunGen(int Argc, char** Argv) {
-    if (Argc != 4 || std::atof(Argv[3]) <= 0) {
-        std::fprintf(stderr, "usage: vantel-bench gen FILE MB\n");
+    const std::string KindName = Argc == 5 ? Argv[4] : "text";
+    const TCorpus::TKind Kind = KindName == "empty"  ? TCorpus::TKind::Empty
+                                : KindName == "long" ? TCorpus::TKind::Long
+                                                     : TCorpus::TKind::Text;
+    if ((Argc != 4 && Argc != 5) || std::atof(Argv[3]) <= 0 ||
+        (Kind == TCorpus::TKind::Text && KindName != "text")) {
+        std::fprintf(stderr, "usage: vantel-bench gen FILE MB [text|empty|long]\n");
         return 2;
     }
     const auto Target = static_cast<std::uint64_t>(std::atof(Argv[3]) * 1e6);
@@ -251,7 +272,7 @@ int RunGen(int Argc, char** Argv) {
                      std::strerror(errno));
         return 1;
     }
-    TCorpus Corpus;
+    TCorpus Corpus(Kind);
     std::uint64_t Bytes = 0, Lines = 0;
     std::string Out;
     while (Bytes < Target) {

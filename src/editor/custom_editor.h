@@ -11,6 +11,7 @@
 #include "editor/fixed_font.h"
 #include "editor/font_metrics.h"
 #include "editor/system_caret.h"
+#include "editor/view_position.h"
 #include "editor/window_host.h"
 #include "store/para_view.h"
 #include "store/store_result.h"
@@ -156,8 +157,8 @@ public:
     bool GetSelection(std::int32_t& BLine, std::int16_t& BCol, std::int32_t& ELine,
                       std::int16_t& ECol);
     bool HasSelection() const;
-    std::int32_t TopLineNumber() const { return TopLine; }
-    std::int16_t LeftColumn() const { return LeftCol; }
+    std::int32_t TopLineNumber() const { return FPos.TopLine; }
+    std::int16_t LeftColumn() const { return FPos.LeftCol; }
     // The shared text store.
     TParaList& Paras() const { return *ParaList; }
 
@@ -238,7 +239,7 @@ public:
 
 protected:
     // The caret's paragraph position (CaretPara, CaretLineStart + CaretCol).
-    std::int16_t CaretPos() const { return static_cast<std::int16_t>(CaretLineStart + CaretCol); }
+    std::int16_t CaretPos() const { return FPos.CaretPos(); }
     // Display column of character index Col in display line Line.
     std::int16_t DisplayColumn(std::int32_t Line, std::int16_t Col) const;
     // Character index shown at display column Column of line Line.
@@ -267,27 +268,14 @@ protected:
     void RecreateWnd();
 
     // ---- Per-view state ----
-    TParaPos ActiveEnd{1, 1};
+    // Where this view stands in the text: top line, left column, caret and block.
+    TViewPosition FPos;
     std::int16_t VisibleCols = 1;
     std::int16_t CharWidth = 1;
-    std::int16_t CaretCol = 1;
-    std::int32_t CaretLine = 1;
-    std::int32_t CaretPara = 1;
-    std::int16_t LeftCol = 0;
-    TParaPos HB{1, 1};
-    std::int32_t HBLine = 1;
-    std::int16_t HBCol = 1;
-    TParaPos HE{1, 1};
-    std::int32_t HELine = 1;
-    std::int16_t HECol = 1;
-    std::int16_t CaretLineStart = 0;
     // Shared by every view of the ring; the last view to let go destroys it.
     std::shared_ptr<TParaList> ParaList;
     std::int16_t LineHeight = 1;
     std::int16_t VisibleLines = 0;
-    std::int32_t TopLine = 1;
-    std::int32_t TopPara = 1;
-    std::int16_t TopLineStart = 0;
 
     // ---- Display and scroll bar bookkeeping ----
     bool PaintPending = false;
@@ -543,11 +531,11 @@ protected:
     TVanCustomEditor* PrevEditor = this;
 
 private:
-    struct TRingChange;
     // Runs the per-view adjustment for one change on every view of the ring, starting at this
     // view's PrevEditor; this view is the one that made the change.
     void WalkRing(const TRingChange& Change);
-    void AdjustForChange(const TRingChange& Change, bool IsOriginator);
+    // This view's part of one change: its positions, the top line event and its repaint.
+    void ApplyChange(const TRingChange& Change, bool IsOriginator);
     // While a Replace All runs, the views of the ring adjust only their paragraph positions;
     // their line numbers are taken again once at the end (RecalcPositions), instead of walking
     // the list to every view's paragraphs for each replacement.

@@ -34,8 +34,8 @@ struct TTotalsGuard {
 
 } // namespace
 
-TParaList::TParaList(TParaView* Editor, std::uint16_t UndoSize, bool WordWrap)
-    : Editor(Editor), WordWrap(WordWrap), UndoBuffer(std::make_unique<TUndoBuffer>(UndoSize)) {
+TParaList::TParaList(TParaView* View, std::uint16_t UndoSize, bool Wrap)
+    : Editor(View), WordWrap(Wrap), UndoBuffer(std::make_unique<TUndoBuffer>(UndoSize)) {
     LinkLast(TParaNode::Create(nullptr, 0, 0, TabSize).release());
     SetCurrent(Head, 1, 1, 1);
 }
@@ -202,7 +202,7 @@ bool TParaList::RecordReplace(std::int32_t Para, std::int16_t Pos, const char* O
     return UndoBuffer->PushReplace(Modified, Para, Pos, Old, OldLen, New, NewLen);
 }
 
-std::uint16_t TParaList::InsertChars(TParaView* Editor, std::int32_t Para, std::int16_t Pos,
+std::uint16_t TParaList::InsertChars(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
                                      const char* S, std::uint16_t Len) {
     TParaNode* Node = GetParaNode(Para);
     const std::int32_t OldLen = Node->TextLen;
@@ -225,12 +225,12 @@ std::uint16_t TParaList::InsertChars(TParaView* Editor, std::int32_t Para, std::
     LineCount += Node->LineCount - OldLines;
     FirstChangedLine = CurLine - 1 + F;
     LastChangedLine = Node->LineCount != OldLines ? ToTheEnd : CurLine - 1 + L;
-    NotifyCharsInserted(Editor, Para, Pos, static_cast<std::int16_t>(Len));
+    NotifyCharsInserted(Originator, Para, Pos, static_cast<std::int16_t>(Len));
     Modified = true;
     return rcDone;
 }
 
-void TParaList::DeleteChars(TParaView* Editor, std::int32_t Para, std::int16_t Pos,
+void TParaList::DeleteChars(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
                             std::uint16_t Count) {
     TParaNode* Node = GetParaNode(Para);
     std::int32_t N = Count;
@@ -242,7 +242,9 @@ void TParaList::DeleteChars(TParaView* Editor, std::int32_t Para, std::int16_t P
         // Nothing to delete: no empty undo step, no change of Modified.
         std::int16_t Col;
         FirstChangedLine = LastChangedLine =
-            CurLine - 1 + Node->PosToLine(std::min<std::int16_t>(Pos, Node->TextLen + 1), Col);
+            CurLine - 1 +
+            Node->PosToLine(
+                static_cast<std::int16_t>(std::min<std::int32_t>(Pos, Node->TextLen + 1)), Col);
         return;
     }
     const std::int32_t OldLen = Node->TextLen;
@@ -256,11 +258,11 @@ void TParaList::DeleteChars(TParaView* Editor, std::int32_t Para, std::int16_t P
     LineCount -= OldLines - Node->LineCount;
     FirstChangedLine = CurLine - 1 + F;
     LastChangedLine = Node->LineCount != OldLines ? ToTheEnd : CurLine - 1 + L;
-    NotifyCharsDeleted(Editor, Para, Pos, static_cast<std::int16_t>(N));
+    NotifyCharsDeleted(Originator, Para, Pos, static_cast<std::int16_t>(N));
     Modified = true;
 }
 
-std::uint16_t TParaList::ReplaceChars(TParaView* Editor, std::int32_t Para, std::int16_t Pos,
+std::uint16_t TParaList::ReplaceChars(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
                                       std::uint16_t OldLen, const char* S, std::uint16_t NewLen) {
     TParaNode* Node = GetParaNode(Para);
     const std::int32_t OldText = Node->TextLen;
@@ -284,12 +286,12 @@ std::uint16_t TParaList::ReplaceChars(TParaView* Editor, std::int32_t Para, std:
     FirstChangedLine = CurLine - 1 + F;
     LastChangedLine = Node->LineCount != OldLines ? ToTheEnd : CurLine - 1 + L;
     if (Delta == 0)
-        NotifyCharsInserted(Editor, Para, Pos, 0);
+        NotifyCharsInserted(Originator, Para, Pos, 0);
     else if (Delta > 0)
-        NotifyCharsInserted(Editor, Para, static_cast<std::int16_t>(Pos + OldLen),
+        NotifyCharsInserted(Originator, Para, static_cast<std::int16_t>(Pos + OldLen),
                             static_cast<std::int16_t>(Delta));
     else
-        NotifyCharsDeleted(Editor, Para, static_cast<std::int16_t>(Pos + NewLen),
+        NotifyCharsDeleted(Originator, Para, static_cast<std::int16_t>(Pos + NewLen),
                            static_cast<std::int16_t>(-Delta));
     return rcDone;
 }

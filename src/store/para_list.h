@@ -48,7 +48,7 @@ public:
     std::int32_t LastChangedLine = 0; // 2147483647: to the end of the text
 
     // A list holding one empty paragraph, with an undo buffer of UndoSize bytes.
-    TParaList(TParaView* Editor, std::uint16_t UndoSize, bool WordWrap);
+    TParaList(TParaView* View, std::uint16_t UndoSize, bool Wrap);
     // Destroys the undo buffer first (it releases the nodes its records own), then every node.
     ~TParaList();
     TParaList(const TParaList&) = delete;
@@ -65,11 +65,12 @@ public:
     std::uint16_t CheckLimits(std::int32_t Para, std::uint16_t NewParas, std::uint16_t NewBytes);
 
     // The changing operations take the view that makes the change. Para must exist.
-    std::uint16_t InsertChars(TParaView* Editor, std::int32_t Para, std::int16_t Pos, const char* S,
-                              std::uint16_t Len);
-    void DeleteChars(TParaView* Editor, std::int32_t Para, std::int16_t Pos, std::uint16_t Count);
+    std::uint16_t InsertChars(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
+                              const char* S, std::uint16_t Len);
+    void DeleteChars(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
+                     std::uint16_t Count);
     // Does not check the limits.
-    std::uint16_t ReplaceChars(TParaView* Editor, std::int32_t Para, std::int16_t Pos,
+    std::uint16_t ReplaceChars(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
                                std::uint16_t OldLen, const char* S, std::uint16_t NewLen);
     // Loading: a paragraph holding S goes before the last paragraph. Records nothing, tells no
     // view, leaves Modified alone; the caller has checked the limits. Raises EOutOfMemory.
@@ -135,33 +136,33 @@ public:
     // A new paragraph holding S becomes paragraph Para (InsertParaBefore, which checks the
     // limits) or Para + 1 (InsertParaAfter, whose caller checks them); 0 and nothing done when
     // Para does not exist. Raise EOutOfMemory when the node cannot be made.
-    std::uint16_t InsertParaBefore(TParaView* Editor, std::int32_t Para, const char* S,
+    std::uint16_t InsertParaBefore(TParaView* Originator, std::int32_t Para, const char* S,
                                    std::uint16_t Len);
-    std::uint16_t InsertParaAfter(TParaView* Editor, std::int32_t Para, const char* S,
+    std::uint16_t InsertParaAfter(TParaView* Originator, std::int32_t Para, const char* S,
                                   std::uint16_t Len);
     // Puts a node that is out of the list (new, or back from an undo record) in as paragraph
     // Para (Para may be ParaCount + 1) or Para + 1, wrapped with the settings of now. The list
     // owns it from then on.
-    void InsertNodeAt(TParaView* Editor, std::int32_t Para, TParaNode* Node);
-    void InsertNodeAfter(TParaView* Editor, std::int32_t Para, TParaNode* Node);
+    void InsertNodeAt(TParaView* Originator, std::int32_t Para, TParaNode* Node);
+    void InsertNodeAfter(TParaView* Originator, std::int32_t Para, TParaNode* Node);
     // Removes paragraph Para (never the only one); its node goes to the undo record that
     // remembers it, or is destroyed when none does.
-    void DeletePara(TParaView* Editor, std::int32_t Para);
+    void DeletePara(TParaView* Originator, std::int32_t Para);
     // Breaks paragraph Para before Pos. Indent comes in as the display width of the indent for
     // the new paragraph and goes out as the number of characters inserted for it, tabs of
     // IndentTabSize columns (0: blanks only) and blanks; TrimBlanks drops the blanks that would
     // end paragraph Para.
-    std::uint16_t SplitPara(TParaView* Editor, std::int32_t Para, std::int16_t Pos,
+    std::uint16_t SplitPara(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
                             std::uint8_t IndentTabSize, std::int16_t& Indent, bool TrimBlanks);
     // Appends paragraph Para + 1 to paragraph Para at Pos (after the end: padded with blanks).
     // 266 when the joined paragraph would break a limit; 0 and nothing done on the last one.
-    std::uint16_t JoinParas(TParaView* Editor, std::int32_t Para, std::int16_t Pos);
+    std::uint16_t JoinParas(TParaView* Originator, std::int32_t Para, std::int16_t Pos);
     // Deletes from (Para1, Pos1) up to, not including, (Para2, Pos2).
-    void DeleteRange(TParaView* Editor, std::int32_t Para1, std::int16_t Pos1, std::int32_t Para2,
-                     std::int16_t Pos2);
+    void DeleteRange(TParaView* Originator, std::int32_t Para1, std::int16_t Pos1,
+                     std::int32_t Para2, std::int16_t Pos2);
     // Inserts a NUL-terminated text whose lines end at LF (CR and LF at a line's end are not
     // stored); Para and Pos come out just after the inserted text.
-    std::uint16_t InsertText(TParaView* Editor, std::int32_t& Para, std::int16_t& Pos,
+    std::uint16_t InsertText(TParaView* Originator, std::int32_t& Para, std::int16_t& Pos,
                              const char* S);
 
     // Bookmarks and change notification (markers.cpp). Index above 9 is ignored; (0, 0) clears.
@@ -169,15 +170,15 @@ public:
     void SetMarkerAtLine(std::uint8_t Index, std::int32_t Line, std::int16_t Col);
 
     // Each adjusts the bookmarks by its rule and then calls the ring operation of the same
-    // change on Editor (the view that made it), when there is one; nothing while !NotifyViews.
-    void NotifyCharsInserted(TParaView* Editor, std::int32_t Para, std::int16_t Pos,
+    // change on Originator (the view that made it), when there is one; nothing while !NotifyViews.
+    void NotifyCharsInserted(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
                              std::int16_t Count);
-    void NotifyCharsDeleted(TParaView* Editor, std::int32_t Para, std::int16_t Pos,
+    void NotifyCharsDeleted(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
                             std::int16_t Count);
-    void NotifyParaSplit(TParaView* Editor, std::int32_t Para, std::int16_t Pos,
+    void NotifyParaSplit(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
                          std::int16_t Indent);
-    void NotifyParaDeleted(TParaView* Editor, std::int32_t Para);
-    void NotifyParasJoined(TParaView* Editor, std::int32_t Para, std::int16_t Pos);
+    void NotifyParaDeleted(TParaView* Originator, std::int32_t Para);
+    void NotifyParasJoined(TParaView* Originator, std::int32_t Para, std::int16_t Pos);
 
     // How a stored position follows a change. Bookmarks vanish with what they marked
     // (ClearMark...); a view's positions move to the place of a deletion (AdjustPos...Deleted).
@@ -198,8 +199,8 @@ public:
     // at its first record, where the caret goes; Redo redoes the oldest undone action and
     // leaves them at the end of the redone change. Each does nothing when there is nothing to
     // replay.
-    void Undo(TParaView* Editor, std::int32_t& Para, std::int16_t& Pos);
-    void Redo(TParaView* Editor, std::int32_t& Para, std::int16_t& Pos);
+    void Undo(TParaView* Originator, std::int32_t& Para, std::int16_t& Pos);
+    void Redo(TParaView* Originator, std::int32_t& Para, std::int16_t& Pos);
     // A new, empty buffer of Size bytes (or less, when that much cannot be had).
     void SetUndoBufferSize(std::uint16_t Size);
     // After a save: undoing any earlier change marks the text modified again.
@@ -207,8 +208,8 @@ public:
 
 private:
     // Link a node that is wrapped with the settings of now; they cannot fail.
-    void LinkNodeAt(TParaView* Editor, std::int32_t Para, TParaNode* Node);
-    void LinkNodeAfter(TParaView* Editor, std::int32_t Para, TParaNode* Node);
+    void LinkNodeAt(TParaView* Originator, std::int32_t Para, TParaNode* Node);
+    void LinkNodeAfter(TParaView* Originator, std::int32_t Para, TParaNode* Node);
     void DropHistoryAfterFailedReplay(TParaNode* Node) noexcept;
 
 public:

@@ -58,7 +58,7 @@ std::uint16_t Clamp16(std::int32_t Value) {
 
 // ---- Whole paragraphs ----
 
-std::uint16_t TParaList::InsertParaBefore(TParaView* Editor, std::int32_t Para, const char* S,
+std::uint16_t TParaList::InsertParaBefore(TParaView* Originator, std::int32_t Para, const char* S,
                                           std::uint16_t Len) {
     if (!GetParaNode(Para))
         return rcDone;
@@ -73,34 +73,34 @@ std::uint16_t TParaList::InsertParaBefore(TParaView* Editor, std::int32_t Para, 
     RecordEdit(ukParaInsertedBefore, Para, 1, &N, sizeof N);
     // A fresh node is wrapped with the settings of now already: linking it cannot fail, so the
     // record never names a node that did not make it into the list.
-    LinkNodeAt(Editor, Para, Node.release());
+    LinkNodeAt(Originator, Para, Node.release());
     return rcDone;
 }
 
-std::uint16_t TParaList::InsertParaAfter(TParaView* Editor, std::int32_t Para, const char* S,
+std::uint16_t TParaList::InsertParaAfter(TParaView* Originator, std::int32_t Para, const char* S,
                                          std::uint16_t Len) {
     if (!GetParaNode(Para))
         return rcDone;
     TParaNodePtr Node = TParaNode::Create(S, Len, EffectiveWrapColumn(), TabSize);
     TParaNode* N = Node.get();
     RecordEdit(ukParaInsertedAfter, Para, 1, &N, sizeof N);
-    LinkNodeAfter(Editor, Para, Node.release());
+    LinkNodeAfter(Originator, Para, Node.release());
     return rcDone;
 }
 
-void TParaList::InsertNodeAt(TParaView* Editor, std::int32_t Para, TParaNode* Node) {
+void TParaList::InsertNodeAt(TParaView* Originator, std::int32_t Para, TParaNode* Node) {
     Node->Wrap(EffectiveWrapColumn(), TabSize); // may raise before anything has changed
-    LinkNodeAt(Editor, Para, Node);
+    LinkNodeAt(Originator, Para, Node);
 }
 
-void TParaList::InsertNodeAfter(TParaView* Editor, std::int32_t Para, TParaNode* Node) {
+void TParaList::InsertNodeAfter(TParaView* Originator, std::int32_t Para, TParaNode* Node) {
     if (!GetParaNode(Para))
         return;
     Node->Wrap(EffectiveWrapColumn(), TabSize);
-    LinkNodeAfter(Editor, Para, Node);
+    LinkNodeAfter(Originator, Para, Node);
 }
 
-void TParaList::LinkNodeAt(TParaView* Editor, std::int32_t Para, TParaNode* Node) {
+void TParaList::LinkNodeAt(TParaView* Originator, std::int32_t Para, TParaNode* Node) {
     TParaNode* Old = GetParaNode(Para);
     ByteCount += Node->TextLen + 2;
     LineCount += Node->LineCount;
@@ -113,20 +113,20 @@ void TParaList::LinkNodeAt(TParaView* Editor, std::int32_t Para, TParaNode* Node
         First = LineCount - Node->LineCount + 1;
     }
     SetCurrent(Node, Para, First, 1);
-    NotifyParaSplit(Editor, Para, 1, 0);
+    NotifyParaSplit(Originator, Para, 1, 0);
     Modified = true;
 }
 
-void TParaList::LinkNodeAfter(TParaView* Editor, std::int32_t Para, TParaNode* Node) {
+void TParaList::LinkNodeAfter(TParaView* Originator, std::int32_t Para, TParaNode* Node) {
     TParaNode* Old = GetParaNode(Para);
     ByteCount += Node->TextLen + 2;
     LineCount += Node->LineCount;
     LinkAfter(Node, Old); // the cache stays on Old, whose line numbers did not change
-    NotifyParaSplit(Editor, Para + 1, 1, 0);
+    NotifyParaSplit(Originator, Para + 1, 1, 0);
     Modified = true;
 }
 
-void TParaList::DeletePara(TParaView* Editor, std::int32_t Para) {
+void TParaList::DeletePara(TParaView* Originator, std::int32_t Para) {
     TParaNode* Node = GetParaNode(Para);
     if (!Node || ParaCount <= 1)
         return; // the last paragraph always stays
@@ -157,13 +157,13 @@ void TParaList::DeletePara(TParaView* Editor, std::int32_t Para) {
     if (!UndoSuspended && !Recorded)
         TParaNode::Destroy(Node);
 
-    NotifyParaDeleted(Editor, Para);
+    NotifyParaDeleted(Originator, Para);
     Modified = true;
 }
 
 // ---- Split and join ----
 
-std::uint16_t TParaList::SplitPara(TParaView* Editor, std::int32_t Para, std::int16_t Pos,
+std::uint16_t TParaList::SplitPara(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
                                    std::uint8_t IndentTabSize, std::int16_t& Indent,
                                    bool TrimBlanks) {
     TParaNode* Node = GetParaNode(Para);
@@ -175,7 +175,7 @@ std::uint16_t TParaList::SplitPara(TParaView* Editor, std::int32_t Para, std::in
     if (Pos - 1 > Len)
         Pos = static_cast<std::int16_t>(Len + 1);
     if (Pos == 1)
-        return InsertParaBefore(Editor, Para, "", 0);
+        return InsertParaBefore(Originator, Para, "", 0);
 
     TUndoGroup Group(*UndoBuffer);
     RecordEdit(ukCaretPos, Para, Pos, nullptr, 0);
@@ -183,13 +183,13 @@ std::uint16_t TParaList::SplitPara(TParaView* Editor, std::int32_t Para, std::in
 
     const std::uint16_t TailLen = static_cast<std::uint16_t>(Len - Pos + 1);
     if (const std::uint16_t Code =
-            InsertParaAfter(Editor, Para, Node->GetText() + (Pos - 1), TailLen))
+            InsertParaAfter(Originator, Para, Node->GetText() + (Pos - 1), TailLen))
         return Code;
 
     if (Pos <= Len) {
         const std::uint16_t Trail =
             TrimBlanks ? Node->CountBlanksBefore(static_cast<std::uint16_t>(Pos - 1)) : 0;
-        DeleteChars(Editor, Para, static_cast<std::int16_t>(Pos - Trail),
+        DeleteChars(Originator, Para, static_cast<std::int16_t>(Pos - Trail),
                     static_cast<std::uint16_t>(TailLen + Trail));
     }
 
@@ -208,18 +208,18 @@ std::uint16_t TParaList::SplitPara(TParaView* Editor, std::int32_t Para, std::in
             Indent = 0;
         }
         // An indent the paragraph cannot take is not there: the views must not be told it is.
-        if (Indent != 0 && InsertChars(Editor, Para + 1, 1, Chars.data(),
+        if (Indent != 0 && InsertChars(Originator, Para + 1, 1, Chars.data(),
                                        static_cast<std::uint16_t>(Indent)) != rcDone)
             Indent = 0;
     }
     RecordEdit(ukCaretPos, Para + 1, static_cast<std::int16_t>(Indent + 1), nullptr, 0);
 
     Quiet.Resume();
-    NotifyParaSplit(Editor, Para, Pos, Indent);
+    NotifyParaSplit(Originator, Para, Pos, Indent);
     return rcDone;
 }
 
-std::uint16_t TParaList::JoinParas(TParaView* Editor, std::int32_t Para, std::int16_t Pos) {
+std::uint16_t TParaList::JoinParas(TParaView* Originator, std::int32_t Para, std::int16_t Pos) {
     TParaNode* Node = GetParaNode(Para);
     if (!Node || !Node->Next)
         return rcDone;
@@ -232,9 +232,9 @@ std::uint16_t TParaList::JoinParas(TParaView* Editor, std::int32_t Para, std::in
     if (Pos <= 1 && Node->TextLen == 0) {
         {
             TQuietViews Quiet(NotifyViews);
-            DeletePara(Editor, Para);
+            DeletePara(Originator, Para);
         }
-        NotifyParasJoined(Editor, Para, 1);
+        NotifyParasJoined(Originator, Para, 1);
         return rcDone;
     }
 
@@ -247,20 +247,20 @@ std::uint16_t TParaList::JoinParas(TParaView* Editor, std::int32_t Para, std::in
     } else {
         TQuietViews Quiet(NotifyViews);
         if (L > 0)
-            Code = InsertChars(Editor, Para, Pos, Next->GetText(), L);
+            Code = InsertChars(Originator, Para, Pos, Next->GetText(), L);
         if (Code == rcDone)
-            DeletePara(Editor, Para + 1);
+            DeletePara(Originator, Para + 1);
         Quiet.Resume();
         RecordEdit(ukCaretPos, Para, Pos, nullptr, 0);
         if (Code == rcDone)
-            NotifyParasJoined(Editor, Para, Pos);
+            NotifyParasJoined(Originator, Para, Pos);
     }
     return Code;
 }
 
 // ---- Stretches ----
 
-void TParaList::DeleteRange(TParaView* Editor, std::int32_t Para1, std::int16_t Pos1,
+void TParaList::DeleteRange(TParaView* Originator, std::int32_t Para1, std::int16_t Pos1,
                             std::int32_t Para2, std::int16_t Pos2) {
     if (Para1 > Para2)
         return;
@@ -268,26 +268,26 @@ void TParaList::DeleteRange(TParaView* Editor, std::int32_t Para1, std::int16_t 
     Pos2 = std::max<std::int16_t>(Pos2, 1);
     if (Para1 == Para2) { // a stretch within one paragraph
         if (Pos2 > Pos1)
-            DeleteChars(Editor, Para1, Pos1, static_cast<std::uint16_t>(Pos2 - Pos1));
+            DeleteChars(Originator, Para1, Pos1, static_cast<std::uint16_t>(Pos2 - Pos1));
         return;
     }
     TUndoGroup Group(*UndoBuffer);
     if (Pos1 == 1 && Pos2 == 1) {
         for (std::int32_t I = Para2 - Para1; I > 0; --I)
-            DeletePara(Editor, Para1);
+            DeletePara(Originator, Para1);
         return;
     }
     const std::int32_t N = std::int32_t(GetParaLength(Para1)) - Pos1 + 1;
     if (N > 0)
-        DeleteChars(Editor, Para1, Pos1, static_cast<std::uint16_t>(N));
+        DeleteChars(Originator, Para1, Pos1, static_cast<std::uint16_t>(N));
     if (Pos2 > 1)
-        DeleteChars(Editor, Para2, 1, static_cast<std::uint16_t>(Pos2 - 1));
+        DeleteChars(Originator, Para2, 1, static_cast<std::uint16_t>(Pos2 - 1));
     for (std::int32_t I = Para2 - Para1 - 1; I > 0; --I)
-        DeletePara(Editor, Para1 + 1);
-    JoinParas(Editor, Para1, static_cast<std::int16_t>(GetParaLength(Para1) + 1));
+        DeletePara(Originator, Para1 + 1);
+    JoinParas(Originator, Para1, static_cast<std::int16_t>(GetParaLength(Para1) + 1));
 }
 
-std::uint16_t TParaList::InsertText(TParaView* Editor, std::int32_t& Para, std::int16_t& Pos,
+std::uint16_t TParaList::InsertText(TParaView* Originator, std::int32_t& Para, std::int16_t& Pos,
                                     const char* S) {
     std::size_t Rest = std::strlen(S);
     std::size_t Chunk = 0, Body = 0;
@@ -304,7 +304,7 @@ std::uint16_t TParaList::InsertText(TParaView* Editor, std::int32_t& Para, std::
         if (Chunk > MaxLine)
             return rcParaTooLong;
         const std::uint16_t Code =
-            InsertChars(Editor, Para, Pos, S, static_cast<std::uint16_t>(Chunk));
+            InsertChars(Originator, Para, Pos, S, static_cast<std::uint16_t>(Chunk));
         if (Code == rcDone)
             Pos = static_cast<std::int16_t>(Pos + Chunk);
         return Code;
@@ -336,10 +336,10 @@ std::uint16_t TParaList::InsertText(TParaView* Editor, std::int32_t& Para, std::
             }
             const auto BodyLen = static_cast<std::uint16_t>(Body);
             if (EndsLine && Pos == 1) {
-                Code = InsertParaBefore(Editor, Para, S, BodyLen);
+                Code = InsertParaBefore(Originator, Para, S, BodyLen);
             } else {
                 if (Body > 0) {
-                    Code = InsertChars(Editor, Para, Pos, S, BodyLen);
+                    Code = InsertChars(Originator, Para, Pos, S, BodyLen);
                     if (Code == rcDone)
                         Pos = static_cast<std::int16_t>(Pos + Body);
                 }
@@ -347,7 +347,7 @@ std::uint16_t TParaList::InsertText(TParaView* Editor, std::int32_t& Para, std::
                 if (Code == rcDone && EndsLine)
                     Code = CheckLimits(0, 1, 2);
                 if (Code == rcDone && EndsLine)
-                    Code = SplitPara(Editor, Para, Pos, 0, Indent, true);
+                    Code = SplitPara(Originator, Para, Pos, 0, Indent, true);
             }
             if (Code == rcDone && EndsLine) {
                 ++Para;

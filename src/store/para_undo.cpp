@@ -75,7 +75,7 @@ void TParaList::DropHistoryAfterFailedReplay(TParaNode* Node) noexcept {
     UndoBuffer->Clear();
 }
 
-void TParaList::Undo(TParaView* Editor, std::int32_t& Para, std::int16_t& Pos) {
+void TParaList::Undo(TParaView* Originator, std::int32_t& Para, std::int16_t& Pos) {
     if (UndoBuffer->UndoCount() == 0)
         return;
     bool LastModified = Modified;
@@ -93,27 +93,27 @@ void TParaList::Undo(TParaView* Editor, std::int32_t& Para, std::int16_t& Pos) {
             try {
                 switch (E.Kind) {
                 case ukCharsInserted:
-                    DeleteChars(Editor, E.Para, E.Pos, E.Len);
+                    DeleteChars(Originator, E.Para, E.Pos, E.Len);
                     break;
                 case ukParaInsertedBefore:
-                    DeletePara(Editor, E.Para);
+                    DeletePara(Originator, E.Para);
                     break;
                 case ukParaInsertedAfter:
-                    DeletePara(Editor, E.Para + 1);
+                    DeletePara(Originator, E.Para + 1);
                     break;
                 case ukCharsDeleted:
-                    Code = InsertChars(Editor, E.Para, E.Pos, Chars(E), E.Len);
+                    Code = InsertChars(Originator, E.Para, E.Pos, Chars(E), E.Len);
                     break;
                 case ukParaDeleted:
                     Node = NodeOf(E);
                     if (Node)
-                        InsertNodeAt(Editor, E.Para, Node);
+                        InsertNodeAt(Originator, E.Para, Node);
                     break;
                 case ukCharsReplaced: {
                     const char *Old, *New;
                     std::uint16_t OldLen, NewLen;
                     SplitReplace(E, Old, OldLen, New, NewLen);
-                    Code = ReplaceChars(Editor, E.Para, E.Pos, NewLen, Old, OldLen);
+                    Code = ReplaceChars(Originator, E.Para, E.Pos, NewLen, Old, OldLen);
                     break;
                 }
                 default: // a caret position only
@@ -132,7 +132,7 @@ void TParaList::Undo(TParaView* Editor, std::int32_t& Para, std::int16_t& Pos) {
     Modified = LastModified;
 }
 
-void TParaList::Redo(TParaView* Editor, std::int32_t& Para, std::int16_t& Pos) {
+void TParaList::Redo(TParaView* Originator, std::int32_t& Para, std::int16_t& Pos) {
     if (UndoBuffer->RedoCount() == 0)
         return;
     TReplayScope Scope(*this);
@@ -147,30 +147,30 @@ void TParaList::Redo(TParaView* Editor, std::int32_t& Para, std::int16_t& Pos) {
         try {
             switch (E.Kind) {
             case ukCharsInserted:
-                Code = InsertChars(Editor, E.Para, E.Pos, Chars(E), E.Len);
+                Code = InsertChars(Originator, E.Para, E.Pos, Chars(E), E.Len);
                 Pos = static_cast<std::int16_t>(E.Pos + E.Len);
                 break;
             case ukParaInsertedBefore:
             case ukParaInsertedAfter:
                 Node = NodeOf(E);
                 if (Node && E.Kind == ukParaInsertedBefore)
-                    InsertNodeAt(Editor, E.Para, Node);
+                    InsertNodeAt(Originator, E.Para, Node);
                 else if (Node)
-                    InsertNodeAfter(Editor, E.Para, Node);
+                    InsertNodeAfter(Originator, E.Para, Node);
                 Para = E.Para + 1;
                 Pos = 1;
                 break;
             case ukCharsDeleted:
-                DeleteChars(Editor, E.Para, E.Pos, E.Len);
+                DeleteChars(Originator, E.Para, E.Pos, E.Len);
                 break;
             case ukParaDeleted:
-                DeletePara(Editor, E.Para);
+                DeletePara(Originator, E.Para);
                 break;
             case ukCharsReplaced: {
                 const char *Old, *New;
                 std::uint16_t OldLen, NewLen;
                 SplitReplace(E, Old, OldLen, New, NewLen);
-                Code = ReplaceChars(Editor, E.Para, E.Pos, OldLen, New, NewLen);
+                Code = ReplaceChars(Originator, E.Para, E.Pos, OldLen, New, NewLen);
                 Pos = static_cast<std::int16_t>(E.Pos + NewLen);
                 break;
             }

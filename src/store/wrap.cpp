@@ -65,15 +65,15 @@ void TParaNode::Wrap(std::int16_t WrapCol, std::uint8_t TabSize) {
         const bool Tabs = TextLen > 0 && HasTab(Text, TextLen);
         std::uint16_t C = FirstMisfit(Text, Tabs, WrapCol, TabSize, Remaining, false);
         while (Remaining > C) {
-            const auto Next = static_cast<std::uint16_t>(FindLineBreak(Text + Start, C) - Text);
-            Remaining -= Next - Start;
+            const auto Break = static_cast<std::uint16_t>(FindLineBreak(Text + Start, C) - Text);
+            Remaining -= Break - Start;
             if (Remaining > 0) {
                 if (LineCount + 1 > LineCap)
                     GrowLineTable(static_cast<std::uint16_t>(LineCount + 1));
                 ++LineCount;
-                SetLineStart(LineCount, Next);
-                C = FirstMisfit(Text + Next, Tabs, WrapCol, TabSize, Remaining, true);
-                Start = Next;
+                SetLineStart(LineCount, Break);
+                C = FirstMisfit(Text + Break, Tabs, WrapCol, TabSize, Remaining, true);
+                Start = Break;
             }
         }
     } catch (...) {
@@ -110,8 +110,9 @@ void TParaNode::Rewrap(std::int16_t WrapCol, std::uint8_t TabSize, std::uint16_t
         // be reported as changed).
         const std::int32_t EditEnd = std::int32_t(P0) + Span + (Delta < 0 ? -Delta : 0);
         while (Remaining > C) {
-            const std::int32_t Next = FindLineBreak(Text + Start, C) - Text;
-            Remaining -= Next - Start;
+            // Within one paragraph, whose length fits 16 bits.
+            const auto Break = static_cast<std::int32_t>(FindLineBreak(Text + Start, C) - Text);
+            Remaining -= Break - Start;
             if (Remaining == 0)
                 break;
             ++L;
@@ -121,13 +122,13 @@ void TParaNode::Rewrap(std::int16_t WrapCol, std::uint8_t TabSize, std::uint16_t
             // Entries after the old layout's end are no old breaks: a stale value left there
             // by an earlier, longer layout must not be taken for one.
             OldThis = L <= OldCount ? LineStarts(L) : 0;
-            if (First == 0 && OldThis != 0 && P0 >= OldThis && P0 < Next) {
+            if (First == 0 && OldThis != 0 && P0 >= OldThis && P0 < Break) {
                 // The edit moved onto the line before.
                 Last = L;
                 First = L - 1;
-                SetLineStart(L, static_cast<std::uint16_t>(Next));
-            } else if (OldThis != 0 && OldThis == Next - Delta &&
-                       (Span == 0 || Next >= P0 + Span) && OldThis >= EditEnd) {
+                SetLineStart(L, static_cast<std::uint16_t>(Break));
+            } else if (OldThis != 0 && OldThis == Break - Delta &&
+                       (Span == 0 || Break >= P0 + Span) && OldThis >= EditEnd) {
                 // The old breaks are met again: the rest only shifts.
                 for (std::int32_t I = L; I <= LineCount; ++I)
                     SetLineStart(I, static_cast<std::uint16_t>(LineStarts(I) + Delta));
@@ -138,7 +139,7 @@ void TParaNode::Rewrap(std::int16_t WrapCol, std::uint8_t TabSize, std::uint16_t
                     First = L;
                 Last = L;
                 if (Span == 0 && std::abs(Delta) <= C && OldThis != 0 &&
-                    OldThis == NewPrev - Delta && Delta < 0 && P0 < Next && OldThis >= EditEnd) {
+                    OldThis == NewPrev - Delta && Delta < 0 && P0 < Break && OldThis >= EditEnd) {
                     // One old line vanished.
                     for (std::int32_t I = L; I < LineCount; ++I)
                         SetLineStart(I, LineStarts(I + 1));
@@ -148,25 +149,25 @@ void TParaNode::Rewrap(std::int16_t WrapCol, std::uint8_t TabSize, std::uint16_t
                     Finished = true;
                     break;
                 }
-                if (Span == 0 && std::abs(Delta) <= C && OldThis != 0 && OldPrev + Delta == Next &&
-                    Delta > 0 && P0 < Next && OldPrev >= EditEnd) {
+                if (Span == 0 && std::abs(Delta) <= C && OldThis != 0 && OldPrev + Delta == Break &&
+                    Delta > 0 && P0 < Break && OldPrev >= EditEnd) {
                     // One new line appeared.
                     if (LineCount + 1 > LineCap)
                         GrowLineTable(static_cast<std::uint16_t>(LineCount + 1));
                     ++LineCount;
                     for (std::int32_t I = LineCount; I > L; --I)
                         SetLineStart(I, LineStarts(I - 1));
-                    SetLineStart(L, static_cast<std::uint16_t>(Next));
+                    SetLineStart(L, static_cast<std::uint16_t>(Break));
                     for (std::int32_t I = L + 1; I <= LineCount; ++I)
                         SetLineStart(I, static_cast<std::uint16_t>(LineStarts(I) + Delta));
                     Finished = true;
                     break;
                 }
-                SetLineStart(L, static_cast<std::uint16_t>(Next));
+                SetLineStart(L, static_cast<std::uint16_t>(Break));
             }
-            NewPrev = Next;
-            C = FirstMisfit(Text + Next, Tabs, WrapCol, TabSize, Remaining, true);
-            Start = static_cast<std::uint16_t>(Next);
+            NewPrev = Break;
+            C = FirstMisfit(Text + Break, Tabs, WrapCol, TabSize, Remaining, true);
+            Start = static_cast<std::uint16_t>(Break);
         }
         if (!Finished)
             LineCount = static_cast<std::int16_t>(L);

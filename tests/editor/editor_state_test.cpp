@@ -68,7 +68,7 @@ TEST(EditorState, SettersIgnoreOutOfRangeValues) {
     TTestEditor E;
     E.SetTabSize(0);
     EXPECT_EQ(E.TabSize(), 8);
-    for (std::int16_t V : {0, -3}) {
+    for (const std::int16_t V : std::initializer_list<std::int16_t>{0, -3}) {
         E.SetWrapColumn(V);
         EXPECT_EQ(E.WrapColumn(), 80);
         E.SetParaLengthLimit(V);

@@ -449,7 +449,7 @@ TEST_F(WidgetTest, IncrementalPaintingMatchesAFullRepaint) {
     std::vector<std::string> Lines;
     for (int I = 0; I < 80; ++I)
         Lines.push_back(std::to_string(I) + std::string(I % 7, '\t') +
-                        std::string(I % 50, 'a' + I % 26));
+                        std::string(I % 50, static_cast<char>('a' + I % 26)));
     Load(Lines);
     std::mt19937 Rng(11);
     const auto Pick = [&](int Lo, int Hi) {

@@ -731,7 +731,7 @@ TEST_F(ScenarioTest, AShortTextShowsNoVerticalBarALongOneDoes) {
     s.ExeDir = Dir / "bin";
     s.UserConfigDir = Dir / "user";
     s.Dialogs = Dialogs;
-    s.Files = {QString::fromStdString((Dir / "short.txt").string())};
+    s.Files = {{(Dir / "short.txt").string()}};
     Form = std::make_unique<TMainForm>(std::move(s));
     Form->show();
     QTest::qWait(100);
@@ -1429,7 +1429,7 @@ TEST_F(ScenarioTest, RandomSessionsUndoToTheFileAndSaveWhatTheyShow) {
             }
             TVanEditorWidget* pane = child.ActiveEditor == &child.Editor1() ? child.Editor1Widget()
                                                                             : child.Editor2Widget();
-            const unsigned r = rng() % 100;
+            const auto r = static_cast<unsigned>(rng() % 100);
             if (r < 8) {
                 // A click or a drag somewhere in the pane, inside or past the text.
                 const QSize vs = pane->viewport()->size();

@@ -265,7 +265,7 @@ TEST(ParaList, LookupByNumberKeepsTheCacheTrue) {
     List.SetWrapColumn(4);
     Texts Paras;
     for (int I = 0; I < 40; ++I)
-        Paras.push_back(std::string(I % 7 * 3, 'a' + I % 26));
+        Paras.push_back(std::string(I % 7 * 3, static_cast<char>('a' + I % 26)));
     Fill(List, Paras);
     for (std::int32_t Para :
          {1, List.ParaCount, List.ParaCount - 1, List.ParaCount / 2, 7, 8, 6, 30, 2, 39, 1}) {

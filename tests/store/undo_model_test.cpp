@@ -206,7 +206,7 @@ public:
     void Step(int I) {
         SCOPED_TRACE(::testing::Message() << "step " << I);
         Last_ = "skipped";
-        const unsigned R = Rng_() % 100;
+        const auto R = static_cast<unsigned>(Rng_() % 100);
         if (R < 8 && List_.UndoBuffer->UndoCount() > 0)
             DoUndo();
         else if (R < 12 && List_.UndoBuffer->RedoCount() > 0)
@@ -271,7 +271,7 @@ private:
     int Len(int Para) const { return int(Model_[Para - 1].size()); }
     // A position in the paragraph, sometimes just past its end or in the blank area after it.
     int RandomPos(int Para) {
-        const unsigned R = Rng_() % 10;
+        const auto R = static_cast<unsigned>(Rng_() % 10);
         if (R == 0)
             return Len(Para) + 1 + int(Rng_() % 4);
         return 1 + int(Rng_() % (Len(Para) + 1));
@@ -344,7 +344,7 @@ private:
 
     void DoEdit() {
         const int Para = RandomPara();
-        const unsigned Op = Rng_() % 13;
+        const auto Op = static_cast<unsigned>(Rng_() % 13);
         std::ostringstream Say;
         switch (Op) {
         case 0: {
