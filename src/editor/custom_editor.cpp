@@ -435,6 +435,12 @@ void TVanCustomEditor::SelectAll(bool CaretAtEnd) {
 
 void TVanCustomEditor::MoveCaret(std::int16_t DeltaCol, std::int32_t DeltaLine, bool KeepRow,
                                  bool Extend, bool KeepCharCol) {
+    MoveCaretFrom(FPos.CaretLine, DeltaCol, DeltaLine, KeepRow, Extend, KeepCharCol);
+}
+
+void TVanCustomEditor::MoveCaretFrom(std::int32_t FromLine, std::int16_t DeltaCol,
+                                     std::int32_t DeltaLine, bool KeepRow, bool Extend,
+                                     bool KeepCharCol) {
     // 1. The caret's row in the window, when it is in the window.
     std::int32_t Row = 0;
     if (FPos.TopLine <= FPos.CaretLine &&
@@ -522,7 +528,7 @@ void TVanCustomEditor::MoveCaret(std::int16_t DeltaCol, std::int32_t DeltaLine, 
 
     // 12. Moving to a later line returns the view to the left edge, when the caret shows there;
     // a caret further right than one window keeps the column that shows it.
-    if (NewLeft != FPos.LeftCol && OldLine < FPos.CaretLine && DispCol <= VisibleCols)
+    if (NewLeft != FPos.LeftCol && FromLine < FPos.CaretLine && DispCol <= VisibleCols)
         ScrollView(Pos16(-std::int32_t(FPos.LeftCol)), NewTop - FPos.TopLine);
     else
         ScrollView(Pos16(NewLeft - FPos.LeftCol), NewTop - FPos.TopLine);
@@ -544,6 +550,15 @@ void TVanCustomEditor::MoveCaretToPP(std::int32_t Para, std::int16_t Pos, bool E
     std::int16_t Col = 0;
     const std::int32_t Line = ParaList->ParaToLine(Para, Pos, Col);
     MoveCaretTo(Line, Col, Extend);
+}
+
+void TVanCustomEditor::PlaceCaretAfterEdit(std::int32_t LineBefore, std::int32_t Para,
+                                           std::int16_t Pos) {
+    std::int16_t Col = 0;
+    const std::int32_t Line = ParaList->ParaToLine(Para, Pos, Col);
+    const std::int64_t DeltaLine = std::int64_t(Line) - FPos.CaretLine;
+    MoveCaretFrom(LineBefore, Pos16(std::int32_t(Col) - FPos.CaretCol),
+                  static_cast<std::int32_t>(DeltaLine), false, false, true);
 }
 
 void TVanCustomEditor::CollapseSelection(bool Redraw) {
@@ -632,8 +647,8 @@ void TVanCustomEditor::PlaceCaret(std::int16_t DispCol) {
         // at least 0, and the minimum keeps them at most kOffScreen: they fit 32 bits.
         X = static_cast<std::int32_t>(std::min<std::int64_t>(
             std::int64_t(CharWidth) * (DispCol - FPos.LeftCol - 1) + FLeftMargin, kOffScreen));
-        Y = static_cast<std::int32_t>(
-            std::min<std::int64_t>(std::int64_t(LineHeight) * (FPos.CaretLine - FPos.TopLine), kOffScreen));
+        Y = static_cast<std::int32_t>(std::min<std::int64_t>(
+            std::int64_t(LineHeight) * (FPos.CaretLine - FPos.TopLine), kOffScreen));
     }
     if (HandleAllocated() && Host()->HasFocus())
         PositionSystemCaret(static_cast<std::int16_t>(X), static_cast<std::int16_t>(Y));
@@ -963,6 +978,8 @@ void TVanCustomEditor::DeleteAtCaret() {
     if (GetReadOnly())
         return;
     const std::int16_t Pos = CaretPos();
+    const std::int32_t Para = FPos.CaretPara;
+    const std::int32_t LineBefore = FPos.CaretLine;
     if (HasSelection()) {
         const TParaPos B = FPos.HB;
         const TParaPos E = FPos.HE;
@@ -970,25 +987,29 @@ void TVanCustomEditor::DeleteAtCaret() {
             ParaList->DeleteChars(this, B.Para, B.Pos, static_cast<std::uint16_t>(E.Pos - B.Pos));
             InvalidateChangedLines();
         } else {
-            ParaList->DeleteRange(this, B.Para, B.Pos, E.Para, E.Pos);
+            if (const std::uint16_t Code =
+                    ParaList->DeleteRange(this, B.Para, B.Pos, E.Para, E.Pos)) {
+                DoOnError(Code);
+                return;
+            }
             UpdateVertScrollRange();
             InvalidateAll(false);
         }
-        MoveCaretToPP(B.Para, B.Pos, false);
-    } else if (ParaList->GetParaLength(FPos.CaretPara) < Pos) {
+        PlaceCaretAfterEdit(LineBefore, B.Para, B.Pos);
+    } else if (ParaList->GetParaLength(Para) < Pos) {
         // At (or, past the end with ScrollPastEnd, beyond) the end: the next paragraph joins.
-        const std::uint16_t Code = ParaList->JoinParas(this, FPos.CaretPara, Pos);
+        const std::uint16_t Code = ParaList->JoinParas(this, Para, Pos);
         if (Code != 0) {
             DoOnError(Code);
             return;
         }
         UpdateVertScrollRange();
         InvalidateAll(false);
-        MoveCaretToPP(FPos.CaretPara, Pos, false);
+        PlaceCaretAfterEdit(LineBefore, Para, Pos);
     } else {
-        ParaList->DeleteChars(this, FPos.CaretPara, Pos, 1);
+        ParaList->DeleteChars(this, Para, Pos, 1);
         InvalidateChangedLines();
-        MoveCaretToPP(FPos.CaretPara, Pos, false);
+        PlaceCaretAfterEdit(LineBefore, Para, Pos);
     }
     // Inside a group the outermost operation leaves the painting to the next update.
     if (!ParaList->UndoBuffer->InGroup())
@@ -1079,32 +1100,35 @@ void TVanCustomEditor::InsertChar(std::uint8_t Ch) {
     const char C = static_cast<char>(Ch);
     std::uint16_t Code = 0;
     std::int16_t Pos = 0;
+    std::int32_t Para = 0;
+    std::int32_t LineBefore = 0;
     {
-        std::unique_ptr<TUndoGroup> Group;
+        std::optional<TUndoGroup> Group;
         bool Insert = FInsertMode;
         if (HasSelection()) {
             // Typing over a block replaces it, also in overwrite mode: one undo step.
-            Group = std::make_unique<TUndoGroup>(*ParaList->UndoBuffer);
+            Group.emplace(*ParaList->UndoBuffer);
             DeleteAtCaret();
             Insert = true;
         }
         Pos = CaretPos();
-        if (Pos > ParaList->GetParaLength(FPos.CaretPara) || Insert)
-            Code = ParaList->InsertChars(this, FPos.CaretPara, Pos, &C, 1);
+        Para = FPos.CaretPara;
+        LineBefore = FPos.CaretLine;
+        if (Pos > ParaList->GetParaLength(Para) || Insert)
+            Code = ParaList->InsertChars(this, Para, Pos, &C, 1);
         else
-            Code = ParaList->ReplaceChars(this, FPos.CaretPara, Pos, 1, &C, 1);
+            Code = ParaList->ReplaceChars(this, Para, Pos, 1, &C, 1);
     }
     if (Code != 0) {
         DoOnError(Code);
         return;
     }
-    const std::int32_t OldLine = FPos.CaretLine;
     InvalidateChangedLines();
     if (ParaList->LastChangedLine == kMaxInt32)
         UpdateVertScrollRange();
-    MoveCaretToPP(FPos.CaretPara, Pos16(std::int32_t(Pos) + 1), false);
+    PlaceCaretAfterEdit(LineBefore, Para, Pos16(std::int32_t(Pos) + 1));
     // The typed character wrapped the line: the view goes back to the left edge.
-    if (FPos.CaretLine > OldLine)
+    if (FPos.CaretLine > LineBefore)
         ScrollView(Pos16(-std::int32_t(FPos.LeftCol)), 0);
     UpdateWindow();
 }
@@ -1112,19 +1136,20 @@ void TVanCustomEditor::InsertChar(std::uint8_t Ch) {
 std::uint16_t TVanCustomEditor::InsertString(const char* S) {
     if (GetReadOnly())
         return 0;
-    std::unique_ptr<TUndoGroup> Group;
+    std::optional<TUndoGroup> Group;
     if (HasSelection()) {
-        Group = std::make_unique<TUndoGroup>(*ParaList->UndoBuffer);
+        Group.emplace(*ParaList->UndoBuffer);
         DeleteAtCaret();
     }
     if (S == nullptr || *S == '\0')
         return 0;
     std::int32_t Para = FPos.CaretPara;
     std::int16_t P = CaretPos();
+    const std::int32_t LineBefore = FPos.CaretLine;
     const std::uint16_t Code = ParaList->InsertText(this, Para, P, S);
     UpdateVertScrollRange();
     InvalidateChangedLines();
-    MoveCaretToPP(Para, P, false);
+    PlaceCaretAfterEdit(LineBefore, Para, P);
     UpdateWindow();
     return Code;
 }
@@ -1135,6 +1160,8 @@ void TVanCustomEditor::NewLine(bool Split, bool MoveCaret) {
         DeleteAtCaret();
     }
     std::int16_t Indent = 0;
+    const std::int32_t Para = FPos.CaretPara;
+    const std::int32_t LineBefore = FPos.CaretLine;
     if (Split) {
         if (FAutoIndent) {
             const char* S = nullptr;
@@ -1150,8 +1177,7 @@ void TVanCustomEditor::NewLine(bool Split, bool MoveCaret) {
         const std::uint8_t IndentTabSize = FTabType == ttReal ? ParaList->TabSize : 0;
         std::uint16_t Code = ParaList->CheckLimits(0, 1, static_cast<std::uint16_t>(Indent + 2));
         if (Code == 0)
-            Code =
-                ParaList->SplitPara(this, FPos.CaretPara, CaretPos(), IndentTabSize, Indent, true);
+            Code = ParaList->SplitPara(this, Para, CaretPos(), IndentTabSize, Indent, true);
         if (Code != 0) {
             DoOnError(Code);
             return;
@@ -1159,12 +1185,14 @@ void TVanCustomEditor::NewLine(bool Split, bool MoveCaret) {
         UpdateVertScrollRange();
         InvalidateAll(true);
     }
-    if (MoveCaret) {
-        if (!Split && FPos.CaretPara == ParaCount())
-            MoveCaretTo(LineCount(), Pos16(LineLength(LineCount()) + 1), false);
-        else
-            MoveCaretToPP(FPos.CaretPara + 1, Pos16(Indent + 1), false);
-    }
+    if (!MoveCaret)
+        return;
+    if (Split)
+        PlaceCaretAfterEdit(LineBefore, Para + 1, Pos16(Indent + 1));
+    else if (Para == ParaCount())
+        MoveCaretTo(LineCount(), Pos16(LineLength(LineCount()) + 1), false);
+    else
+        MoveCaretToPP(Para + 1, Pos16(Indent + 1), false);
 }
 
 void TVanCustomEditor::InsertTab() {
@@ -1222,14 +1250,17 @@ std::int16_t TVanCustomEditor::NextWordStart(std::int32_t Line, std::int16_t Col
 void TVanCustomEditor::InsertSpaces(std::int16_t N) {
     if (N <= 0)
         return;
-    std::unique_ptr<TUndoGroup> Group;
+    std::optional<TUndoGroup> Group;
     bool Overwritten = false;
+    // The line the caret stood on before this operation changed anything of its own.
+    std::int32_t LineBefore = FPos.CaretLine;
     if (HasSelection()) {
-        Group = std::make_unique<TUndoGroup>(*ParaList->UndoBuffer);
+        Group.emplace(*ParaList->UndoBuffer);
         DeleteAtCaret();
+        LineBefore = FPos.CaretLine;
     } else if (!FInsertMode) {
         // The characters under the new blanks go, as far as the paragraph reaches.
-        Group = std::make_unique<TUndoGroup>(*ParaList->UndoBuffer);
+        Group.emplace(*ParaList->UndoBuffer);
         if (CaretPos() <= ParaList->GetParaLength(FPos.CaretPara)) {
             ParaList->DeleteChars(this, FPos.CaretPara, CaretPos(), static_cast<std::uint16_t>(N));
             InvalidateChangedLines();
@@ -1237,6 +1268,7 @@ void TVanCustomEditor::InsertSpaces(std::int16_t N) {
         }
     }
     const std::int16_t Pos = CaretPos();
+    const std::int32_t Para = FPos.CaretPara;
     std::uint16_t Code = ParaList->CheckLimits(FPos.CaretPara, 0, static_cast<std::uint16_t>(N));
     if (Code == 0) {
         const std::string Blanks(static_cast<std::size_t>(N), ' ');
@@ -1247,12 +1279,12 @@ void TVanCustomEditor::InsertSpaces(std::int16_t N) {
         // The overwritten characters are gone (one undo brings them back); with word wrap the
         // caret's line may have moved, so it is placed again at its paragraph position.
         if (Overwritten)
-            MoveCaretToPP(FPos.CaretPara, Pos, false);
+            PlaceCaretAfterEdit(LineBefore, Para, Pos);
         DoOnError(Code);
         return;
     }
     InvalidateChangedLines();
-    MoveCaretToPP(FPos.CaretPara, Pos16(std::int32_t(Pos) + N), false);
+    PlaceCaretAfterEdit(LineBefore, Para, Pos16(std::int32_t(Pos) + N));
 }
 
 bool TVanCustomEditor::CopyBlock() {
@@ -1389,6 +1421,7 @@ void TVanCustomEditor::ResetText(bool Refresh) {
     const bool OldWordWrap = ParaList->WordWrap;
     const std::int16_t OldWrapColumn = ParaList->WrapColumn;
     const std::uint16_t OldUndoSize = ParaList->UndoBuffer->Size();
+    const TTextMeasure* OldMeasure = ParaList->Measure;
 
     Detach();
     CreateParaList(OldUndoSize, OldWordWrap);
@@ -1399,6 +1432,7 @@ void TVanCustomEditor::ResetText(bool Refresh) {
     // values go in directly, without a re-wrap telling the views of positions not yet reset.
     ParaList->WrapColumn = OldWrapColumn;
     ParaList->TabSize = FTabSize;
+    ParaList->Measure = OldMeasure;
 
     ChangeTopLine(1);
     FPos.TopPara = 1;

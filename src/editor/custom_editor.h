@@ -11,6 +11,7 @@
 #include "editor/fixed_font.h"
 #include "editor/font_metrics.h"
 #include "editor/system_caret.h"
+#include "editor/text_encoding.h"
 #include "editor/view_position.h"
 #include "editor/window_host.h"
 #include "store/para_view.h"
@@ -131,6 +132,11 @@ public:
     bool WrapToWindow() const { return FWrapToWindow; }
     void SetWrapToWindow(bool Value);
 
+    // The document's encoding, shared by every view of the text: how its bytes group into
+    // characters and cells. Windows-1252 until set.
+    TTextEncoding Encoding() const;
+    void SetEncoding(TTextEncoding Value);
+
     // At most 255 characters; a character is a delimiter when it occurs in the string.
     const std::string& WordDelimiters() const { return FWordDelimiters; }
     void SetWordDelimiters(const std::string& Value);
@@ -193,7 +199,7 @@ public:
 
     // ---- Editing ----
     void InsertChar(std::uint8_t Ch);
-    std::uint16_t InsertString(const char* S);
+    [[nodiscard]] std::uint16_t InsertString(const char* S);
     void DeleteAtCaret();
     void DeleteSelection();
     void Backspace();
@@ -212,10 +218,10 @@ public:
     virtual void Undo();
     virtual void Redo();
     void ResetText(bool Refresh);
-    std::uint16_t AppendText(const char* S);
+    [[nodiscard]] std::uint16_t AppendText(const char* S);
     // The same for the Len characters at S, which hold no NUL; a loader that knows each line's
     // length need not measure it again.
-    std::uint16_t AppendText(const char* S, std::size_t Len);
+    [[nodiscard]] std::uint16_t AppendText(const char* S, std::size_t Len);
 
     // ---- Repainting, measuring and scroll bars ----
     void InvalidateAll(bool Update);
@@ -257,6 +263,13 @@ protected:
     // Sets the block from outside the caret rules (the delete operations): HB..HE with their
     // line/column pairs, the caret's end at HB.
     void SetBlockDirect(std::int32_t P1, std::int16_t S1, std::int32_t P2, std::int16_t S2);
+    // After an edit of this view: the caret goes to (Para, Pos) with the block collapsed onto
+    // it, scrolling as a move from LineBefore, the line it stood on before the edit (its
+    // positions have followed the change already).
+    void PlaceCaretAfterEdit(std::int32_t LineBefore, std::int32_t Para, std::int16_t Pos);
+    // MoveCaret for a caret that counts as coming from FromLine.
+    void MoveCaretFrom(std::int32_t FromLine, std::int16_t DeltaCol, std::int32_t DeltaLine,
+                       bool KeepRow, bool Extend, bool KeepCharCol);
     // Undo and redo: the caret comes back to where the change was, but no further than the end
     // of its line unless ScrollPastEnd is on.
     void LimitCaretToLine();

@@ -391,7 +391,7 @@ std::int32_t TVanCustomEditor::DoSearch(std::optional<std::string_view> FindText
             SetSelectionPP(run.RangeStart.Para, run.RangeStart.Pos, run.RangeEnd.Para,
                            run.RangeEnd.Pos, FPos.ActiveEnd == FPos.HE);
         } else {
-            // The replacements left this view's caret at its paragraph position; its line and
+            // The caret followed the replacements by its paragraph position; its line and
             // column are taken again, since the replaced paragraphs may have wrapped anew.
             std::int16_t pos = CaretPos();
             if (list.WordWrap || !ScrollPastEnd())

@@ -59,6 +59,7 @@ void TVanCustomTextFileEditor::EmptyText() {
     FLineEnd = TLineEnd::leLf;
     FFinalLineEnd = true;
     FIncomplete = false;
+    FUtf8Bom = false;
 }
 
 void TVanCustomTextFileEditor::SetIsOpen(bool Value) {
@@ -72,6 +73,11 @@ void TVanCustomTextFileEditor::SetIsOpen(bool Value) {
 }
 
 void TVanCustomTextFileEditor::LoadFile(const std::string& Name) {
+    LoadFile(Name, std::nullopt);
+}
+
+void TVanCustomTextFileEditor::LoadFile(const std::string& Name,
+                                        std::optional<TTextEncoding> Encoding) {
     if (Name.empty())
         return;
     FFileName = RemoveTrailingDot(Name);
@@ -109,6 +115,8 @@ void TVanCustomTextFileEditor::LoadFile(const std::string& Name) {
     FIncomplete = report.Incomplete();
     FDiskName = FFileName;
     FDiskState = diskState;
+    FUtf8Bom = report.Utf8Bom;
+    SetEncoding(Encoding ? *Encoding : report.Utf8Bom || report.ValidUtf8 ? kUtf8 : kWindows1252);
     FLoadReport = report;
     if (!report.Silent() && OnLoadReport)
         OnLoadReport(*this, report);
@@ -124,7 +132,9 @@ void TVanCustomTextFileEditor::SaveFile(const std::string& Name) {
             TSaveOptions options;
             options.MakeBackup = MakeBackup;
             options.BackupExt = FBackupExt;
-            state = SaveTextFile(Name, Paras(), FLineEnd, options, FFinalLineEnd);
+            options.Utf8Bom = FUtf8Bom;
+            options.FinalLineEnd = FFinalLineEnd;
+            state = SaveTextFile(Name, Paras(), FLineEnd, options);
         } catch (const std::bad_alloc&) {
             throw EOutOfMemory();
         }
@@ -164,6 +174,7 @@ void TVanCustomTextFileEditor::Attach(TVanCustomEditor* Editor) {
     FIncomplete = other->FIncomplete;
     FDiskName = other->FDiskName;
     FDiskState = other->FDiskState;
+    FUtf8Bom = other->FUtf8Bom;
 }
 
 } // namespace vantel

@@ -9,6 +9,7 @@
 #include "textfile/file_io.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace vantel {
@@ -76,14 +77,21 @@ public:
     // keeps the text (a save then overwrites the file without asking again).
     void AcknowledgeDisk();
 
+    // The text is saved with a UTF-8 byte-order mark first: the file it came from had one.
+    bool Utf8Bom() const { return FUtf8Bom; }
+    void SetUtf8Bom(bool Value) { FUtf8Bom = Value; }
+
     // What the last successful load did to the file's bytes.
     const TLoadReport& LoadReport() const { return FLoadReport; }
     // Raised after a load whose report is not silent.
     TLoadReportEvent OnLoadReport;
 
     // Reads the file Name into the editor; nothing for an empty name. Raises EInOutError (or
-    // EOutOfMemory); the editor is then not open and holds no partly loaded text.
+    // EOutOfMemory); the editor is then not open and holds no partly loaded text. The text is
+    // UTF-8 when the file has a UTF-8 byte-order mark or is well-formed UTF-8 throughout (pure
+    // ASCII too), Windows-1252 otherwise; Encoding, when given, is taken instead.
     virtual void LoadFile(const std::string& Name);
+    void LoadFile(const std::string& Name, std::optional<TTextEncoding> Encoding);
     // Writes the text to the file Name (with a backup first when MakeBackup is set) and clears
     // Modified; nothing for an empty name. FileName and IsOpen do not change; the disk state is
     // that of Name afterwards. On failure the old file is left as it was, Modified stays, and
@@ -106,6 +114,7 @@ private:
     // The file DiskState describes; empty when none is known.
     std::string FDiskName;
     TFileState FDiskState;
+    bool FUtf8Bom = false;
     TLoadReport FLoadReport;
 };
 

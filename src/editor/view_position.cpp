@@ -188,8 +188,6 @@ TViewPosition AdjustForChange(TViewPosition Pos, const TRingChange& Change, TPar
     const TChangeMapper Map(Change, List);
     const TViewPosition Old = Pos;
     AdjustTop(Pos, Change, List, Flags, Map);
-    if (Flags.Originator)
-        return Pos;
     AdjustCaret(Pos, Change, List, Flags, Map);
     AdjustBlock(Pos, Change, Old, List, Flags, Map);
     return Pos;

@@ -46,8 +46,8 @@ struct TViewPosition {
 
 // What differs between the views that receive one change.
 struct TAdjustFlags {
-    // The view that made the change: its caret and block are placed by the operation that made
-    // it, and Enter at the very start of its top line keeps that line at the top.
+    // The view that made the change: Enter at the very start of its top line keeps that line at
+    // the top (the caret goes down into the new paragraph, the window stays).
     bool Originator = false;
     // A long run of changes (Replace All) is under way: only paragraph positions are adjusted,
     // line numbers are taken again once at its end.

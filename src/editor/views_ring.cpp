@@ -67,9 +67,10 @@ void TVanCustomEditor::ApplyChange(const TRingChange& Change, bool IsOriginator)
     // Listeners hear of every change of the top line.
     if (FPos.TopLine != Old.TopLine)
         DoOnTopLineChanged(FPos.TopLine);
+    // The view that made the change repaints the changed lines and places its caret in the
+    // operation; every other view repaints in full and takes fresh scroll bars at its next paint.
     if (IsOriginator)
         return;
-    // One full repaint and fresh scroll bars at the next paint.
     VScrollRangeDirty = true;
     VScrollPosDirty = true;
     HScrollPosDirty = true;

@@ -201,6 +201,16 @@ void TParaList::SetTabSize(std::uint8_t Value) {
     }
 }
 
+void TParaList::SetMeasure(const TTextMeasure* Value) {
+    if (Value == Measure)
+        return;
+    Measure = Value;
+    if (WordWrap) {
+        RewrapAll();
+        NotifyRewrap();
+    }
+}
+
 void TParaList::NotifyRewrap() {
     if (Editor)
         Editor->ViewsRecalcPositions();

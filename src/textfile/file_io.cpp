@@ -754,9 +754,13 @@ TFileState SaveFileAtomically(const std::string& FileName,
 }
 
 TFileState SaveTextFile(const std::string& FileName, const TParaList& List, TLineEnd Style,
-                        const TSaveOptions& Options, bool FinalLineEnd) {
+                        const TSaveOptions& Options) {
     return SaveFileAtomically(
-        FileName, [&](TOutput& Out) { WriteText(List, Style, Out, FinalLineEnd); }, Options);
+        FileName,
+        [&](TOutput& Out) {
+            WriteText(List, Style, Out, Options.Utf8Bom, Options.FinalLineEnd);
+        },
+        Options);
 }
 
 } // namespace vantel

@@ -96,6 +96,8 @@ TLoadReport LoadTextFile(const std::string& FileName, TParaList& List, bool Trim
 struct TSaveOptions {
     bool MakeBackup = false;
     std::string BackupExt = "BAK";
+    bool Utf8Bom = false;      // the text begins with the UTF-8 byte-order mark
+    bool FinalLineEnd = true; // false: the last line is written without a line end
     // Where an in-place save keeps its copy of the old file when the file's own folder cannot
     // take it; empty: UserStateDir().
     std::string SpareDir;
@@ -122,7 +124,7 @@ TFileState SaveFileAtomically(const std::string& FileName,
                               const std::function<void(TOutput&)>& Body,
                               const TSaveOptions& Options);
 TFileState SaveTextFile(const std::string& FileName, const TParaList& List, TLineEnd Style,
-                        const TSaveOptions& Options, bool FinalLineEnd = true);
+                        const TSaveOptions& Options);
 
 // The backup name: the whole name followed by "." and Ext, so that "same.c" and "same.txt" keep
 // backups of their own: "/doc/a.txt" -> "/doc/a.txt.BAK", "README" -> "README.BAK".

@@ -238,6 +238,38 @@ void TTextReader::Feed(const char* Data, std::size_t Len) {
 
 void TTextReader::FeedInPlace(char* Data, std::size_t Len) {
     FReport.Bytes += static_cast<std::int64_t>(Len);
+    if (!FBomDecided) {
+        // A byte-order mark at the start, perhaps split over pieces, is taken off the text.
+        std::size_t i = 0;
+        while (i < Len && FBomMatched < kUtf8Bom.size() && Data[i] == kUtf8Bom[FBomMatched]) {
+            ++i;
+            ++FBomMatched;
+        }
+        if (FBomMatched == kUtf8Bom.size()) {
+            FBomDecided = true;
+            FReport.Utf8Bom = true;
+            FeedLines(Data + i, Len - i);
+            return;
+        }
+        if (i == Len)
+            return;
+        // Not a mark: what matched of it in earlier pieces is text that comes first.
+        FBomDecided = true;
+        const std::size_t earlier = FBomMatched - i;
+        if (earlier > 0) {
+            char head[3];
+            std::memcpy(head, kUtf8Bom.data(), earlier);
+            FeedLines(head, earlier);
+        }
+    }
+    FeedLines(Data, Len);
+}
+
+void TTextReader::FeedLines(char* Data, std::size_t Len) {
+    if (FReport.ValidUtf8) {
+        FUtf8.Feed(Data, Len);
+        FReport.ValidUtf8 = FUtf8.Valid();
+    }
     std::size_t i = 0;
     if (FPendingCr && Len > 0) {
         FPendingCr = false;
@@ -305,6 +337,14 @@ void TTextReader::FeedInPlace(char* Data, std::size_t Len) {
 
 TLoadReport TTextReader::Finish() {
     if (!FFinished) {
+        if (!FBomDecided) {
+            // The file is shorter than a mark and began like one: those bytes are its text.
+            FBomDecided = true;
+            char head[3];
+            std::memcpy(head, kUtf8Bom.data(), FBomMatched);
+            FeedLines(head, FBomMatched);
+        }
+        FReport.ValidUtf8 = FReport.ValidUtf8 && FUtf8.Finish();
         FFinished = true;
         if (FPendingCr) {
             FPendingCr = false;
@@ -333,7 +373,10 @@ std::uint16_t TParaListSink::AppendLine(const char* S, std::uint16_t Len) {
 
 // ---- Writing ---------------------------------------------------------------------------------
 
-void WriteText(const TParaList& List, TLineEnd Style, TOutput& Out, bool FinalLineEnd) {
+void WriteText(const TParaList& List, TLineEnd Style, TOutput& Out, bool Utf8Bom,
+               bool FinalLineEnd) {
+    if (Utf8Bom)
+        Out.Write(kUtf8Bom.data(), kUtf8Bom.size());
     const std::string_view eol = LineEndBytes(Style);
     bool first = true;
     for (const TParaNode* node = List.Head; node != nullptr; node = node->Next) {
@@ -350,10 +393,10 @@ void WriteText(const TParaList& List, TLineEnd Style, TOutput& Out, bool FinalLi
     }
 }
 
-std::string FormatText(const TParaList& List, TLineEnd Style, bool FinalLineEnd) {
+std::string FormatText(const TParaList& List, TLineEnd Style, bool Utf8Bom, bool FinalLineEnd) {
     std::string bytes;
     TStringOutput out(bytes);
-    WriteText(List, Style, out, FinalLineEnd);
+    WriteText(List, Style, out, Utf8Bom, FinalLineEnd);
     return bytes;
 }
 

@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+#include "textfile/utf8_scan.h"
+
 namespace vantel {
 
 class TParaList;
@@ -48,6 +50,11 @@ struct TLoadReport {
     bool MixedLineEnds = false;        // line ends of more than one style
     bool NoFinalLineEnd = false;       // the last line had none: it is saved back without one
     TLineEnd LineEnd = TLineEnd::leLf; // the style the text will be saved with
+    // The file began with a UTF-8 byte-order mark: it is not part of the text, and saving writes
+    // it back.
+    bool Utf8Bom = false;
+    // Every byte of the text is well-formed UTF-8 (a pure ASCII file too).
+    bool ValidUtf8 = true;
 
     // True when the text will be saved back exactly as it was read: nothing to tell the user.
     bool Silent() const;
@@ -87,6 +94,7 @@ public:
     TLoadReport Finish();
 
 private:
+    void FeedLines(char* Data, std::size_t Len);
     void AddChars(const char* Data, std::size_t Len);
     void EmitPiece(char* S, std::uint16_t Len);
     void EndLine();
@@ -110,6 +118,9 @@ private:
     bool FPendingCr = false;   // the last byte was a CR; a LF now belongs to its line end
     bool FSawLineEnd = false;
     bool FFinished = false;
+    bool FBomDecided = false; // the first bytes have shown whether a byte-order mark is there
+    std::size_t FBomMatched = 0;
+    TUtf8Validator FUtf8;
     TLoadReport FReport;
 };
 
@@ -129,7 +140,8 @@ private:
 
 // The bytes a save writes for the store: each paragraph and the line end, an empty last
 // paragraph left out.
-std::string FormatText(const TParaList& List, TLineEnd Style, bool FinalLineEnd = true);
+std::string FormatText(const TParaList& List, TLineEnd Style, bool Utf8Bom = false,
+                       bool FinalLineEnd = true);
 
 // Receives the bytes of a save.
 class TOutput {
@@ -137,6 +149,9 @@ public:
     virtual ~TOutput() = default;
     virtual void Write(const char* Data, std::size_t Len) = 0;
 };
-void WriteText(const TParaList& List, TLineEnd Style, TOutput& Out, bool FinalLineEnd = true);
+// With Utf8Bom the byte-order mark comes first; without FinalLineEnd the last line gets no line
+// end.
+void WriteText(const TParaList& List, TLineEnd Style, TOutput& Out, bool Utf8Bom = false,
+               bool FinalLineEnd = true);
 
 } // namespace vantel

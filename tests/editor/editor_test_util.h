@@ -69,8 +69,9 @@ inline void LoadParas(TVanCustomEditor& E, const std::vector<std::string>& Paras
             S += "\r\n";
         S += Paras[I];
     }
-    if (!S.empty())
-        E.InsertString(S.c_str());
+    if (!S.empty()) {
+        EXPECT_EQ(E.InsertString(S.c_str()), 0);
+    }
     E.SetUndoBufferSize(E.UndoBufferSize());
     E.SetModified(false);
     E.MoveCaretTo(1, 1, false);

@@ -128,6 +128,43 @@ TEST_F(TextFileEditor, OpensAndSavesBackByteForByte) {
     ExpectBusyBalanced();
 }
 
+// Which encoding a file opens in, whether its byte-order mark is kept apart from the text, and
+// that saving writes every byte back.
+TEST_F(TextFileEditor, EncodingOnLoadAndSavedBackByteForByte) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        TTextEncoding encoding;
+        bool bom;
+        std::string text;
+    } cases[] = {
+        {"ascii", "plain\n", kUtf8, false, "plain\n"},
+        {"utf-8", "caf\xC3\xA9 \xE6\x9D\xB1\n", kUtf8, false, "caf\xC3\xA9 \xE6\x9D\xB1\n"},
+        {"utf-8 with bom", "\xEF\xBB\xBF" "caf\xC3\xA9\r\n", kUtf8, true, "caf\xC3\xA9\n"},
+        {"only a bom", "\xEF\xBB\xBF", kUtf8, true, ""},
+        {"latin-1", "caf\xE9\n", kWindows1252, false, "caf\xE9\n"},
+        {"utf-8 cut at the end", "ok\n\xE6\x9D\n", kWindows1252, false, "ok\n\xE6\x9D\n"},
+        {"bom then invalid", "\xEF\xBB\xBF\xE9\n", kUtf8, true, "\xE9\n"},
+        {"half a bom", "\xEF\xBB\n", kWindows1252, false, "\xEF\xBB\n"},
+        {"empty", "", kUtf8, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor.LoadFile(File("in.txt", c.bytes));
+        EXPECT_EQ(Editor.Encoding(), c.encoding);
+        EXPECT_EQ(Editor.Utf8Bom(), c.bom);
+        EXPECT_EQ(TextOf(Editor), c.text);
+        Editor.SaveFile((Dir / "out.txt").string());
+        EXPECT_EQ(ReadFile(Dir / "out.txt"), c.bytes);
+    }
+    // Reopened in the other encoding: the same bytes, read as the other characters.
+    Editor.LoadFile(File("in.txt", "caf\xC3\xA9\n"), kWindows1252);
+    EXPECT_EQ(Editor.Encoding(), kWindows1252);
+    Editor.LoadFile(Editor.FileName(), kUtf8);
+    EXPECT_EQ(Editor.Encoding(), kUtf8);
+    EXPECT_EQ(TextOf(Editor), "caf\xC3\xA9\n");
+}
+
 TEST_F(TextFileEditor, PaintsAFewTimesPerLoadNotPerLine) {
     auto paintsFor = [this](int lines) {
         std::string bytes;

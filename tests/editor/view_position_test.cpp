@@ -194,9 +194,9 @@ TEST_F(ViewPositionTest, SplitAtTheTopLineStartDependsOnTheOriginator) {
         (void)List->SplitPara(&Recorder, 2, 1, 0, Indent, true);
         V = Follow(V, {.Originator = Originator});
         EXPECT_EQ(V.TopLine, Originator ? 2 : 3);
-        // The originator's caret and block are left for the operation to place.
-        EXPECT_EQ(V.CaretPara, Originator ? 2 : 3);
-        EXPECT_EQ(V.HB.Para, Originator ? 2 : 3);
+        // The caret and the block follow their text in both.
+        EXPECT_EQ(V.CaretPara, 3);
+        EXPECT_EQ(V.HB.Para, 3);
     }
 }
 

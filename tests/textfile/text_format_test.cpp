@@ -305,6 +305,41 @@ TEST(FileFormatRead, LongTextsFedInPlaceMatchTheModel) {
     }
 }
 
+// The byte-order mark and the UTF-8 verdict do not depend on how the bytes are cut into pieces.
+TEST(FileFormatRead, ByteOrderMarkAndUtf8InAnyPieces) {
+    struct Case {
+        std::string bytes;
+        bool bom, utf8;
+        std::vector<std::string> paras;
+    } cases[] = {
+        {"\xEF\xBB\xBF"
+         "a\xC3\xA9\n",
+         true,
+         true,
+         {"a\xC3\xA9"}},
+        {"\xEF\xBB\xBF", true, true, {}},
+        {"\xEF\xBB", false, false, {"\xEF\xBB"}},
+        {"\xEF\xBBx\n", false, false, {"\xEF\xBBx"}},
+        {"a\xEF\xBB\xBF\n", false, true, {"a\xEF\xBB\xBF"}},
+        {"\xE6\x9D\xB1\x1a\xFF", false, false, {"\xE6\x9D\xB1\x1a\xFF"}}, // Ctrl-Z is text
+        {"x\r\n\xE9", false, false, {"x", "\xE9"}},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t piece = 1; piece <= c.bytes.size() + 1; ++piece) {
+            SCOPED_TRACE(Show({c.bytes}) + " in pieces of " + std::to_string(piece));
+            TVectorSink sink;
+            TTextReader reader(sink, {});
+            for (std::size_t i = 0; i < c.bytes.size(); i += piece)
+                reader.Feed(c.bytes.data() + i, std::min(piece, c.bytes.size() - i));
+            const TLoadReport r = reader.Finish();
+            EXPECT_EQ(r.Utf8Bom, c.bom);
+            EXPECT_EQ(r.ValidUtf8, c.utf8);
+            EXPECT_EQ(Show(sink.Paras), Show(c.paras));
+            EXPECT_EQ(r.Bytes, static_cast<std::int64_t>(c.bytes.size()));
+        }
+    }
+}
+
 TEST(FileFormatRead, ASinkThatRaisesLeavesTheBytesAsTheyWere) {
     struct TRaisingSink : TLineSink {
         int Left = 2;
@@ -349,7 +384,7 @@ TEST(FileFormatStore, BytesInParagraphsBytesOut) {
         const TLoadReport r = ReadTextBytes(c.in, sink, {});
         EXPECT_EQ(list.ParaCount, c.paras);
         EXPECT_FALSE(list.Modified);
-        EXPECT_EQ(FormatText(list, r.LineEnd, !r.NoFinalLineEnd), c.out);
+        EXPECT_EQ(FormatText(list, r.LineEnd, false, !r.NoFinalLineEnd), c.out);
         // The store counts two bytes per line end whatever the file's style.
         std::int32_t chars = 0;
         for (const TParaNode* n = list.Head; n; n = n->Next)
