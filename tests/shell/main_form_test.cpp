@@ -798,7 +798,8 @@ TEST_F(MainFormTest, ALoadErrorIsReportedAndStopsTheRest) {
     TMainForm& f = Start();
     f.OpenFiles({Q(Dir / "missing.txt"), Q(good)});
     ASSERT_EQ(Dialogs->Errors.size(), 1u);
-    EXPECT_EQ(Dialogs->Errors[0], "File not found");
+    EXPECT_EQ(Dialogs->Errors[0],
+              "Cannot open “" + Q(Dir / "missing.txt") + "”: the file does not exist");
     ASSERT_EQ(f.Children().size(), 1u);
     EXPECT_EQ(f.Children()[0]->Editor1().TextLength(), 0);
 }
