@@ -1,4 +1,5 @@
 #include "textfile/file_io.h"
+#include "unprivileged.h"
 
 #include "store/para_list.h"
 #include "store/para_node.h"
@@ -305,8 +306,8 @@ TEST(FileSave, FullFileSystem) {
 }
 
 TEST(FileSave, ReadOnlyFileIsNotReplaced) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write any file";
+    if (vantel::testing::RerunWithoutRoot())
+        return; // root may write any file
     TempDir dir;
     const fs::path f = dir.Path / "ro.txt";
     WriteFile(f, "keep");
