@@ -39,7 +39,7 @@ void AppendLine(TParaList& List, const char* S, std::size_t Len) {
         std::size_t N = Len;
         if (N > Limit)
             N = FindBreakLength(S, static_cast<std::uint16_t>(Limit));
-        List.AppendPara(S, static_cast<std::uint16_t>(N), false);
+        static_cast<void>(List.AppendPara(S, static_cast<std::uint16_t>(N), false));
         S += N;
         Len -= N;
     } while (Len > 0);

@@ -13,6 +13,7 @@
 #include "editor/system_caret.h"
 #include "editor/text_encoding.h"
 #include "editor/view_position.h"
+#include "editor/viewport.h"
 #include "editor/window_host.h"
 #include "store/para_view.h"
 #include "store/store_result.h"
@@ -202,7 +203,7 @@ public:
     // One typed character of the document's encoding, as its bytes (several in UTF-8): inserted
     // at the caret, or over the character there in overwrite mode.
     void InsertTyped(std::string_view Bytes);
-    std::uint16_t InsertString(const char* S);
+    [[nodiscard]] std::uint16_t InsertString(const char* S);
     void DeleteAtCaret();
     void DeleteSelection();
     void Backspace();
@@ -221,10 +222,10 @@ public:
     virtual void Undo();
     virtual void Redo();
     void ResetText(bool Refresh);
-    std::uint16_t AppendText(const char* S);
+    [[nodiscard]] std::uint16_t AppendText(const char* S);
     // The same for the Len characters at S, which hold no NUL; a loader that knows each line's
     // length need not measure it again.
-    std::uint16_t AppendText(const char* S, std::size_t Len);
+    [[nodiscard]] std::uint16_t AppendText(const char* S, std::size_t Len);
 
     // ---- Repainting, measuring and scroll bars ----
     void InvalidateAll(bool Update);
@@ -292,23 +293,10 @@ protected:
     // ---- Per-view state ----
     // Where this view stands in the text: top line, left column, caret and block.
     TViewPosition FPos;
-    std::int16_t VisibleCols = 1;
-    std::int16_t CharWidth = 1;
     // Shared by every view of the ring; the last view to let go destroys it.
     std::shared_ptr<TParaList> ParaList;
-    std::int16_t LineHeight = 1;
-    std::int16_t VisibleLines = 0;
-
-    // ---- Display and scroll bar bookkeeping ----
-    bool PaintPending = false;
-    std::int32_t VScrollScale = 1;
-    bool HasHorzScrollBar = false;
-    std::int16_t HScrollRange = 0;
-    bool HScrollPosDirty = false;
-    bool VScrollPosDirty = false;
-    bool VScrollRangeDirty = false;
-    bool HasVertScrollBar = false;
-    std::int32_t VScrollMax = 0;
+    // The window side: cell grid, scroll bars, invalidation and what the next paint owes.
+    TViewport FViewport{*this};
 
 private:
     const TFontMetrics* FFontMetrics = nullptr;
@@ -413,13 +401,13 @@ public:
     void HorzScroll(TScrollRequest Request, int Position);
     void VertScroll(TScrollRequest Request, int Position);
     // The cell and the window measured in cells.
-    std::int16_t CellWidth() const { return CharWidth; }
-    std::int16_t CellHeight() const { return LineHeight; }
-    std::int16_t VisibleRows() const { return VisibleLines; }
-    std::int16_t VisibleColumns() const { return VisibleCols; }
-    std::int32_t VertScrollScale() const { return VScrollScale; }
-    std::int32_t VertScrollMax() const { return VScrollMax; }
-    std::int16_t HorzScrollRange() const { return HScrollRange; }
+    std::int16_t CellWidth() const { return FViewport.CharWidth; }
+    std::int16_t CellHeight() const { return FViewport.LineHeight; }
+    std::int16_t VisibleRows() const { return FViewport.VisibleLines; }
+    std::int16_t VisibleColumns() const { return FViewport.VisibleCols; }
+    std::int32_t VertScrollScale() const { return FViewport.VScrollScale; }
+    std::int32_t VertScrollMax() const { return FViewport.VScrollMax; }
+    std::int16_t HorzScrollRange() const { return FViewport.HScrollRange; }
 
     // The text position under the mouse at (X, Y), client pixels.
     void MouseToLineCol(int X, int Y, std::int32_t& Line, std::int16_t& Col);
@@ -459,26 +447,9 @@ public:
 private:
     std::unique_ptr<TVanFixedFont> MakeFixedFont();
     std::unique_ptr<TVanColors> MakeHighlightColors();
-    void DrawLine(TVanCanvas& Canvas, std::int32_t L, int Row);
-    void DrawBookmark(TVanCanvas& Canvas, std::int32_t L, int Row);
     void DragPass(int X, int Y);
     void WordSelect(std::int32_t Line, std::int16_t Col, bool Extend);
     void ParaSelect(std::int32_t Line, bool Extend);
-
-    // Paint's working state, valid during one Paint.
-    struct TPaintState {
-        TRect Row;
-        int TextRight = 0;
-        int ClientBottom = 0;
-        int FirstRow = 0;
-        int LastRow = 0;
-        TColor Text = 0, Back = 0, HiText = 0, HiBack = 0;
-        std::int32_t HBLine = 0, HELine = 0;
-        std::int16_t HBCol = 0, HECol = 0;
-        bool Block = false;
-        std::int32_t MarkerLine[10] = {};
-    };
-    TPaintState FPS;
 
     std::unique_ptr<TVanFixedFont> FFixedFont = MakeFixedFont();
     std::unique_ptr<TVanColors> FHighlightColors = MakeHighlightColors();

@@ -416,7 +416,10 @@ bool TMDIChild::FormCloseQuery() {
     if (!Editor1().Modified())
         return true;
     const auto answer = Main_.Dialogs().AskYesNoCancel(
-        this, "Information", QString("%1 has changed, do you wish to save?").arg(windowTitle()));
+        this, "Information",
+        // The whole name: the caption shows only the last part first.
+        QString("%1 has changed, do you wish to save?")
+            .arg(QString::fromLocal8Bit(FileEditor1().FileName())));
     switch (answer) {
     case TUserDialogs::TAnswer::Yes:
         // A save that fails, or a Save As that is cancelled, keeps the window and its text.

@@ -65,19 +65,21 @@ public:
     std::uint16_t GetParaLength(std::int32_t Para);
     // 0, 265, 267 or 268 for growing paragraph Para (0: none grows) by NewBytes characters and
     // adding NewParas paragraphs (callers count 2 bytes for each new paragraph's line end).
-    std::uint16_t CheckLimits(std::int32_t Para, std::uint16_t NewParas, std::uint16_t NewBytes);
+    [[nodiscard]] std::uint16_t CheckLimits(std::int32_t Para, std::uint16_t NewParas,
+                                            std::uint16_t NewBytes);
 
     // The changing operations take the view that makes the change. Para must exist.
-    std::uint16_t InsertChars(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
-                              const char* S, std::uint16_t Len);
+    [[nodiscard]] std::uint16_t InsertChars(TParaView* Originator, std::int32_t Para,
+                                            std::int16_t Pos, const char* S, std::uint16_t Len);
     void DeleteChars(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
                      std::uint16_t Count);
     // Does not check the limits.
-    std::uint16_t ReplaceChars(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
-                               std::uint16_t OldLen, const char* S, std::uint16_t NewLen);
+    [[nodiscard]] std::uint16_t ReplaceChars(TParaView* Originator, std::int32_t Para,
+                                             std::int16_t Pos, std::uint16_t OldLen, const char* S,
+                                             std::uint16_t NewLen);
     // Loading: a paragraph holding S goes before the last paragraph. Records nothing, tells no
     // view, leaves Modified alone; the caller has checked the limits. Raises EOutOfMemory.
-    std::uint16_t AppendPara(const char* S, std::uint16_t Len, bool Trim);
+    [[nodiscard]] std::uint16_t AppendPara(const char* S, std::uint16_t Len, bool Trim);
 
     void SetParaLimit(std::int32_t Value) { ParaLimit = Value; }
     void SetByteLimit(std::int32_t Value) { ByteLimit = Value; }
@@ -141,10 +143,10 @@ public:
     // A new paragraph holding S becomes paragraph Para (InsertParaBefore, which checks the
     // limits) or Para + 1 (InsertParaAfter, whose caller checks them); 0 and nothing done when
     // Para does not exist. Raise EOutOfMemory when the node cannot be made.
-    std::uint16_t InsertParaBefore(TParaView* Originator, std::int32_t Para, const char* S,
-                                   std::uint16_t Len);
-    std::uint16_t InsertParaAfter(TParaView* Originator, std::int32_t Para, const char* S,
-                                  std::uint16_t Len);
+    [[nodiscard]] std::uint16_t InsertParaBefore(TParaView* Originator, std::int32_t Para,
+                                                 const char* S, std::uint16_t Len);
+    [[nodiscard]] std::uint16_t InsertParaAfter(TParaView* Originator, std::int32_t Para,
+                                                const char* S, std::uint16_t Len);
     // Puts a node that is out of the list (new, or back from an undo record) in as paragraph
     // Para (Para may be ParaCount + 1) or Para + 1, wrapped with the settings of now. The list
     // owns it from then on.
@@ -157,18 +159,22 @@ public:
     // the new paragraph and goes out as the number of characters inserted for it, tabs of
     // IndentTabSize columns (0: blanks only) and blanks; TrimBlanks drops the blanks that would
     // end paragraph Para.
-    std::uint16_t SplitPara(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
-                            std::uint8_t IndentTabSize, std::int16_t& Indent, bool TrimBlanks);
+    [[nodiscard]] std::uint16_t SplitPara(TParaView* Originator, std::int32_t Para,
+                                          std::int16_t Pos, std::uint8_t IndentTabSize,
+                                          std::int16_t& Indent, bool TrimBlanks);
     // Appends paragraph Para + 1 to paragraph Para at Pos (after the end: padded with blanks).
     // 266 when the joined paragraph would break a limit; 0 and nothing done on the last one.
-    std::uint16_t JoinParas(TParaView* Originator, std::int32_t Para, std::int16_t Pos);
-    // Deletes from (Para1, Pos1) up to, not including, (Para2, Pos2).
-    void DeleteRange(TParaView* Originator, std::int32_t Para1, std::int16_t Pos1,
-                     std::int32_t Para2, std::int16_t Pos2);
+    [[nodiscard]] std::uint16_t JoinParas(TParaView* Originator, std::int32_t Para,
+                                          std::int16_t Pos);
+    // Deletes from (Para1, Pos1) up to, not including, (Para2, Pos2). 266, and nothing changed,
+    // when what stays of the two paragraphs would not fit in one.
+    [[nodiscard]] std::uint16_t DeleteRange(TParaView* Originator, std::int32_t Para1,
+                                            std::int16_t Pos1, std::int32_t Para2,
+                                            std::int16_t Pos2);
     // Inserts a NUL-terminated text whose lines end at LF (CR and LF at a line's end are not
     // stored); Para and Pos come out just after the inserted text.
-    std::uint16_t InsertText(TParaView* Originator, std::int32_t& Para, std::int16_t& Pos,
-                             const char* S);
+    [[nodiscard]] std::uint16_t InsertText(TParaView* Originator, std::int32_t& Para,
+                                           std::int16_t& Pos, const char* S);
 
     // Bookmarks and change notification (markers.cpp). Index above 9 is ignored; (0, 0) clears.
     void SetMarker(std::uint8_t Index, std::int32_t Para, std::int16_t Pos);

@@ -260,23 +260,31 @@ std::uint16_t TParaList::JoinParas(TParaView* Originator, std::int32_t Para, std
 
 // ---- Stretches ----
 
-void TParaList::DeleteRange(TParaView* Originator, std::int32_t Para1, std::int16_t Pos1,
-                            std::int32_t Para2, std::int16_t Pos2) {
+std::uint16_t TParaList::DeleteRange(TParaView* Originator, std::int32_t Para1, std::int16_t Pos1,
+                                     std::int32_t Para2, std::int16_t Pos2) {
     if (Para1 > Para2)
-        return;
+        return rcDone;
     Pos1 = std::max<std::int16_t>(Pos1, 1);
     Pos2 = std::max<std::int16_t>(Pos2, 1);
     if (Para1 == Para2) { // a stretch within one paragraph
         if (Pos2 > Pos1)
             DeleteChars(Originator, Para1, Pos1, static_cast<std::uint16_t>(Pos2 - Pos1));
-        return;
+        return rcDone;
     }
     TUndoGroup Group(*UndoBuffer);
     if (Pos1 == 1 && Pos2 == 1) {
         for (std::int32_t I = Para2 - Para1; I > 0; --I)
             DeletePara(Originator, Para1);
-        return;
+        return rcDone;
     }
+    // What stays of the first paragraph and of the last one become one paragraph. When that would
+    // be too long the stretch stays as it is: deleting the characters and keeping the line break
+    // would leave a text the user did not ask for.
+    const std::int32_t Kept1 = std::min<std::int32_t>(Pos1 - 1, GetParaLength(Para1));
+    const std::int32_t Len2 = GetParaLength(Para2);
+    const std::int32_t Kept2 = Len2 - std::min<std::int32_t>(Pos2 - 1, Len2);
+    if (Kept1 + Kept2 > ParaLengthLimit)
+        return rcJoinTooLong;
     const std::int32_t N = std::int32_t(GetParaLength(Para1)) - Pos1 + 1;
     if (N > 0)
         DeleteChars(Originator, Para1, Pos1, static_cast<std::uint16_t>(N));
@@ -284,7 +292,7 @@ void TParaList::DeleteRange(TParaView* Originator, std::int32_t Para1, std::int1
         DeleteChars(Originator, Para2, 1, static_cast<std::uint16_t>(Pos2 - 1));
     for (std::int32_t I = Para2 - Para1 - 1; I > 0; --I)
         DeletePara(Originator, Para1 + 1);
-    JoinParas(Originator, Para1, static_cast<std::int16_t>(GetParaLength(Para1) + 1));
+    return JoinParas(Originator, Para1, static_cast<std::int16_t>(GetParaLength(Para1) + 1));
 }
 
 std::uint16_t TParaList::InsertText(TParaView* Originator, std::int32_t& Para, std::int16_t& Pos,

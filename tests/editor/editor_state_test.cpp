@@ -332,7 +332,7 @@ TEST_F(EditorFixture, VerticalScrollRangeScalesLongTexts) {
         Editor.SetScrollBarsAlways(C.Always);
         std::string Line = "x";
         for (std::int32_t I = 1; I < C.Lines; ++I)
-            Editor.AppendText(Line.c_str());
+            EXPECT_EQ(Editor.AppendText(Line.c_str()), 0);
         Editor.UpdateVertScrollRange();
         EXPECT_EQ(Editor.LineCount(), C.Lines);
         EXPECT_EQ(Host.VertBar.Min, C.Min) << C.Lines;

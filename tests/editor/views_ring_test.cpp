@@ -313,7 +313,7 @@ TEST_F(TwoViews, AttachingAViewThatSharesLeavesItsRingIntact) {
 TEST_F(TwoViews, EveryViewFollowsAChangeTheOriginatorIncluded) {
     Share({"abcdef"});
     B.MoveCaretToPP(1, 5, false);
-    B.ParaList->InsertChars(&B, 1, 1, "zz", 2);
+    EXPECT_EQ(B.ParaList->InsertChars(&B, 1, 1, "zz", 2), 0);
     EXPECT_EQ(CaretPP(B), (TParaPos{1, 7}));
     EXPECT_EQ(CaretPP(A), (TParaPos{1, 3}));
     A.MoveCaretToPP(1, 4, false);
@@ -511,7 +511,7 @@ protected:
                 if (line > 0)
                     text += "\r\n";
             }
-            Actor.InsertString(text.c_str());
+            EXPECT_EQ(Actor.InsertString(text.c_str()), 0);
             return "insert [" + text + "]";
         }
         if (op < 60) {

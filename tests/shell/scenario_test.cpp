@@ -6,6 +6,7 @@
 #include "editor/text_file_editor.h"
 #include "keyboard/controller.h"
 #include "platform/editor_widget.h"
+#include "shell/document_caption.h"
 #include "shell/main_form.h"
 #include "shell/mdi_child.h"
 #include "shell/search_dialogs.h"
@@ -1075,7 +1076,7 @@ TEST_F(ScenarioTest, TypedTextIsSavedWithLineEnds) {
     EXPECT_EQ(ReadFile(target), "abc\ndef\n");
     EXPECT_FALSE(child->Editor1().Modified());
     EXPECT_EQ(Form->ModPanel->text(), "");
-    EXPECT_EQ(child->windowTitle().toStdString(), target.string());
+    EXPECT_EQ(child->windowTitle(), DocumentCaption(QString::fromStdString(target.string())));
 
     // A second save writes without asking and keeps the old file as the backup.
     Play(w, "x");
@@ -1083,7 +1084,7 @@ TEST_F(ScenarioTest, TypedTextIsSavedWithLineEnds) {
     Play(w, "{C-s}");
     EXPECT_TRUE(Dialogs->SaveAnswers.empty());
     EXPECT_EQ(ReadFile(target), "abc\ndef\nx\n");
-    EXPECT_EQ(ReadFile(Dir / "typed.BAK"), "abc\ndef\n");
+    EXPECT_EQ(ReadFile(Dir / "typed.txt.BAK"), "abc\ndef\n");
 }
 
 TEST_F(ScenarioTest, FilesAreWrittenBackByteForByte) {
@@ -1325,7 +1326,8 @@ TEST_F(ErrorScenarioTest, BadFilesGiveAMessageAndNoCrash) {
     Form->OpenFiles({QString::fromStdString((Dir / "missing.txt").string())});
     Settle();
     ASSERT_EQ(Dialogs->Errors.size(), 1u);
-    EXPECT_TRUE(Dialogs->Errors[0].contains("File not found")) << Dialogs->Errors[0].toStdString();
+    EXPECT_TRUE(Dialogs->Errors[0].contains("missing.txt”: the file does not exist"))
+        << Dialogs->Errors[0].toStdString();
     ASSERT_EQ(Form->Children().size(), 1u);
     EXPECT_EQ(Form->Children()[0]->Editor1().TextLength(), 0);
     Form->Children()[0]->close();
