@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace vantel {
 
@@ -63,7 +64,7 @@ TVanCustomEditor::~TVanCustomEditor() {
     Detach();
 }
 
-void TVanCustomEditor::CreateParaList(std::uint16_t UndoSize, bool WordWrap) {
+void TVanCustomEditor::CreateParaList(std::uint32_t UndoSize, bool WordWrap) {
     ParaList = std::make_shared<TParaList>(this, UndoSize, WordWrap);
 }
 
@@ -200,7 +201,7 @@ void TVanCustomEditor::SetTabType(TTabType Value) {
     RepaintNow();
 }
 
-void TVanCustomEditor::SetUndoBufferSize(std::uint16_t Value) {
+void TVanCustomEditor::SetUndoBufferSize(std::uint32_t Value) {
     ParaList->SetUndoBufferSize(Value);
     FUndoBufferSize = ParaList->UndoBuffer->Size();
 }
@@ -853,15 +854,25 @@ void TVanCustomEditor::SetBlockDirect(std::int32_t P1, std::int16_t S1, std::int
     FPos.HELine = ParaList->ParaToLine(FPos.HE.Para, FPos.HE.Pos, FPos.HECol);
 }
 
-void TVanCustomEditor::DeleteAtCaret() {
+bool TVanCustomEditor::MayChangeUnrecorded(std::int64_t Cost) {
+    // Without any history (a size of 0) every change is one that cannot be undone: no question.
+    const std::uint32_t Size = ParaList->UndoBuffer->Size();
+    if (Size == 0 || Cost <= std::int64_t(Size) || ParaList->UndoSuspended || FUnrecordedAgreed)
+        return true;
+    return Host() == nullptr || Host()->Confirm("This change cannot be undone. Continue?");
+}
+
+bool TVanCustomEditor::DeleteAtCaret() {
     if (GetReadOnly())
-        return;
+        return true;
     const std::int16_t Pos = CaretPos();
     const std::int32_t Para = FPos.CaretPara;
     const std::int32_t LineBefore = FPos.CaretLine;
     if (HasSelection()) {
         const TParaPos B = FPos.HB;
         const TParaPos E = FPos.HE;
+        if (!MayChangeUnrecorded(ParaList->DeleteRangeUndoCost(B.Para, B.Pos, E.Para, E.Pos)))
+            return false;
         if (B.Para == E.Para) {
             ParaList->DeleteChars(this, B.Para, B.Pos, static_cast<std::uint16_t>(E.Pos - B.Pos));
             InvalidateChangedLines();
@@ -869,7 +880,7 @@ void TVanCustomEditor::DeleteAtCaret() {
             if (const std::uint16_t Code =
                     ParaList->DeleteRange(this, B.Para, B.Pos, E.Para, E.Pos)) {
                 DoOnError(Code);
-                return;
+                return true;
             }
             UpdateVertScrollRange();
             InvalidateAll(false);
@@ -880,7 +891,7 @@ void TVanCustomEditor::DeleteAtCaret() {
         const std::uint16_t Code = ParaList->JoinParas(this, Para, Pos);
         if (Code != 0) {
             DoOnError(Code);
-            return;
+            return true;
         }
         UpdateVertScrollRange();
         InvalidateAll(false);
@@ -893,6 +904,7 @@ void TVanCustomEditor::DeleteAtCaret() {
     // Inside a group the outermost operation leaves the painting to the next update.
     if (!ParaList->UndoBuffer->InGroup())
         UpdateWindow();
+    return true;
 }
 
 void TVanCustomEditor::DeleteSelection() {
@@ -992,7 +1004,8 @@ void TVanCustomEditor::InsertTyped(std::string_view Bytes) {
         if (HasSelection()) {
             // Typing over a block replaces it, also in overwrite mode: one undo step.
             Group.emplace(*ParaList->UndoBuffer);
-            DeleteAtCaret();
+            if (!DeleteAtCaret())
+                return;
             Insert = true;
         }
         Pos = CaretPos();
@@ -1026,9 +1039,23 @@ void TVanCustomEditor::InsertTyped(std::string_view Bytes) {
 std::uint16_t TVanCustomEditor::InsertString(const char* S) {
     if (GetReadOnly())
         return 0;
+    const std::int64_t Cost =
+        (S != nullptr && *S != '\0' ? ParaList->InsertTextUndoCost(FPos.CaretPara, CaretPos(), S)
+                                    : 0) +
+        (HasSelection()
+             ? ParaList->DeleteRangeUndoCost(FPos.HB.Para, FPos.HB.Pos, FPos.HE.Para, FPos.HE.Pos)
+             : 0);
+    if (!MayChangeUnrecorded(Cost))
+        return 0;
     std::optional<TUndoGroup> Group;
     if (HasSelection()) {
         Group.emplace(*ParaList->UndoBuffer);
+        // Asked above for the whole change already.
+        struct TAgreed {
+            bool& Flag;
+            bool Saved;
+            ~TAgreed() { Flag = Saved; }
+        } Agreed{FUnrecordedAgreed, std::exchange(FUnrecordedAgreed, true)};
         DeleteAtCaret();
     }
     if (S == nullptr || *S == '\0')
@@ -1047,7 +1074,8 @@ std::uint16_t TVanCustomEditor::InsertString(const char* S) {
 void TVanCustomEditor::NewLine(bool Split, bool MoveCaret) {
     if (HasSelection()) {
         TUndoGroup Group(*ParaList->UndoBuffer);
-        DeleteAtCaret();
+        if (!DeleteAtCaret())
+            return;
     }
     std::int16_t Indent = 0;
     const std::int32_t Para = FPos.CaretPara;
@@ -1088,8 +1116,8 @@ void TVanCustomEditor::NewLine(bool Split, bool MoveCaret) {
 void TVanCustomEditor::InsertTab() {
     if (GetReadOnly())
         return;
-    if (HasSelection())
-        DeleteAtCaret();
+    if (HasSelection() && !DeleteAtCaret())
+        return;
     const std::int32_t TabSize = ParaList->TabSize;
     const auto FixedTab = [&] {
         InsertSpaces(static_cast<std::int16_t>(TabSize * ((FPos.CaretCol - 1) / TabSize + 1) -
@@ -1146,7 +1174,8 @@ void TVanCustomEditor::InsertSpaces(std::int16_t N) {
     std::int32_t LineBefore = FPos.CaretLine;
     if (HasSelection()) {
         Group.emplace(*ParaList->UndoBuffer);
-        DeleteAtCaret();
+        if (!DeleteAtCaret())
+            return;
         LineBefore = FPos.CaretLine;
     } else if (!FInsertMode) {
         // The characters under the new blanks go, as far as the paragraph reaches.
@@ -1310,7 +1339,7 @@ void TVanCustomEditor::ResetText(bool Refresh) {
     const std::int16_t OldParaLengthLimit = ParaList->ParaLengthLimit;
     const bool OldWordWrap = ParaList->WordWrap;
     const std::int16_t OldWrapColumn = ParaList->WrapColumn;
-    const std::uint16_t OldUndoSize = ParaList->UndoBuffer->Size();
+    const std::uint32_t OldUndoSize = ParaList->UndoBuffer->Size();
     const TTextMeasure* OldMeasure = ParaList->Measure;
 
     Detach();

@@ -118,8 +118,8 @@ public:
     void SetTabType(TTabType Value);
     bool TrimWhiteSpace() const { return FTrimWhiteSpace; }
     void SetTrimWhiteSpace(bool Value) { FTrimWhiteSpace = Value; }
-    std::uint16_t UndoBufferSize() const { return FUndoBufferSize; }
-    void SetUndoBufferSize(std::uint16_t Value);
+    std::uint32_t UndoBufferSize() const { return FUndoBufferSize; }
+    void SetUndoBufferSize(std::uint32_t Value);
     bool WantEnter() const { return FWantEnter; }
     void SetWantEnter(bool Value) { FWantEnter = Value; }
     bool WantTab() const { return FWantTab; }
@@ -204,7 +204,8 @@ public:
     // at the caret, or over the character there in overwrite mode.
     void InsertTyped(std::string_view Bytes);
     [[nodiscard]] std::uint16_t InsertString(const char* S);
-    void DeleteAtCaret();
+    // False when the user declined a deletion that could not be undone (nothing changed).
+    bool DeleteAtCaret();
     void DeleteSelection();
     void Backspace();
     void DeleteToEndOfLine();
@@ -269,7 +270,10 @@ protected:
     void UpdateWindow();
     TRect ClientRect() const;
     // Gives this view a fresh, empty store of its own with the given settings.
-    void CreateParaList(std::uint16_t UndoSize, bool WordWrap);
+    void CreateParaList(std::uint32_t UndoSize, bool WordWrap);
+    // True when a change costing Cost bytes of undo history may go ahead: it fits the history,
+    // or the user agreed to a change that cannot be undone.
+    bool MayChangeUnrecorded(std::int64_t Cost);
     // Sets the block from outside the caret rules (the delete operations): HB..HE with their
     // line/column pairs, the caret's end at HB.
     void SetBlockDirect(std::int32_t P1, std::int16_t S1, std::int32_t P2, std::int16_t S2);
@@ -323,7 +327,8 @@ private:
     std::uint8_t FTabSize = 8;
     TTabType FTabType = ttReal;
     bool FTrimWhiteSpace = true;
-    std::uint16_t FUndoBufferSize = 8192;
+    std::uint32_t FUndoBufferSize = 8192;
+    bool FUnrecordedAgreed = false; // the user has agreed to the change under way
     bool FWantEnter = true;
     bool FWantTab = false;
     bool FWordWrap = false;
