@@ -892,7 +892,7 @@ bool TVanCustomEditor::DeleteAtCaret() {
         InvalidateAll(false);
         PlaceCaretAfterEdit(LineBefore, Para, Pos);
     } else {
-        ParaList->DeleteChars(this, Para, Pos, 1);
+        ParaList->DeleteChars(this, Para, Pos, CharBytesAt(Para, Pos));
         InvalidateChangedLines();
         PlaceCaretAfterEdit(LineBefore, Para, Pos);
     }
@@ -984,6 +984,11 @@ void TVanCustomEditor::DeleteWord() {
 
 void TVanCustomEditor::InsertChar(std::uint8_t Ch) {
     const char C = static_cast<char>(Ch);
+    InsertTyped(std::string_view(&C, 1));
+}
+
+void TVanCustomEditor::InsertTyped(std::string_view Bytes) {
+    const auto N = static_cast<std::uint16_t>(Bytes.size());
     std::uint16_t Code = 0;
     std::int16_t Pos = 0;
     std::int32_t Para = 0;
@@ -1002,9 +1007,15 @@ void TVanCustomEditor::InsertChar(std::uint8_t Ch) {
         Para = FPos.CaretPara;
         LineBefore = FPos.CaretLine;
         if (Pos > ParaList->GetParaLength(Para) || Insert)
-            Code = ParaList->InsertChars(this, Para, Pos, &C, 1);
-        else
-            Code = ParaList->ReplaceChars(this, Para, Pos, 1, &C, 1);
+            Code = ParaList->InsertChars(this, Para, Pos, Bytes.data(), N);
+        else {
+            // Overwriting a character with a longer one grows the paragraph.
+            const std::uint16_t Old = CharBytesAt(Para, Pos);
+            Code =
+                N > Old ? ParaList->CheckLimits(Para, 0, static_cast<std::uint16_t>(N - Old)) : 0;
+            if (Code == 0)
+                Code = ParaList->ReplaceChars(this, Para, Pos, Old, Bytes.data(), N);
+        }
     }
     if (Code != 0) {
         DoOnError(Code);
@@ -1013,7 +1024,7 @@ void TVanCustomEditor::InsertChar(std::uint8_t Ch) {
     InvalidateChangedLines();
     if (ParaList->LastChangedLine == kMaxInt32)
         UpdateVertScrollRange();
-    PlaceCaretAfterEdit(LineBefore, Para, Pos16(std::int32_t(Pos) + 1));
+    PlaceCaretAfterEdit(LineBefore, Para, Pos16(std::int32_t(Pos) + N));
     // The typed character wrapped the line: the view goes back to the left edge.
     if (FPos.CaretLine > LineBefore)
         ScrollView(Pos16(-std::int32_t(FPos.LeftCol)), 0);
