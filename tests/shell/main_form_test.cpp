@@ -854,7 +854,7 @@ TEST_F(MainFormTest, TheLoadReportIsShownOnceAndSaveErrorsChangeNothing) {
     f.SaveAs1Click();
     ASSERT_EQ(Dialogs->Errors.size(), 1u);
     EXPECT_FALSE(Dialogs->Errors[0].isEmpty());
-    EXPECT_EQ(c->windowTitle(), Q(odd));
+    EXPECT_EQ(c->windowTitle(), Q(odd) + " (incomplete)"); // the NUL's line was cut
     EXPECT_EQ(c->FileEditor1().FileName(), odd.string());
 }
 
