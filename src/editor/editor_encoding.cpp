@@ -49,9 +49,7 @@ void TVanCustomEditor::SetEncoding(TTextEncoding Value) {
     // Every view shows the same bytes as other characters now.
     TVanCustomEditor* v = this;
     do {
-        v->VScrollRangeDirty = true;
-        v->VScrollPosDirty = true;
-        v->HScrollPosDirty = true;
+        v->FViewport.MarkScrollBarsDirty();
         v->InvalidateAll(false);
         v = v->NextEditor;
     } while (v != this);

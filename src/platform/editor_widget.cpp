@@ -347,6 +347,13 @@ void TVanEditorWidget::Beep() {
     QApplication::beep();
 }
 
+bool TVanEditorWidget::Confirm(const char* Question) {
+    // No is the default: the question comes before a change that loses the way back.
+    return QMessageBox::question(window(), "Confirm", QString::fromUtf8(Question),
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
 void TVanEditorWidget::BeginBusy() {
     ++FBusy;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);

@@ -89,6 +89,7 @@ public:
     void SetFocus() override { setFocus(Qt::MouseFocusReason); }
     void Post(std::function<void()> Call) override;
     void Beep() override;
+    bool Confirm(const char* Question) override;
     void BeginBusy() override;
     void EndBusy() override;
     void CaptureMouse() override {}

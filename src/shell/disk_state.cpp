@@ -1,6 +1,7 @@
 #include "shell/disk_state.h"
 
 #include "editor/text_file_editor.h"
+#include "shell/document_caption.h"
 #include "shell/main_form.h"
 #include "shell/mdi_child.h"
 #include "textfile/file_io.h"
@@ -193,7 +194,7 @@ bool ReloadChild(TMainForm& Form, TMDIChild& Child) {
         editor.LoadFile(editor.FileName());
     } catch (const std::exception& e) {
         Form.ShowError(e);
-        Child.setWindowTitle(DocumentCaption(Child));
+        Child.setWindowTitle(ChildCaption(Child));
         Form.UpdateStatusBar();
         Form.UpdateButtons();
         return false;
@@ -204,16 +205,16 @@ bool ReloadChild(TMainForm& Form, TMDIChild& Child) {
                             std::max<std::int16_t>(col, 1));
     if (!editor.LoadReport().Silent())
         AddLoadNotice(Form, editor.FileName(), editor.LoadReport());
-    Child.setWindowTitle(DocumentCaption(Child));
+    Child.setWindowTitle(ChildCaption(Child));
     Form.UpdateStatusBar();
     Form.UpdateButtons();
     return true;
 }
 
-QString DocumentCaption(const TMDIChild& Child) {
+QString ChildCaption(const TMDIChild& Child) {
     const TVanTextFileEditor& editor = Child.FileEditor1();
-    const QString name = DisplayFileName(editor.FileName());
-    return editor.Incomplete() ? name + " (incomplete)" : name;
+    const QString caption = DocumentCaption(DisplayFileName(editor.FileName()));
+    return editor.Incomplete() ? caption + " (incomplete)" : caption;
 }
 
 QString ModifiedPanelText(const TMDIChild& Child) {

@@ -33,7 +33,7 @@ void CheckFileOnDisk(TMainForm& Form, TMDIChild& Child);
 bool ReloadChild(TMainForm& Form, TMDIChild& Child);
 
 // The caption and status texts that show a text lacking part of its file.
-QString DocumentCaption(const TMDIChild& Child);
+QString ChildCaption(const TMDIChild& Child);
 QString ModifiedPanelText(const TMDIChild& Child);
 
 // Notices about what a load could not keep exactly as it was, gathered while a batch is open

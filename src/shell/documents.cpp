@@ -5,6 +5,7 @@
 #include "editor/text_file_editor.h"
 #include "platform/editor_widget.h"
 #include "shell/disk_state.h"
+#include "shell/document_caption.h"
 #include "shell/main_form.h"
 #include "shell/mdi_child.h"
 
@@ -81,7 +82,7 @@ TMDIChild* TMainForm::OpenFileWindow(const std::string& FileName, bool IsNew) {
         others += c->isMinimized() ? 0 : 1;
     const bool maximized = ActiveChild() && ActiveChild()->isMaximized();
     MDIArea_->addSubWindow(child);
-    child->setWindowTitle(Name);
+    child->setWindowTitle(DocumentCaption(Name));
     child->setGeometry(CascadeSlot(others, std::max(others + 1, 4)));
     if (maximized)
         child->showMaximized(); // a maximised window stays so for the next one, as usual
@@ -94,12 +95,13 @@ TMDIChild* TMainForm::OpenFileWindow(const std::string& FileName, bool IsNew) {
     // Loading may raise; the window stays, empty, and the caller reports the error.
     editor.SetIsOpen(!IsNew);
     if (!IsNew) {
+        child->FitUndoBudget();
         // What the load could not keep exactly as it was, in one message once the files are
         // open.
         const TLoadReport& report = editor.LoadReport();
         if (!report.Silent())
             AddLoadNotice(*this, FileName, report);
-        child->setWindowTitle(DocumentCaption(*child));
+        child->setWindowTitle(ChildCaption(*child));
     } else if (!IsUntitled(Name)) {
         // A file another program creates meanwhile is not overwritten without a question.
         editor.AcknowledgeDisk();
@@ -142,6 +144,7 @@ void TMainForm::OpenFileNames(const std::vector<std::string>& names, bool Create
     for (const std::string& name : names) {
         bool found = false;
         for (TMDIChild* child : Children()) {
+            // The caption is only the name and its folder: the whole path, as bytes, decides.
             if (child->FileEditor1().FileName() == name) {
                 found = true;
                 if (child->isMinimized())
@@ -184,7 +187,7 @@ bool TMainForm::SaveChild(TMDIChild& child) {
         ShowError(e);
         return false;
     }
-    child.setWindowTitle(DocumentCaption(child));
+    child.setWindowTitle(ChildCaption(child));
     UpdateStatusBar();
     UpdateButtons();
     return true;
@@ -218,7 +221,7 @@ bool TMainForm::SaveChildAs(TMDIChild& child) {
         return false;
     }
     editor.SetFileName(ToFileName(chosen));
-    child.setWindowTitle(DocumentCaption(child));
+    child.setWindowTitle(ChildCaption(child));
     if (!IsUntitled(chosen) && n != 0)
         NonameNumbers.reset(static_cast<std::size_t>(n));
     UpdateButtons();

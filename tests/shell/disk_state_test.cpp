@@ -5,6 +5,7 @@
 #include "editor/text_file_editor.h"
 #include "platform/editor_widget.h"
 #include "shell/disk_state.h"
+#include "shell/document_caption.h"
 #include "shell/main_form.h"
 #include "shell/mdi_child.h"
 #include "shell_test_util.h"
@@ -197,7 +198,8 @@ TEST_F(DiskStateTest, AnIncompleteTextIsMarkedAndSaveAsks) {
     TMDIChild& child = Open("nul.bin", bytes);
     ASSERT_EQ(Dialogs->Infos.size(), 1u);
     EXPECT_TRUE(Dialogs->Infos[0].startsWith(Quoted(Name("nul.bin")) + ":\n"));
-    EXPECT_EQ(child.windowTitle(), QString::fromStdString(Name("nul.bin")) + " (incomplete)");
+    EXPECT_EQ(child.windowTitle(),
+              DocumentCaption(QString::fromStdString(Name("nul.bin"))) + " (incomplete)");
     Form->UpdateStatusBar();
     EXPECT_EQ(Form->ModPanel->text(), "Incomplete");
     Dialogs->Answers = {TUserDialogs::TAnswer::No};
@@ -208,7 +210,7 @@ TEST_F(DiskStateTest, AnIncompleteTextIsMarkedAndSaveAsks) {
     Dialogs->Answers = {TUserDialogs::TAnswer::Yes};
     Form->Save1Click();
     EXPECT_EQ(ReadFile(Dir / "nul.bin"), "a\nc\n");
-    EXPECT_EQ(child.windowTitle(), QString::fromStdString(Name("nul.bin")));
+    EXPECT_EQ(child.windowTitle(), DocumentCaption(QString::fromStdString(Name("nul.bin"))));
     EXPECT_EQ(Form->ModPanel->text(), "");
 }
 

@@ -6,6 +6,7 @@
 #include "editor/text_file_editor.h"
 #include "keyboard/controller.h"
 #include "platform/editor_widget.h"
+#include "shell/document_caption.h"
 #include "shell/main_form.h"
 #include "shell/mdi_child.h"
 #include "shell/search_dialogs.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -1043,7 +1045,7 @@ TEST_F(ScenarioTest, TypedTextIsSavedWithLineEnds) {
     EXPECT_EQ(ReadFile(target), "abc\ndef\n");
     EXPECT_FALSE(child->Editor1().Modified());
     EXPECT_EQ(Form->ModPanel->text(), "");
-    EXPECT_EQ(child->windowTitle().toStdString(), target.string());
+    EXPECT_EQ(child->windowTitle(), DocumentCaption(QString::fromStdString(target.string())));
 
     // A second save writes without asking and keeps the old file as the backup.
     Play(w, "x");
@@ -1340,9 +1342,78 @@ TEST_F(ErrorScenarioTest, BadFilesGiveAMessageAndNoCrash) {
 
 // More changes than the undo buffer holds: the oldest are forgotten, what remains undoes and
 // redoes cleanly.
+// Answers the next message box the program shows with Button, noting its text.
+void AnswerNextBox(QMessageBox::StandardButton button, QString* text) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, button, text] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (text)
+            *text = box->text();
+        poll->deleteLater();
+        box->button(button)->click();
+    });
+    poll->start(10);
+}
+
+std::string NumberedLines(int n) {
+    std::string text;
+    for (int i = 1; i <= n; ++i)
+        text += "line number " + std::to_string(i) + (i < n ? "\n" : "");
+    return text;
+}
+
+// The whole of a file far larger than a 16-bit history, selected and deleted: one Ctrl+Z gives
+// it all back, one Shift+Ctrl+Z takes it away again.
+TEST_F(ScenarioTest, DeletingAllOfALargeFileIsUndoneAndRedoneInOneStep) {
+    const std::string text = NumberedLines(20000);
+    TMDIChild& child = Open(text);
+    TVanCustomEditor& e = child.Editor1();
+    QWidget* w = child.Editor1Widget();
+    Play(w, "{C-Home}{C-S-End}{Del}");
+    ASSERT_EQ(TextOf(e), "");
+    Play(w, "{C-z}");
+    EXPECT_EQ(TextOf(e), text);
+    EXPECT_FALSE(e.Modified());
+    Play(w, "{C-S-z}");
+    EXPECT_EQ(TextOf(e), "");
+    EXPECT_TRUE(e.Modified());
+}
+
+// Beyond even the window's budget, the change asks first; No leaves everything as it was, Yes
+// makes the change, which then has no undo.
+TEST_F(ScenarioTest, AChangeThatCannotBeUndoneAsksFirst) {
+    const std::string text = NumberedLines(500);
+    TMDIChild& child = Open(text);
+    TVanCustomEditor& e = child.Editor1();
+    QWidget* w = child.Editor1Widget();
+    e.SetUndoBufferSize(4096);
+    Play(w, "ab{C-Home}{C-S-End}");
+    QString asked;
+    AnswerNextBox(QMessageBox::No, &asked);
+    Play(w, "{Del}");
+    EXPECT_EQ(asked, "This change cannot be undone. Continue?");
+    EXPECT_EQ(TextOf(e), "ab" + text);
+    EXPECT_TRUE(e.HasSelection());
+    EXPECT_TRUE(e.CanUndo()) << "the typing before is still in the history";
+
+    asked.clear();
+    AnswerNextBox(QMessageBox::No, &asked);
+    Play(w, "x"); // typing over the block asks too
+    EXPECT_FALSE(asked.isEmpty());
+    EXPECT_EQ(TextOf(e), "ab" + text);
+
+    AnswerNextBox(QMessageBox::Yes, nullptr);
+    Play(w, "{Del}");
+    EXPECT_EQ(TextOf(e), "");
+    EXPECT_FALSE(e.CanUndo());
+}
+
 TEST_F(ScenarioTest, ALongSessionOutgrowsTheUndoBufferCleanly) {
     TMDIChild& child = Open("start");
     TVanCustomEditor& e = child.Editor1();
+    e.SetUndoBufferSize(16384); // a history the session below outgrows
     QWidget* w = child.Editor1Widget();
     std::string big;
     for (int i = 0; i < 300; ++i)

@@ -1,0 +1,222 @@
+#include "editor/view_painter.h"
+
+#include "store/para_list.h"
+#include "store/text_routines.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace vantel {
+
+namespace {
+
+// Tabs become TabSize - (column mod TabSize) spaces; everything else is copied. Len counts the
+// characters of S (a NUL inside the line is a character like any other).
+std::vector<char> ExpandTabs(const char* S, std::uint16_t Len, std::uint8_t TabSize) {
+    std::vector<char> Out;
+    Out.reserve(std::size_t(Len) + 8);
+    for (std::uint16_t i = 0; i < Len; ++i) {
+        if (S[i] == '\t') {
+            const std::size_t N = TabSize - Out.size() % TabSize;
+            Out.insert(Out.end(), N, ' ');
+        } else {
+            Out.push_back(S[i]);
+        }
+    }
+    Out.push_back('\0');
+    return Out;
+}
+
+// What one paint works out once and every row uses.
+struct TPaintState {
+    TRect Row;
+    int TextRight = 0;
+    int FirstRow = 0;
+    int LastRow = 0;
+    std::int32_t HBLine = 0, HELine = 0;
+    std::int16_t HBCol = 0, HECol = 0;
+    std::int32_t MarkerLine[10] = {};
+};
+
+bool DrawnByOwner(TVanCanvas& Canvas, const TPaintInput& In, const TRect& R, const char* S,
+                  std::int16_t Len, std::int32_t L, const TPaintState& P) {
+    return In.DrawRow != nullptr && *In.DrawRow &&
+           (*In.DrawRow)(Canvas, R, S, Len, L, static_cast<std::int16_t>(P.HBLine), P.HBCol,
+                         P.HELine, P.HECol);
+}
+
+void DrawBookmark(TVanCanvas& Canvas, const TPaintInput& In, const TPaintState& P, std::int32_t L,
+                  int Row) {
+    if (L < 0 || In.Markers == nullptr)
+        return;
+    const auto* Found = std::find(std::begin(P.MarkerLine), std::end(P.MarkerLine), L);
+    if (Found == std::end(P.MarkerLine))
+        return;
+    const int Index = static_cast<int>(Found - std::begin(P.MarkerLine));
+    const int GlyphWidth = In.Markers->Width / 10;
+    const int GlyphHeight = In.Markers->Height;
+    if (GlyphWidth <= 0 || GlyphWidth > In.LeftMargin)
+        return;
+    int Y = (Row - 1) * In.LineHeight;
+    if (GlyphHeight + 2 <= In.LineHeight)
+        Y += (In.LineHeight - GlyphHeight) / 2;
+    Canvas.CopyBitmap(*In.Markers,
+                      TRect{Index * GlyphWidth, 0, (Index + 1) * GlyphWidth, GlyphHeight},
+                      TRect{1, Y, GlyphWidth + 1, Y + GlyphHeight});
+}
+
+void DrawLine(TVanCanvas& Canvas, const TPaintInput& In, const TPaintState& P, std::int32_t L,
+              int Row) {
+    if (Row < P.FirstRow || Row > P.LastRow)
+        return;
+    TRect R = P.Row;
+    R.Top = (Row - 1) * In.LineHeight;
+    R.Bottom = std::min(R.Top + In.LineHeight, In.ClientHeight);
+    if (R.Bottom <= R.Top)
+        return;
+
+    // Below the last line (or before the first): an empty row.
+    if (L > In.Text.LineCount || L < 1) {
+        TPaintState None = P;
+        None.HBLine = None.HELine = 0;
+        None.HBCol = None.HECol = 0;
+        if (!DrawnByOwner(Canvas, In, R, "", 0, L, None))
+            Canvas.FillRect(R, In.BackColor);
+        return;
+    }
+
+    // The line's text; a copy with the tabs expanded only for a line that holds a tab.
+    const char* S = nullptr;
+    std::uint16_t Len = 0;
+    In.Text.GetLine(L, S, Len);
+    const char* Orig = S;
+    const std::uint16_t OrigLen = Len;
+    std::vector<char> Expanded;
+    if (Len > 0 && HasTab(S, Len)) {
+        Expanded = ExpandTabs(S, Len, In.Text.TabSize);
+        S = Expanded.data();
+        Len = static_cast<std::uint16_t>(std::min<std::size_t>(Expanded.size() - 1, 65535));
+    }
+
+    // The part inside the window.
+    const std::int16_t LeftCol = In.Pos.LeftCol;
+    int Count = 0;
+    const char* Visible = S;
+    if (LeftCol < Len) {
+        Visible = S + LeftCol;
+        Count = std::min<int>(Len - LeftCol, In.VisibleCols);
+    }
+
+    // The owner sees the text from the line's first character up to its terminator.
+    if (In.DrawRow != nullptr && *In.DrawRow) {
+        const auto TextLen =
+            static_cast<std::int16_t>(std::min<std::size_t>(std::strlen(S), 32767));
+        if (DrawnByOwner(Canvas, In, R, S, TextLen, L, P))
+            return;
+    }
+
+    if (Count == 0) {
+        Canvas.FillRect(R, In.BackColor);
+        return;
+    }
+
+    // The three segments: before, inside and after the block.
+    const int First = LeftCol + 1;
+    const auto X = [&](std::int16_t Col) { return In.Text.PosToColumn(Orig, OrigLen, Col); };
+    int N1 = 0, N2 = 0, N3 = 0;
+    if (!In.ShowBlock || L < P.HBLine || L > P.HELine) {
+        N1 = Count;
+    } else if (P.HBLine < L && L < P.HELine) {
+        N2 = Count;
+    } else if (L == P.HBLine && L == P.HELine) {
+        N1 = std::clamp(X(P.HBCol) - First, 0, Count);
+        N2 = std::clamp(X(P.HECol) - First - N1, 0, Count - N1);
+        N3 = Count - N1 - N2;
+    } else if (L == P.HBLine) {
+        N1 = std::clamp(X(P.HBCol) - First, 0, Count);
+        N2 = Count - N1;
+    } else { // L == HELine, after the block's first line
+        const int XE = X(P.HECol);
+        if (First > XE) {
+            N1 = Count;
+        } else {
+            N2 = std::min(XE - First, Count);
+            N3 = Count - N2;
+        }
+    }
+
+    const int TextY = R.Top + 1;
+    int Left = R.Left;
+    if (N1 > 0) {
+        const int Right = N1 == Count ? P.TextRight : Left + N1 * In.CharWidth;
+        Canvas.TextOut(TRect{Left, R.Top, Right, R.Bottom}, Left, TextY, Visible, N1, In.TextColor,
+                       In.BackColor);
+        Left = Right;
+    }
+    if (N2 > 0) {
+        const int Right = std::min(Left + N2 * In.CharWidth, P.TextRight);
+        Canvas.TextOut(TRect{Left, R.Top, Right, R.Bottom}, Left, TextY, Visible + N1, N2,
+                       In.HiTextColor, In.HiBackColor);
+        Left = Right;
+    }
+    if (Left < P.TextRight)
+        Canvas.TextOut(TRect{Left, R.Top, P.TextRight, R.Bottom}, Left, TextY, Visible + N1 + N2,
+                       N3, In.TextColor, In.BackColor);
+}
+
+} // namespace
+
+void PaintView(TVanCanvas& Canvas, const TPaintInput& In) {
+    TPaintState P;
+
+    // The row rectangle spans the text area.
+    P.Row.Left = In.LeftMargin;
+    P.Row.Right = P.Row.Left + In.VisibleCols * In.CharWidth;
+    P.TextRight = P.Row.Right;
+
+    // The rows that meet the clip box; the partial row under the last whole row goes with it.
+    const TRect Clip = Canvas.ClipBox();
+    P.FirstRow = Clip.Top / In.LineHeight + 1;
+    P.LastRow = (Clip.Bottom + In.LineHeight - 1) / In.LineHeight;
+    if (P.LastRow == In.VisibleLines)
+        P.LastRow = In.VisibleLines + 1;
+
+    if (In.ShowBlock) {
+        P.HBLine = In.Pos.HBLine;
+        P.HBCol = In.Pos.HBCol;
+        P.HELine = In.Pos.HELine;
+        P.HECol = In.Pos.HECol;
+    }
+
+    // The margins, over the clip box's height.
+    Canvas.FillRect(TRect{0, Clip.Top, In.LeftMargin, Clip.Bottom}, In.BackColor);
+    if (P.TextRight < In.ClientWidth)
+        Canvas.FillRect(TRect{P.TextRight, Clip.Top, In.ClientWidth, Clip.Bottom}, In.BackColor);
+
+    // The lines of the ten bookmarks, once per paint rather than once per row.
+    if (In.Markers != nullptr) {
+        for (int i = 0; i < 10; ++i) {
+            const TParaPos M = In.Text.Markers[static_cast<std::size_t>(i)];
+            if (M.Para != 0 && M.Pos != 0) {
+                std::int16_t Col = 0;
+                P.MarkerLine[i] = In.Text.ParaToLine(M.Para, M.Pos, Col);
+            }
+        }
+        for (int r = 1; r <= In.VisibleLines; ++r)
+            DrawBookmark(Canvas, In, P, In.Pos.TopLine + r - 1, r);
+    }
+
+    for (int r = 1; r <= In.VisibleLines; ++r)
+        DrawLine(Canvas, In, P, In.Pos.TopLine + r - 1, r);
+
+    // The partial row under the last whole row holds background only.
+    if (P.LastRow > In.VisibleLines) {
+        const int Top = (P.LastRow - 1) * In.LineHeight;
+        const int Bottom = std::min(Top + In.LineHeight, In.ClientHeight);
+        if (Bottom > Top)
+            Canvas.FillRect(TRect{P.Row.Left, Top, P.Row.Right, Bottom}, In.BackColor);
+    }
+}
+
+} // namespace vantel
