@@ -1,5 +1,6 @@
 #include "editor/custom_editor.h"
 
+#include "editor/block_text.h"
 #include "store/para_list.h"
 #include "store/text_routines.h"
 #include "store/undo_buffer.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr std::int32_t kMaxInt32 = 2147483647;
 constexpr std::int32_t kOffScreen = 32767;
 // The most a clipboard copy may hold, line ends included (the terminator not counted).
-constexpr std::int64_t kClipboardLimit = 65520;
+constexpr std::size_t kClipboardLimit = 65520;
 
 // A character position as the 16-bit field it is stored in.
 std::int16_t Pos16(std::int64_t Value) {
@@ -291,22 +292,16 @@ std::int16_t TVanCustomEditor::GetPrintableLine(std::int32_t Line, char* Dest,
                                                 std::int16_t DestLen) {
     if (Line < 1 || Line > ParaList->LineCount)
         throw EInvalidLineOrPara();
-    const char* S = nullptr;
-    std::uint16_t Len = 0;
-    ParaList->GetLine(Line, S, Len);
-    const int TabSize = ParaList->TabSize;
-    const int Limit = std::max<int>(DestLen, 0);
-    int Out = 0;
-    for (std::uint16_t I = 0; I < Len && Out < Limit; ++I) {
-        if (S[I] == '\t') {
-            for (int N = TabSize - Out % TabSize; N > 0 && Out < Limit; --N)
-                Dest[Out++] = ' ';
-        } else {
-            Dest[Out++] = S[I];
-        }
-    }
-    Dest[Out] = '\0';
-    return static_cast<std::int16_t>(Out);
+    const std::string Text = PrintableLineText(*ParaList, Line, DestLen);
+    std::copy(Text.begin(), Text.end(), Dest);
+    Dest[Text.size()] = '\0';
+    return static_cast<std::int16_t>(Text.size());
+}
+
+std::string TVanCustomEditor::GetLineText(std::int32_t Line) {
+    if (Line < 1 || Line > ParaList->LineCount)
+        throw EInvalidLineOrPara();
+    return LineText(*ParaList, Line);
 }
 
 bool TVanCustomEditor::GetSelection(std::int32_t& BLine, std::int16_t& BCol, std::int32_t& ELine,
@@ -900,7 +895,7 @@ bool TVanCustomEditor::DeleteAtCaret() {
         InvalidateAll(false);
         PlaceCaretAfterEdit(LineBefore, Para, Pos);
     } else {
-        ParaList->DeleteChars(this, Para, Pos, 1);
+        ParaList->DeleteChars(this, Para, Pos, CharBytesAt(Para, Pos));
         InvalidateChangedLines();
         PlaceCaretAfterEdit(LineBefore, Para, Pos);
     }
@@ -992,6 +987,11 @@ void TVanCustomEditor::DeleteWord() {
 
 void TVanCustomEditor::InsertChar(std::uint8_t Ch) {
     const char C = static_cast<char>(Ch);
+    InsertTyped(std::string_view(&C, 1));
+}
+
+void TVanCustomEditor::InsertTyped(std::string_view Bytes) {
+    const auto N = static_cast<std::uint16_t>(Bytes.size());
     std::uint16_t Code = 0;
     std::int16_t Pos = 0;
     std::int32_t Para = 0;
@@ -1010,9 +1010,15 @@ void TVanCustomEditor::InsertChar(std::uint8_t Ch) {
         Para = FPos.CaretPara;
         LineBefore = FPos.CaretLine;
         if (Pos > ParaList->GetParaLength(Para) || Insert)
-            Code = ParaList->InsertChars(this, Para, Pos, &C, 1);
-        else
-            Code = ParaList->ReplaceChars(this, Para, Pos, 1, &C, 1);
+            Code = ParaList->InsertChars(this, Para, Pos, Bytes.data(), N);
+        else {
+            // Overwriting a character with a longer one grows the paragraph.
+            const std::uint16_t Old = CharBytesAt(Para, Pos);
+            Code =
+                N > Old ? ParaList->CheckLimits(Para, 0, static_cast<std::uint16_t>(N - Old)) : 0;
+            if (Code == 0)
+                Code = ParaList->ReplaceChars(this, Para, Pos, Old, Bytes.data(), N);
+        }
     }
     if (Code != 0) {
         DoOnError(Code);
@@ -1021,7 +1027,7 @@ void TVanCustomEditor::InsertChar(std::uint8_t Ch) {
     InvalidateChangedLines();
     if (ParaList->LastChangedLine == kMaxInt32)
         UpdateVertScrollRange();
-    PlaceCaretAfterEdit(LineBefore, Para, Pos16(std::int32_t(Pos) + 1));
+    PlaceCaretAfterEdit(LineBefore, Para, Pos16(std::int32_t(Pos) + N));
     // The typed character wrapped the line: the view goes back to the left edge.
     if (FPos.CaretLine > LineBefore)
         ScrollView(Pos16(-std::int32_t(FPos.LeftCol)), 0);
@@ -1201,37 +1207,10 @@ void TVanCustomEditor::InsertSpaces(std::int16_t N) {
 bool TVanCustomEditor::CopyBlock() {
     if (!HasSelection())
         return false;
-    // Measure first, so that the text is built in one allocation of the exact size.
-    std::int64_t Size = 0;
-    for (std::int32_t P = FPos.HB.Para; P <= FPos.HE.Para && Size <= kClipboardLimit; ++P) {
-        const std::int64_t First = P == FPos.HB.Para ? FPos.HB.Pos : 1;
-        if (P == FPos.HE.Para)
-            Size += FPos.HE.Pos - First;
-        else
-            Size += (ParaList->GetParaLength(P) - First + 1) + 2;
-    }
-    if (Size > kClipboardLimit) {
-        DoOnError(rcClipboardTooLarge);
-        return false;
-    }
     std::string Text;
-    try {
-        Text.reserve(static_cast<std::size_t>(Size));
-    } catch (const std::bad_alloc&) {
-        DoOnError(rcOutOfMemory);
+    if (const std::uint16_t Code = BlockText(*ParaList, FPos.HB, FPos.HE, kClipboardLimit, Text)) {
+        DoOnError(Code);
         return false;
-    }
-    for (std::int32_t P = FPos.HB.Para; P <= FPos.HE.Para; ++P) {
-        TParaNode* Node = ParaList->GetParaNode(P);
-        const std::int32_t Len = Node->TextLen;
-        const std::int32_t First =
-            std::min<std::int32_t>(P == FPos.HB.Para ? FPos.HB.Pos : 1, Len + 1);
-        const std::int32_t End =
-            std::min<std::int32_t>(P == FPos.HE.Para ? FPos.HE.Pos : Len + 1, Len + 1);
-        if (End > First)
-            Text.append(Node->GetText() + First - 1, End - First);
-        if (P != FPos.HE.Para)
-            Text.append("\r\n");
     }
     // A clipboard that cannot take the text must not let a cut delete it.
     if (FClipboard == nullptr || !FClipboard->SetText(Text)) {

@@ -164,6 +164,8 @@ public:
     // Display line Line with tabs expanded: at most DestLen characters and a NUL, so Dest must
     // hold DestLen + 1 bytes. The number of characters copied.
     std::int16_t GetPrintableLine(std::int32_t Line, char* Dest, std::int16_t DestLen);
+    // Display line Line as stored, tabs included.
+    std::string GetLineText(std::int32_t Line);
     bool GetSelection(std::int32_t& BLine, std::int16_t& BCol, std::int32_t& ELine,
                       std::int16_t& ECol);
     bool HasSelection() const;
@@ -203,6 +205,9 @@ public:
 
     // ---- Editing ----
     void InsertChar(std::uint8_t Ch);
+    // One typed character of the document's encoding, as its bytes (several in UTF-8): inserted
+    // at the caret, or over the character there in overwrite mode.
+    void InsertTyped(std::string_view Bytes);
     [[nodiscard]] std::uint16_t InsertString(const char* S);
     // False when the user declined a deletion that could not be undone (nothing changed).
     bool DeleteAtCaret();
@@ -251,6 +256,12 @@ public:
 protected:
     // The caret's paragraph position (CaretPara, CaretLineStart + CaretCol).
     std::int16_t CaretPos() const { return FPos.CaretPos(); }
+    // The positions around the character (grapheme cluster) at Pos of paragraph Para: where the
+    // one after it starts, where the one before it starts, and its bytes. Past the end of the
+    // text a position is one blank cell.
+    std::int16_t NextCharPos(std::int32_t Para, std::int16_t Pos);
+    std::int16_t PrevCharPos(std::int32_t Para, std::int16_t Pos);
+    std::uint16_t CharBytesAt(std::int32_t Para, std::int16_t Pos);
     // Display column of character index Col in display line Line.
     std::int16_t DisplayColumn(std::int32_t Line, std::int16_t Col) const;
     // Character index shown at display column Column of line Line.
@@ -438,6 +449,8 @@ public:
     void SysKeyDown(std::uint16_t Key, std::uint8_t Shift);
     // The character of the key (8-bit); True when it was inserted.
     bool KeyChar(std::uint8_t Ch);
+    // The same for a character of several bytes (UTF-8); a single byte goes through KeyChar.
+    bool KeyText(std::string_view Bytes);
     // Whether the editor claims Tab from the focus chain.
     bool WantsTabKey() const { return FWantTab; }
 

@@ -95,6 +95,7 @@ void TVanCustomEditor::Paint(TVanCanvas& Canvas) {
                    !(FHideSelection && !(HandleAllocated() && Host()->HasFocus()));
     In.Markers = FShowBookmarks ? FMarkersBitmap.get() : nullptr;
     In.DrawRow = &DrawRow;
+    In.Encoding = Encoding();
     PaintView(Canvas, In);
 
     PaintFinished();

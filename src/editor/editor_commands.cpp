@@ -185,7 +185,7 @@ bool TVanCustomEditor::ProcessCommand(std::uint16_t Command, std::uint16_t KeyCo
 void TVanCustomEditor::MoveLeft(bool Extend) {
     const std::int16_t pos = CaretPos();
     if (pos >= 2) {
-        MoveCaretToPP(FPos.CaretPara, static_cast<std::int16_t>(pos - 1), Extend);
+        MoveCaretToPP(FPos.CaretPara, PrevCharPos(FPos.CaretPara, pos), Extend);
     } else if (FPos.CaretLine > 1 && WrapAtLeft()) {
         MoveCaretTo(FPos.CaretLine - 1, ClampPos(LineLength(FPos.CaretLine - 1) + 1), Extend);
     }
@@ -195,7 +195,7 @@ void TVanCustomEditor::MoveRight(bool Extend) {
     const std::int16_t pos = CaretPos();
     const std::int32_t len = ParaList->GetParaLength(FPos.CaretPara);
     if (pos <= len || ScrollPastEnd())
-        MoveCaretToPP(FPos.CaretPara, ClampPos(pos + 1), Extend);
+        MoveCaretToPP(FPos.CaretPara, NextCharPos(FPos.CaretPara, pos), Extend);
     else
         MoveCaretTo(FPos.CaretLine + 1, 1, Extend);
 }

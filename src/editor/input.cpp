@@ -364,4 +364,14 @@ bool TVanCustomEditor::KeyChar(std::uint8_t Ch) {
     return true;
 }
 
+bool TVanCustomEditor::KeyText(std::string_view Bytes) {
+    if (Bytes.size() == 1)
+        return KeyChar(static_cast<std::uint8_t>(Bytes[0]));
+    if (SkipNextChar || Bytes.empty())
+        return false;
+    if (!GetReadOnly())
+        InsertTyped(Bytes);
+    return true;
+}
+
 } // namespace vantel

@@ -28,6 +28,41 @@ std::vector<char> ExpandTabs(const char* S, std::uint16_t Len, std::uint8_t TabS
     return Out;
 }
 
+// The characters of a line of UTF-8 text on the grid, tabs expanded, with the cell (from 0)
+// each begins in; Cells is the whole line's width.
+struct TGridLine {
+    std::vector<TGridChar> Chars;
+    std::vector<int> Start;
+    int Cells = 0;
+};
+
+void LayOutUtf8(std::string_view S, std::uint8_t TabSize, TGridLine& Out) {
+    for (std::size_t p = 0; p < S.size();) {
+        const std::size_t e = kUtf8.NextCluster(S, p);
+        TGridChar c;
+        c.Offset = static_cast<std::uint16_t>(p);
+        if (S[p] == '\t') {
+            c.Length = 0;
+            c.Cells = static_cast<std::uint16_t>(TabSize - Out.Cells % TabSize);
+        } else {
+            c.Length = static_cast<std::uint16_t>(e - p);
+            c.Cells = static_cast<std::uint16_t>(kUtf8.ClusterCells(S, p, e));
+            c.Invalid = kUtf8.Decode(S, p).Invalid;
+        }
+        Out.Chars.push_back(c);
+        Out.Start.push_back(Out.Cells);
+        Out.Cells += c.Cells;
+        p = e;
+    }
+}
+
+bool HasNonAscii(const char* S, std::uint16_t Len) {
+    for (std::uint16_t i = 0; i < Len; ++i)
+        if (static_cast<unsigned char>(S[i]) >= 0x80)
+            return true;
+    return false;
+}
+
 // What one paint works out once and every row uses.
 struct TPaintState {
     TRect Row;
@@ -93,6 +128,11 @@ void DrawLine(TVanCanvas& Canvas, const TPaintInput& In, const TPaintState& P, s
     const char* Orig = S;
     const std::uint16_t OrigLen = Len;
     std::vector<char> Expanded;
+    // A UTF-8 line beyond ASCII goes on the grid character by character; others cell by byte.
+    TGridLine Grid;
+    const bool OnGrid = In.Encoding.IsUtf8() && HasNonAscii(S, Len);
+    if (OnGrid)
+        LayOutUtf8(std::string_view(S, Len), In.Text.TabSize, Grid);
     if (Len > 0 && HasTab(S, Len)) {
         Expanded = ExpandTabs(S, Len, In.Text.TabSize);
         S = Expanded.data();
@@ -103,9 +143,10 @@ void DrawLine(TVanCanvas& Canvas, const TPaintInput& In, const TPaintState& P, s
     const std::int16_t LeftCol = In.Pos.LeftCol;
     int Count = 0;
     const char* Visible = S;
-    if (LeftCol < Len) {
-        Visible = S + LeftCol;
-        Count = std::min<int>(Len - LeftCol, In.VisibleCols);
+    const int Cells = OnGrid ? Grid.Cells : Len;
+    if (LeftCol < Cells) {
+        Visible = S + (OnGrid ? 0 : LeftCol);
+        Count = std::min<int>(Cells - LeftCol, In.VisibleCols);
     }
 
     // The owner sees the text from the line's first character up to its terminator.
@@ -147,22 +188,37 @@ void DrawLine(TVanCanvas& Canvas, const TPaintInput& In, const TPaintState& P, s
     }
 
     const int TextY = R.Top + 1;
+    // Cells From .. From + N of the visible part into Rect.
+    const auto Out = [&](const TRect& Rect, int From, int N, TColor Fore, TColor Back) {
+        if (!OnGrid) {
+            Canvas.TextOut(Rect, Rect.Left, TextY, Visible + From, N, Fore, Back);
+            return;
+        }
+        // The characters that meet those cells; a wide one cut by the left edge starts before.
+        const int first = LeftCol + From;
+        const auto it = std::upper_bound(Grid.Start.begin(), Grid.Start.end(), first);
+        const auto i = static_cast<std::size_t>(
+            std::max<std::ptrdiff_t>(std::distance(Grid.Start.begin(), it) - 1, 0));
+        std::size_t j = i;
+        while (j < Grid.Chars.size() && Grid.Start[j] < first + N)
+            ++j;
+        const int At = R.Left + (Grid.Start.empty() ? 0 : Grid.Start[i] - LeftCol) * In.CharWidth;
+        Canvas.CharsOut(Rect, At, TextY, Orig, Grid.Chars.data() + i, static_cast<int>(j - i), Fore,
+                        Back);
+    };
     int Left = R.Left;
     if (N1 > 0) {
         const int Right = N1 == Count ? P.TextRight : Left + N1 * In.CharWidth;
-        Canvas.TextOut(TRect{Left, R.Top, Right, R.Bottom}, Left, TextY, Visible, N1, In.TextColor,
-                       In.BackColor);
+        Out(TRect{Left, R.Top, Right, R.Bottom}, 0, N1, In.TextColor, In.BackColor);
         Left = Right;
     }
     if (N2 > 0) {
         const int Right = std::min(Left + N2 * In.CharWidth, P.TextRight);
-        Canvas.TextOut(TRect{Left, R.Top, Right, R.Bottom}, Left, TextY, Visible + N1, N2,
-                       In.HiTextColor, In.HiBackColor);
+        Out(TRect{Left, R.Top, Right, R.Bottom}, N1, N2, In.HiTextColor, In.HiBackColor);
         Left = Right;
     }
     if (Left < P.TextRight)
-        Canvas.TextOut(TRect{Left, R.Top, P.TextRight, R.Bottom}, Left, TextY, Visible + N1 + N2,
-                       N3, In.TextColor, In.BackColor);
+        Out(TRect{Left, R.Top, P.TextRight, R.Bottom}, N1 + N2, N3, In.TextColor, In.BackColor);
 }
 
 } // namespace

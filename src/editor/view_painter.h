@@ -5,6 +5,7 @@
 // which it only reads, and the canvas of the paint.
 
 #include "editor/canvas.h"
+#include "editor/text_encoding.h"
 #include "editor/view_position.h"
 
 #include <cstdint>
@@ -45,6 +46,8 @@ struct TPaintInput {
     const TVanBitmap* Markers = nullptr;
     // Empty: every row is drawn here.
     const TDrawRowHook* DrawRow = nullptr;
+    // How the text's bytes make characters and cells.
+    TTextEncoding Encoding{};
 };
 
 // Draws the rows that meet the canvas's clip box.

@@ -146,6 +146,8 @@ protected:
     void scrollContentsBy(int, int) override {}
 
 private:
+    // A typed or committed character, in the document's encoding; True when it was inserted.
+    bool TypeCharacter(char32_t Code);
     // Runs an event handler; what it raises is reported instead of crossing the event loop.
     template <class F> auto Guarded(F&& Handler) -> decltype(Handler());
     void ReportError(const std::string& Message);

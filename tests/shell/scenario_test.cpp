@@ -619,30 +619,62 @@ TEST_F(ScenarioTest, CutCopyAndPasteGoThroughTheSystemClipboard) {
 }
 
 TEST_F(ScenarioTest, PastingTextFromAnotherProgram) {
-    TMDIChild& child = Open("ab");
-    TVanCustomEditor& e = child.Editor1();
-    e.SetCaretPosition(1, 2);
-    Settle();
-    // Another program offers lines with "\n" (or "\r\n") and characters of the 8-bit set.
-    QGuiApplication::clipboard()->setText(QString::fromUtf8("x\ny\r\nz\u00e9"));
-    Play(child.Editor1Widget(), "{C-v}");
-    EXPECT_EQ(TextOf(e), "ax\ny\nz\xe9"
-                         "b");
-    EXPECT_EQ(CaretOf(e), (TCaret{3, 3}));
-    Play(child.Editor1Widget(), "{C-z}");
-    EXPECT_EQ(TextOf(e), "ab");
+    // Another program offers lines with "\n" (or "\r\n") and characters beyond ASCII; they
+    // come in as the document's encoding has them (an ASCII file opens as UTF-8).
+    struct Case {
+        TTextEncoding Encoding;
+        const char* After;
+        const char* Gone; // a character the encoding lacks: a question mark
+    } cases[] = {
+        {kWindows1252, "ax\ny\nz\xe9?b", "1252"},
+        {kUtf8,
+         "ax\ny\nz\xc3\xa9\xe2\x9c\x93"
+         "b",
+         "UTF-8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Gone);
+        TMDIChild& child = Open("ab");
+        TVanCustomEditor& e = child.Editor1();
+        e.SetEncoding(c.Encoding);
+        e.SetCaretPosition(1, 2);
+        Settle();
+        QGuiApplication::clipboard()->setText(QString::fromUtf8("x\ny\r\nz\u00e9\u2713"));
+        Play(child.Editor1Widget(), "{C-v}");
+        EXPECT_EQ(TextOf(e), c.After);
+        EXPECT_EQ(CaretOf(e), (TCaret{3, static_cast<std::int16_t>(std::strlen(c.After) - 5)}));
+        Play(child.Editor1Widget(), "{C-z}");
+        EXPECT_EQ(TextOf(e), "ab");
+        e.SetModified(false);
+        child.close();
+        Settle();
+    }
 }
 
 TEST_F(ScenarioTest, CharactersOutsideTheSetAreNotTyped) {
-    TMDIChild& child = Open("");
-    QWidget* w = child.Editor1Widget();
-    QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString::fromUtf8("\u20ac"), {});
-    QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString::fromUtf8("\u2713"), {});
-    QTest::sendKeyEvent(QTest::Click, w, Qt::Key_E, QString::fromUtf8("\u00e9"), {});
-    // AltGr arrives as Ctrl+Alt with the character it makes.
-    QTest::sendKeyEvent(QTest::Click, w, Qt::Key_Q, "@", Qt::ControlModifier | Qt::AltModifier);
-    Settle();
-    EXPECT_EQ(TextOf(child.Editor1()), "\x80\xe9@");
+    struct Case {
+        TTextEncoding Encoding;
+        const char* Typed;
+    } cases[] = {
+        {kWindows1252, "\x80\xe9@"},
+        {kUtf8, "\xe2\x82\xac\xe2\x9c\x93\xc3\xa9@"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Encoding.Name());
+        TMDIChild& child = Open("");
+        child.Editor1().SetEncoding(c.Encoding);
+        QWidget* w = child.Editor1Widget();
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString::fromUtf8("\u20ac"), {});
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString::fromUtf8("\u2713"), {});
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_E, QString::fromUtf8("\u00e9"), {});
+        // AltGr arrives as Ctrl+Alt with the character it makes.
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_Q, "@", Qt::ControlModifier | Qt::AltModifier);
+        Settle();
+        EXPECT_EQ(TextOf(child.Editor1()), c.Typed);
+        child.Editor1().SetModified(false);
+        child.close();
+        Settle();
+    }
 }
 
 // ---- Pages --------------------------------------------------------------------------------
