@@ -7,9 +7,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <vector>
 #include <QScreen>
 #include <QTreeView>
+#include <vector>
 
 namespace vantel {
 
