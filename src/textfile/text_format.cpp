@@ -343,12 +343,13 @@ std::uint16_t TParaListSink::AppendLine(const char* S, std::uint16_t Len) {
 
 void WriteText(const TParaList& List, TLineEnd Style, TOutput& Out) {
     const std::string_view eol = LineEndBytes(Style);
-    for (const TParaNode* node = List.Head; node != nullptr; node = node->Next) {
-        if (node->Next == nullptr && node->TextLen == 0)
-            break;
-        Out.Write(node->GetText(), node->TextLen);
+    std::int32_t para = 0;
+    List.ForEachPara([&](const TParaNode& node) {
+        if (++para == List.ParaCount && node.TextLen == 0)
+            return;
+        Out.Write(node.GetText(), node.TextLen);
         Out.Write(eol.data(), eol.size());
-    }
+    });
 }
 
 std::string FormatText(const TParaList& List, TLineEnd Style) {
