@@ -30,7 +30,7 @@ std::unique_ptr<TVanEditorWidget> MakeView() {
     for (int i = 0; i < 200; ++i)
         line += char('!' + (i * 7) % 90);
     for (int i = 0; i < 400; ++i)
-        ed.AppendText(line.c_str());
+        static_cast<void>(ed.AppendText(line.c_str()));
     const int cw = ed.CellWidth(), lh = ed.CellHeight();
     w->setAttribute(Qt::WA_DontShowOnScreen);
     w->show();

@@ -80,11 +80,11 @@ std::vector<TEdit> PlanEdits(std::int32_t Paras, long N, std::mt19937& Rng) {
     for (long I = 0; I < N; ++I) {
         const long Spot = I * Spots / N;
         const std::int32_t Base = static_cast<std::int32_t>(1 + Spot * (Paras - 1) / Spots);
-        const unsigned R = Rng() % 100;
+        const auto R = static_cast<unsigned>(Rng() % 100);
         TEdit E;
         E.Kind = R < 45 ? 0 : R < 80 ? 1 : R < 90 ? 2 : 3;
         E.Para = Base + static_cast<std::int32_t>(Rng() % 16);
-        E.PosSeed = Rng();
+        E.PosSeed = static_cast<unsigned>(Rng()); // the engine yields 32-bit values
         E.Ch = static_cast<char>('a' + Rng() % 26);
         Edits.push_back(E);
     }
@@ -157,10 +157,11 @@ bool RunEditBench(int argc, char** argv, int& status) {
         // The undo buffer of the program's editor windows.
         TParaList List(nullptr, 16384, false);
         for (std::size_t I = 0; I + 1 < Lines.size(); ++I)
-            List.AppendPara(Lines[I].data(), static_cast<std::uint16_t>(Lines[I].size()), false);
+            static_cast<void>(List.AppendPara(Lines[I].data(),
+                                              static_cast<std::uint16_t>(Lines[I].size()), false));
         if (!Lines.back().empty())
-            List.InsertChars(nullptr, List.ParaCount, 1, Lines.back().data(),
-                             static_cast<std::uint16_t>(Lines.back().size()));
+            static_cast<void>(List.InsertChars(nullptr, List.ParaCount, 1, Lines.back().data(),
+                                               static_cast<std::uint16_t>(Lines.back().size())));
         List.UndoBuffer->Clear();
         List.Modified = false;
 
@@ -173,9 +174,10 @@ bool RunEditBench(int argc, char** argv, int& status) {
             const std::int32_t Para = std::min(E.Para, List.ParaCount);
             const std::uint16_t Len = List.GetParaLength(Para);
             const auto Pos = static_cast<std::int16_t>(PosIn(E.PosSeed, Len));
+            // An edit refused at a limit costs its check, as it does in the program.
             switch (E.Kind) {
             case 0:
-                List.InsertChars(nullptr, Para, Pos, &E.Ch, 1);
+                static_cast<void>(List.InsertChars(nullptr, Para, Pos, &E.Ch, 1));
                 break;
             case 1:
                 List.DeleteChars(nullptr, Para, Pos, 1);
@@ -183,11 +185,12 @@ bool RunEditBench(int argc, char** argv, int& status) {
             case 2: {
                 std::int16_t Indent = 0;
                 if (List.CheckLimits(0, 1, 2) == 0)
-                    List.SplitPara(nullptr, Para, Pos, 8, Indent, false);
+                    static_cast<void>(List.SplitPara(nullptr, Para, Pos, 8, Indent, false));
                 break;
             }
             default:
-                List.JoinParas(nullptr, Para, static_cast<std::int16_t>(Len + 1));
+                static_cast<void>(
+                    List.JoinParas(nullptr, Para, static_cast<std::int16_t>(Len + 1)));
                 break;
             }
         }

@@ -39,7 +39,7 @@ void AppendLine(TParaList& List, const char* S, std::size_t Len) {
         std::size_t N = Len;
         if (N > Limit)
             N = FindBreakLength(S, static_cast<std::uint16_t>(Limit));
-        List.AppendPara(S, static_cast<std::uint16_t>(N), false);
+        static_cast<void>(List.AppendPara(S, static_cast<std::uint16_t>(N), false));
         S += N;
         Len -= N;
     } while (Len > 0);
@@ -49,7 +49,7 @@ void AppendLine(TParaList& List, const char* S, std::size_t Len) {
 // end of a piece is carried into the next one.
 class TLineReader {
 public:
-    explicit TLineReader(TParaList& List) : List(List) {}
+    explicit TLineReader(TParaList& List) : FList(List) {}
 
     bool Load(const char* FileName) {
         const int Fd = open(FileName, O_RDONLY);
@@ -83,10 +83,10 @@ public:
                     break;
                 }
                 if (Carry.empty()) {
-                    AppendLine(List, P, std::size_t(Eol - P));
+                    AppendLine(FList, P, std::size_t(Eol - P));
                 } else {
                     Carry.append(P, Eol);
-                    AppendLine(List, Carry.data(), Carry.size());
+                    AppendLine(FList, Carry.data(), Carry.size());
                     Carry.clear();
                 }
                 P = Eol + 1;
@@ -100,7 +100,7 @@ public:
         }
         close(Fd);
         if (!Carry.empty())
-            AppendLine(List, Carry.data(), Carry.size());
+            AppendLine(FList, Carry.data(), Carry.size());
         return true;
     }
 
@@ -113,7 +113,7 @@ private:
         return Cr ? Cr : Stop;
     }
 
-    TParaList& List;
+    TParaList& FList;
 };
 
 int RunLoad(int Argc, char** Argv) {
@@ -142,12 +142,12 @@ class TCorpus {
 public:
     enum class TKind { Text, Empty, Long };
     static constexpr std::size_t LongLine = 20000;
-    explicit TCorpus(TKind Kind) : Kind(Kind) {}
+    explicit TCorpus(TKind Kind) : FKind(Kind) {}
 
     std::string Line() {
-        if (Kind == TKind::Empty)
+        if (FKind == TKind::Empty)
             return "";
-        if (Kind == TKind::Long) {
+        if (FKind == TKind::Long) {
             std::string S;
             while (S.size() < LongLine)
                 S += ProseLine() + ' ';
@@ -161,7 +161,7 @@ public:
     }
 
 private:
-    TKind Kind;
+    TKind FKind;
     std::uint64_t State = 0x9E3779B97F4A7C15ull;
     unsigned Below(unsigned N) {
         State ^= State << 13;

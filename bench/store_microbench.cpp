@@ -31,7 +31,7 @@ void BM_TypeIntoLongParagraph(benchmark::State& State) {
     const std::string Text = ProseOf(32000);
     const std::string_view Typed = Prose;
     TParaList List(nullptr, 8192, true);
-    List.AppendPara(Text.data(), static_cast<std::uint16_t>(Text.size()), false);
+    static_cast<void>(List.AppendPara(Text.data(), static_cast<std::uint16_t>(Text.size()), false));
     std::int16_t Pos = 16000;
     std::size_t K = 0;
     for (auto _ : State) {
@@ -41,7 +41,7 @@ void BM_TypeIntoLongParagraph(benchmark::State& State) {
             Pos = 16000;
             State.ResumeTiming();
         }
-        List.InsertChars(nullptr, 1, Pos, &Typed[K], 1);
+        static_cast<void>(List.InsertChars(nullptr, 1, Pos, &Typed[K], 1));
         ++Pos;
         K = (K + 1) % Typed.size();
     }
@@ -75,7 +75,7 @@ TParaList& WrappedText() {
     static TParaList List(nullptr, 8192, true);
     for (int I = 0; List.LineCount < 100000; ++I) {
         const std::string P = ProseOf(std::size_t(90 + (I * 97) % 300));
-        List.AppendPara(P.data(), static_cast<std::uint16_t>(P.size()), false);
+        static_cast<void>(List.AppendPara(P.data(), static_cast<std::uint16_t>(P.size()), false));
     }
     return List;
 }

@@ -175,9 +175,9 @@ void TVanCustomEditor::SetScrollPastEnd(bool Value) {
     FScrollPastEnd = Value;
     if (Value) {
         SetWordWrap(false);
-    } else if (CaretCol > LineLength(CaretLine) + 1) {
+    } else if (FPos.CaretCol > LineLength(FPos.CaretLine) + 1) {
         // A caret left in the blank space after the end comes back to the end of its line.
-        MoveCaretTo(CaretLine, CaretCol, false);
+        MoveCaretTo(FPos.CaretLine, FPos.CaretCol, false);
     }
 }
 
@@ -248,8 +248,8 @@ bool TVanCustomEditor::IsDelimiter(char Ch) const {
 // Read operations
 
 std::int32_t TVanCustomEditor::GetCaretPosition(std::int16_t& Col) const {
-    Col = CaretCol;
-    return CaretLine;
+    Col = FPos.CaretCol;
+    return FPos.CaretLine;
 }
 
 std::int32_t TVanCustomEditor::LineCount() const {
@@ -312,13 +312,13 @@ bool TVanCustomEditor::GetSelection(std::int32_t& BLine, std::int16_t& BCol, std
                                     std::int16_t& ECol) {
     if (!HasSelection())
         return false;
-    BLine = ParaList->ParaToLine(HB.Para, HB.Pos, BCol);
-    ELine = ParaList->ParaToLine(HE.Para, HE.Pos, ECol);
+    BLine = ParaList->ParaToLine(FPos.HB.Para, FPos.HB.Pos, BCol);
+    ELine = ParaList->ParaToLine(FPos.HE.Para, FPos.HE.Pos, ECol);
     return true;
 }
 
 bool TVanCustomEditor::HasSelection() const {
-    return ComparePositions(HB, HE) != 0;
+    return ComparePositions(FPos.HB, FPos.HE) != 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -389,8 +389,8 @@ void TVanCustomEditor::SetCaretPosition(std::int32_t Line, std::int16_t Col) {
 void TVanCustomEditor::SetTopLine(std::int32_t Line) {
     if (Line < 1 || Line > LineCount())
         throw EInvalidLineOrPara();
-    if (Line != TopLine)
-        ScrollView(0, Line - TopLine);
+    if (Line != FPos.TopLine)
+        ScrollView(0, Line - FPos.TopLine);
 }
 
 void TVanCustomEditor::SetSelection(std::int32_t BLine, std::int16_t BCol, std::int32_t ELine,
@@ -408,11 +408,11 @@ void TVanCustomEditor::SetSelection(std::int32_t BLine, std::int16_t BCol, std::
     }
     // The caret is put at the anchor directly, the block collapsed there, and then the caret
     // moves to the other end with the block following it.
-    CaretLine = BLine;
-    CaretCol = BCol;
+    FPos.CaretLine = BLine;
+    FPos.CaretCol = BCol;
     std::uint16_t Start = 0;
-    CaretPara = ParaList->LineToPara(CaretLine, Start);
-    CaretLineStart = static_cast<std::int16_t>(Start);
+    FPos.CaretPara = ParaList->LineToPara(FPos.CaretLine, Start);
+    FPos.CaretLineStart = static_cast<std::int16_t>(Start);
     CollapseSelection(true);
     MoveCaretTo(ELine, ECol, true);
 }
@@ -435,17 +435,24 @@ void TVanCustomEditor::SelectAll(bool CaretAtEnd) {
 
 void TVanCustomEditor::MoveCaret(std::int16_t DeltaCol, std::int32_t DeltaLine, bool KeepRow,
                                  bool Extend, bool KeepCharCol) {
+    MoveCaretFrom(FPos.CaretLine, DeltaCol, DeltaLine, KeepRow, Extend, KeepCharCol);
+}
+
+void TVanCustomEditor::MoveCaretFrom(std::int32_t FromLine, std::int16_t DeltaCol,
+                                     std::int32_t DeltaLine, bool KeepRow, bool Extend,
+                                     bool KeepCharCol) {
     // 1. The caret's row in the window, when it is in the window.
     std::int32_t Row = 0;
-    if (TopLine <= CaretLine && CaretLine < std::int64_t(TopLine) + VisibleLines)
-        Row = CaretLine - TopLine;
+    if (FPos.TopLine <= FPos.CaretLine &&
+        FPos.CaretLine < std::int64_t(FPos.TopLine) + VisibleLines)
+        Row = FPos.CaretLine - FPos.TopLine;
     else
         KeepRow = false;
 
     // 2. The new line; a move beyond the last line from the last line changes nothing at all.
     const std::int32_t Lines = LineCount();
-    const std::int32_t OldLine = CaretLine;
-    std::int32_t NewLine = static_cast<std::int32_t>(static_cast<std::uint32_t>(CaretLine) +
+    const std::int32_t OldLine = FPos.CaretLine;
+    std::int32_t NewLine = static_cast<std::int32_t>(static_cast<std::uint32_t>(FPos.CaretLine) +
                                                      static_cast<std::uint32_t>(DeltaLine));
     if (NewLine < 0) {
         NewLine = DeltaLine < 0 ? 1 : Lines;
@@ -456,29 +463,30 @@ void TVanCustomEditor::MoveCaret(std::int16_t DeltaCol, std::int32_t DeltaLine, 
         if (NewLine == OldLine)
             return;
     }
-    CaretLine = NewLine;
+    FPos.CaretLine = NewLine;
 
     // 3. Across lines the caret keeps its screen column.
-    if (CaretLine != OldLine && !KeepCharCol)
-        CaretCol = ColumnPosition(CaretLine, DisplayColumn(OldLine, CaretCol));
+    if (FPos.CaretLine != OldLine && !KeepCharCol)
+        FPos.CaretCol = ColumnPosition(FPos.CaretLine, DisplayColumn(OldLine, FPos.CaretCol));
 
     // 6 (early, step 4 needs the line start). The paragraph and start offset of the caret line.
     std::uint16_t Start = 0;
-    CaretPara = ParaList->LineToPara(CaretLine, Start);
-    CaretLineStart = static_cast<std::int16_t>(Start);
+    FPos.CaretPara = ParaList->LineToPara(FPos.CaretLine, Start);
+    FPos.CaretLineStart = static_cast<std::int16_t>(Start);
 
     // 4. The largest column of the caret line.
     const std::int16_t Limit = ParaList->ParaLengthLimit;
-    std::int32_t MaxCol = (FScrollPastEnd ? Limit : LineLength(CaretLine)) + 1;
-    if (MaxCol > 32767 || DisplayColumn(CaretLine, static_cast<std::int16_t>(MaxCol)) > Limit)
-        MaxCol = ColumnPosition(CaretLine, Limit);
+    std::int32_t MaxCol = (FScrollPastEnd ? Limit : LineLength(FPos.CaretLine)) + 1;
+    if (MaxCol > 32767 || DisplayColumn(FPos.CaretLine, static_cast<std::int16_t>(MaxCol)) > Limit)
+        MaxCol = ColumnPosition(FPos.CaretLine, Limit);
     // A paragraph position is 16 bits: on a wrapped line late in a full-length paragraph the
     // column must stop where the position would overflow.
-    MaxCol = std::min<std::int32_t>(MaxCol, 32767 - CaretLineStart);
+    MaxCol = std::min<std::int32_t>(MaxCol, 32767 - FPos.CaretLineStart);
     MaxCol = std::max<std::int32_t>(MaxCol, 1);
 
     // 5. The new column.
-    CaretCol = static_cast<std::int16_t>(std::clamp<std::int32_t>(CaretCol + DeltaCol, 1, MaxCol));
+    FPos.CaretCol =
+        static_cast<std::int16_t>(std::clamp<std::int32_t>(FPos.CaretCol + DeltaCol, 1, MaxCol));
 
     // 7. The block follows the caret or collapses onto it.
     if (Extend)
@@ -496,34 +504,34 @@ void TVanCustomEditor::MoveCaret(std::int16_t DeltaCol, std::int32_t DeltaLine, 
     // 9. The new top line.
     std::int32_t NewTop;
     if (KeepRow) {
-        NewTop = CaretLine - Row;
-    } else if (CaretLine < TopLine) {
-        NewTop = CaretLine;
-    } else if (CaretLine > std::int64_t(TopLine) + VisibleLines - 1) {
-        NewTop = CaretLine - (VisibleLines - 1);
+        NewTop = FPos.CaretLine - Row;
+    } else if (FPos.CaretLine < FPos.TopLine) {
+        NewTop = FPos.CaretLine;
+    } else if (FPos.CaretLine > std::int64_t(FPos.TopLine) + VisibleLines - 1) {
+        NewTop = FPos.CaretLine - (VisibleLines - 1);
     } else {
-        NewTop = TopLine;
+        NewTop = FPos.TopLine;
     }
     if (NewTop < 1)
         NewTop = 1;
-    else if (std::int64_t(NewTop) + VisibleLines - 1 < CaretLine)
-        NewTop = CaretLine - (VisibleLines - 1);
+    else if (std::int64_t(NewTop) + VisibleLines - 1 < FPos.CaretLine)
+        NewTop = FPos.CaretLine - (VisibleLines - 1);
 
     // 10, 11. The new left column.
     if (DispCol == 0)
-        DispCol = DisplayColumn(CaretLine, CaretCol);
-    std::int32_t NewLeft = LeftCol;
-    if (DispCol < LeftCol + 1)
+        DispCol = DisplayColumn(FPos.CaretLine, FPos.CaretCol);
+    std::int32_t NewLeft = FPos.LeftCol;
+    if (DispCol < FPos.LeftCol + 1)
         NewLeft = DispCol > 2 ? DispCol - 1 : 0;
-    else if (DispCol > LeftCol + VisibleCols)
+    else if (DispCol > FPos.LeftCol + VisibleCols)
         NewLeft = DispCol - VisibleCols;
 
     // 12. Moving to a later line returns the view to the left edge, when the caret shows there;
     // a caret further right than one window keeps the column that shows it.
-    if (NewLeft != LeftCol && OldLine < CaretLine && DispCol <= VisibleCols)
-        ScrollView(Pos16(-std::int32_t(LeftCol)), NewTop - TopLine);
+    if (NewLeft != FPos.LeftCol && FromLine < FPos.CaretLine && DispCol <= VisibleCols)
+        ScrollView(Pos16(-std::int32_t(FPos.LeftCol)), NewTop - FPos.TopLine);
     else
-        ScrollView(Pos16(NewLeft - LeftCol), NewTop - TopLine);
+        ScrollView(Pos16(NewLeft - FPos.LeftCol), NewTop - FPos.TopLine);
 }
 
 void TVanCustomEditor::MoveCaretBy(std::int16_t DeltaCol, std::int32_t DeltaLine, bool KeepRow,
@@ -532,8 +540,8 @@ void TVanCustomEditor::MoveCaretBy(std::int16_t DeltaCol, std::int32_t DeltaLine
 }
 
 void TVanCustomEditor::MoveCaretTo(std::int32_t Line, std::int16_t Col, bool Extend) {
-    const std::int64_t DeltaLine = std::int64_t(Line) - CaretLine;
-    MoveCaret(Pos16(std::int32_t(Col) - CaretCol),
+    const std::int64_t DeltaLine = std::int64_t(Line) - FPos.CaretLine;
+    MoveCaret(Pos16(std::int32_t(Col) - FPos.CaretCol),
               static_cast<std::int32_t>(std::clamp<std::int64_t>(DeltaLine, -kMaxInt32, kMaxInt32)),
               false, Extend, true);
 }
@@ -544,90 +552,103 @@ void TVanCustomEditor::MoveCaretToPP(std::int32_t Para, std::int16_t Pos, bool E
     MoveCaretTo(Line, Col, Extend);
 }
 
+void TVanCustomEditor::PlaceCaretAfterEdit(std::int32_t LineBefore, std::int32_t Para,
+                                           std::int16_t Pos) {
+    std::int16_t Col = 0;
+    const std::int32_t Line = ParaList->ParaToLine(Para, Pos, Col);
+    const std::int64_t DeltaLine = std::int64_t(Line) - FPos.CaretLine;
+    MoveCaretFrom(LineBefore, Pos16(std::int32_t(Col) - FPos.CaretCol),
+                  static_cast<std::int32_t>(DeltaLine), false, false, true);
+}
+
 void TVanCustomEditor::CollapseSelection(bool Redraw) {
     const bool HadBlock = HasSelection();
-    const std::int32_t OldHBLine = HBLine;
-    const std::int32_t OldHELine = HELine;
+    const std::int32_t OldHBLine = FPos.HBLine;
+    const std::int32_t OldHELine = FPos.HELine;
 
     // The caret may stand beyond the end of its line (ScrollPastEnd); the block never does.
-    const std::int32_t Len = ParaList->GetParaLength(CaretPara);
-    std::int32_t Pos = CaretLineStart + CaretCol;
+    const std::int32_t Len = ParaList->GetParaLength(FPos.CaretPara);
+    std::int32_t Pos = FPos.CaretLineStart + FPos.CaretCol;
     std::int32_t Excess = 0;
     if (Pos > Len + 1) {
         Excess = Pos - (Len + 1);
         Pos = Len + 1;
     }
-    HB = {CaretPara, Pos16(Pos)};
-    HE = HB;
-    ActiveEnd = HB;
-    HBLine = CaretLine;
-    HBCol = Pos16(CaretCol - Excess);
-    HELine = HBLine;
-    HECol = HBCol;
+    FPos.HB = {FPos.CaretPara, Pos16(Pos)};
+    FPos.HE = FPos.HB;
+    FPos.ActiveEnd = FPos.HB;
+    FPos.HBLine = FPos.CaretLine;
+    FPos.HBCol = Pos16(FPos.CaretCol - Excess);
+    FPos.HELine = FPos.HBLine;
+    FPos.HECol = FPos.HBCol;
 
     if (Redraw && HadBlock)
         InvalidateLines(OldHBLine, OldHELine);
 }
 
 void TVanCustomEditor::ExtendSelection(bool Redraw) {
-    const TParaPos OldHB = HB;
-    const TParaPos OldHE = HE;
-    const std::int32_t OldHBLine = HBLine;
-    const std::int32_t OldHELine = HELine;
+    const TParaPos OldHB = FPos.HB;
+    const TParaPos OldHE = FPos.HE;
+    const std::int32_t OldHBLine = FPos.HBLine;
+    const std::int32_t OldHELine = FPos.HELine;
 
-    const std::int32_t Len = ParaList->GetParaLength(CaretPara);
-    const TParaPos Cur{CaretPara,
-                       Pos16(std::min<std::int32_t>(CaretLineStart + CaretCol, Len + 1))};
-    if (ActiveEnd == HB)
-        HB = Cur;
+    const std::int32_t Len = ParaList->GetParaLength(FPos.CaretPara);
+    const TParaPos Cur{FPos.CaretPara,
+                       Pos16(std::min<std::int32_t>(FPos.CaretLineStart + FPos.CaretCol, Len + 1))};
+    if (FPos.ActiveEnd == FPos.HB)
+        FPos.HB = Cur;
     else
-        HE = Cur;
-    if (ComparePositions(HB, HE) > 0)
-        std::swap(HB, HE);
-    ActiveEnd = Cur;
+        FPos.HE = Cur;
+    if (ComparePositions(FPos.HB, FPos.HE) > 0)
+        std::swap(FPos.HB, FPos.HE);
+    FPos.ActiveEnd = Cur;
 
-    if (HB == OldHB && HE == OldHE)
+    if (FPos.HB == OldHB && FPos.HE == OldHE)
         return;
-    if (HB != OldHB)
-        HBLine = ParaList->ParaToLine(HB.Para, HB.Pos, HBCol);
-    if (HE != OldHE)
-        HELine = ParaList->ParaToLine(HE.Para, HE.Pos, HECol);
+    if (FPos.HB != OldHB)
+        FPos.HBLine = ParaList->ParaToLine(FPos.HB.Para, FPos.HB.Pos, FPos.HBCol);
+    if (FPos.HE != OldHE)
+        FPos.HELine = ParaList->ParaToLine(FPos.HE.Para, FPos.HE.Pos, FPos.HECol);
 
     if (Redraw) {
-        std::int32_t Low = CaretLine;
-        std::int32_t High = CaretLine;
-        if (HBLine != OldHBLine) {
-            Low = std::min({Low, HBLine, OldHBLine});
-            High = std::max({High, HBLine, OldHBLine});
+        std::int32_t Low = FPos.CaretLine;
+        std::int32_t High = FPos.CaretLine;
+        if (FPos.HBLine != OldHBLine) {
+            Low = std::min({Low, FPos.HBLine, OldHBLine});
+            High = std::max({High, FPos.HBLine, OldHBLine});
         }
-        if (HELine != OldHELine) {
-            Low = std::min({Low, HELine, OldHELine});
-            High = std::max({High, HELine, OldHELine});
+        if (FPos.HELine != OldHELine) {
+            Low = std::min({Low, FPos.HELine, OldHELine});
+            High = std::max({High, FPos.HELine, OldHELine});
         }
         InvalidateLines(Low, High);
     }
 }
 
 bool TVanCustomEditor::CaretInView(std::int16_t& DispCol) {
-    if (CaretLine < TopLine || CaretLine >= std::int64_t(TopLine) + VisibleLines)
+    if (FPos.CaretLine < FPos.TopLine ||
+        FPos.CaretLine >= std::int64_t(FPos.TopLine) + VisibleLines)
         return false;
     if (DispCol == 0)
-        DispCol = DisplayColumn(CaretLine, CaretCol);
-    return LeftCol + 1 <= DispCol && DispCol <= LeftCol + VisibleCols;
+        DispCol = DisplayColumn(FPos.CaretLine, FPos.CaretCol);
+    return FPos.LeftCol + 1 <= DispCol && DispCol <= FPos.LeftCol + VisibleCols;
 }
 
 void TVanCustomEditor::PlaceCaret(std::int16_t DispCol) {
-    if (CaretLine > LineCount())
-        CaretLine = LineCount();
+    if (FPos.CaretLine > LineCount())
+        FPos.CaretLine = LineCount();
     if (DispCol == 0)
-        DispCol = DisplayColumn(CaretLine, CaretCol);
+        DispCol = DisplayColumn(FPos.CaretLine, FPos.CaretCol);
 
     std::int32_t X = kOffScreen;
     std::int32_t Y = kOffScreen;
     if (CaretInView(DispCol)) {
-        X = std::min<std::int64_t>(std::int64_t(CharWidth) * (DispCol - LeftCol - 1) + FLeftMargin,
-                                   kOffScreen);
-        Y = std::min<std::int64_t>(std::int64_t(LineHeight) * (CaretLine - TopLine), kOffScreen);
+        // A caret in view is at or after the left column and the top line, so both products are
+        // at least 0, and the minimum keeps them at most kOffScreen: they fit 32 bits.
+        X = static_cast<std::int32_t>(std::min<std::int64_t>(
+            std::int64_t(CharWidth) * (DispCol - FPos.LeftCol - 1) + FLeftMargin, kOffScreen));
+        Y = static_cast<std::int32_t>(std::min<std::int64_t>(
+            std::int64_t(LineHeight) * (FPos.CaretLine - FPos.TopLine), kOffScreen));
     }
     if (HandleAllocated() && Host()->HasFocus())
         PositionSystemCaret(static_cast<std::int16_t>(X), static_cast<std::int16_t>(Y));
@@ -636,7 +657,7 @@ void TVanCustomEditor::PlaceCaret(std::int16_t DispCol) {
     // placement, in order. A call still queued when the editor is gone does nothing.
     if (Host() != nullptr) {
         std::weak_ptr<bool> Alive = FAlive;
-        const std::int32_t Line = CaretLine;
+        const std::int32_t Line = FPos.CaretLine;
         const std::int16_t Col = DispCol;
         Host()->Post([this, Alive, Line, Col] {
             if (auto A = Alive.lock(); A && *A)
@@ -652,22 +673,22 @@ void TVanCustomEditor::PositionSystemCaret(std::int16_t X, std::int16_t Y) {
 
 void TVanCustomEditor::ScrollView(std::int16_t DeltaCols, std::int32_t DeltaLines) {
     // 1. The left column; no upper limit here.
-    const std::int16_t OldLeft = LeftCol;
-    if (DeltaCols < 0 && -std::int32_t(DeltaCols) > LeftCol)
-        LeftCol = 0;
+    const std::int16_t OldLeft = FPos.LeftCol;
+    if (DeltaCols < 0 && -std::int32_t(DeltaCols) > FPos.LeftCol)
+        FPos.LeftCol = 0;
     else
-        LeftCol = Pos16(std::int32_t(LeftCol) + DeltaCols);
+        FPos.LeftCol = Pos16(std::int32_t(FPos.LeftCol) + DeltaCols);
 
     // 2. The top line, so that the last page is full. Before the window is measured a page
     // counts as one line, so that the top line always exists.
-    const std::int32_t OldTop = TopLine;
+    const std::int32_t OldTop = FPos.TopLine;
     const std::int64_t MaxTop =
         std::max<std::int64_t>(std::int64_t(LineCount()) - std::max(VisibleLines - 1, 0), 1);
-    TopLine = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(std::int64_t(TopLine) + DeltaLines, 1, MaxTop));
+    FPos.TopLine = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(std::int64_t(FPos.TopLine) + DeltaLines, 1, MaxTop));
 
     // 3. Nothing moved: the caret is placed again.
-    if (TopLine == OldTop && LeftCol == OldLeft) {
+    if (FPos.TopLine == OldTop && FPos.LeftCol == OldLeft) {
         PlaceCaret(0);
         return;
     }
@@ -675,10 +696,10 @@ void TVanCustomEditor::ScrollView(std::int16_t DeltaCols, std::int32_t DeltaLine
     // 7 comes last whatever happens in between: listeners never miss a change of the top line.
     // (TopLine is set to 0 for a moment so that ChangeTopLine is certain to raise the event.)
     const auto ReportTopLine = [this, OldTop] {
-        if (TopLine == OldTop)
+        if (FPos.TopLine == OldTop)
             return;
-        const std::int32_t NewTop = TopLine;
-        TopLine = 0;
+        const std::int32_t NewTop = FPos.TopLine;
+        FPos.TopLine = 0;
         ChangeTopLine(NewTop);
     };
     try {
@@ -692,13 +713,13 @@ void TVanCustomEditor::ScrollView(std::int16_t DeltaCols, std::int32_t DeltaLine
 
 void TVanCustomEditor::UpdateScreenAfterScroll(std::int16_t OldLeft, std::int32_t OldTop) {
     // 4, 5. Top paragraph and scroll bar positions.
-    if (TopLine != OldTop) {
+    if (FPos.TopLine != OldTop) {
         std::uint16_t Start = 0;
-        TopPara = ParaList->LineToPara(TopLine, Start);
-        TopLineStart = static_cast<std::int16_t>(Start);
+        FPos.TopPara = ParaList->LineToPara(FPos.TopLine, Start);
+        FPos.TopLineStart = static_cast<std::int16_t>(Start);
         UpdateVertScrollPos();
     }
-    if (LeftCol != OldLeft)
+    if (FPos.LeftCol != OldLeft)
         UpdateHorzScrollPos();
 
     // 6. The screen: a move of less than one window in one direction moves the pixels and
@@ -715,8 +736,8 @@ void TVanCustomEditor::UpdateScreenAfterScroll(std::int16_t OldLeft, std::int32_
             return -(Extent + 1);
         return static_cast<int>(P);
     };
-    const int Dx = Pixels(std::int64_t(OldLeft) - LeftCol, CharWidth, Width);
-    const int Dy = Pixels(std::int64_t(OldTop) - TopLine, LineHeight, Height);
+    const int Dx = Pixels(std::int64_t(OldLeft) - FPos.LeftCol, CharWidth, Width);
+    const int Dy = Pixels(std::int64_t(OldTop) - FPos.TopLine, LineHeight, Height);
     if (PaintPending) {
         UpdateWindow();
     } else if (std::abs(Dx) < Width && std::abs(Dy) < Height && !(Dx != 0 && Dy != 0)) {
@@ -730,35 +751,35 @@ void TVanCustomEditor::UpdateScreenAfterScroll(std::int16_t OldLeft, std::int32_
 }
 
 void TVanCustomEditor::ChangeTopLine(std::int32_t Line) {
-    if (Line == TopLine)
+    if (Line == FPos.TopLine)
         return;
-    TopLine = Line;
+    FPos.TopLine = Line;
     DoOnTopLineChanged(Line);
 }
 
 void TVanCustomEditor::RecalcPositions() {
     // Paragraph positions survived the re-wrap; line numbers are taken from them again.
-    CaretLine = ParaList->ParaToLine(CaretPara, CaretPos(), CaretCol);
+    FPos.CaretLine = ParaList->ParaToLine(FPos.CaretPara, CaretPos(), FPos.CaretCol);
     if (ParaList->WordWrap) {
-        const std::int16_t Len = LineLength(CaretLine);
-        if (CaretCol > Len + 1)
-            CaretCol = Pos16(Len + 1);
+        const std::int16_t Len = LineLength(FPos.CaretLine);
+        if (FPos.CaretCol > Len + 1)
+            FPos.CaretCol = Pos16(Len + 1);
     }
     std::uint16_t Start = 0;
-    CaretPara = ParaList->LineToPara(CaretLine, Start);
-    CaretLineStart = static_cast<std::int16_t>(Start);
+    FPos.CaretPara = ParaList->LineToPara(FPos.CaretLine, Start);
+    FPos.CaretLineStart = static_cast<std::int16_t>(Start);
 
     std::int16_t Col = 0;
-    ChangeTopLine(ParaList->ParaToLine(TopPara, Pos16(TopLineStart + 1), Col));
-    TopPara = ParaList->LineToPara(TopLine, Start);
-    TopLineStart = static_cast<std::int16_t>(Start);
+    ChangeTopLine(ParaList->ParaToLine(FPos.TopPara, Pos16(FPos.TopLineStart + 1), Col));
+    FPos.TopPara = ParaList->LineToPara(FPos.TopLine, Start);
+    FPos.TopLineStart = static_cast<std::int16_t>(Start);
 
-    HBLine = ParaList->ParaToLine(HB.Para, HB.Pos, HBCol);
-    HELine = ParaList->ParaToLine(HE.Para, HE.Pos, HECol);
+    FPos.HBLine = ParaList->ParaToLine(FPos.HB.Para, FPos.HB.Pos, FPos.HBCol);
+    FPos.HELine = ParaList->ParaToLine(FPos.HE.Para, FPos.HE.Pos, FPos.HECol);
 
     UpdateHorzScrollRange();
-    if (HandleAllocated() && LeftCol > HScrollRange)
-        LeftCol = HScrollRange;
+    if (HandleAllocated() && FPos.LeftCol > HScrollRange)
+        FPos.LeftCol = HScrollRange;
     RefreshView(true);
 }
 
@@ -799,11 +820,12 @@ void TVanCustomEditor::InvalidateLines(std::int32_t L1, std::int32_t L2) {
         return;
     if (L1 > L2)
         std::swap(L1, L2);
-    const std::int64_t Bottom = std::int64_t(TopLine) + VisibleLines - 1;
-    if (L1 > Bottom || L2 < TopLine)
+    const std::int64_t Bottom = std::int64_t(FPos.TopLine) + VisibleLines - 1;
+    if (L1 > Bottom || L2 < FPos.TopLine)
         return;
-    const std::int64_t First = std::max<std::int64_t>(std::int64_t(L1) - TopLine, 0);
-    const std::int64_t Last = std::min<std::int64_t>(std::int64_t(L2) - TopLine, VisibleLines - 1);
+    const std::int64_t First = std::max<std::int64_t>(std::int64_t(L1) - FPos.TopLine, 0);
+    const std::int64_t Last =
+        std::min<std::int64_t>(std::int64_t(L2) - FPos.TopLine, VisibleLines - 1);
     TRect Rect = ClientRect();
     Rect.Top = static_cast<int>(First * LineHeight);
     if (Last + 1 != VisibleLines)
@@ -856,7 +878,7 @@ void TVanCustomEditor::MeasureWindow() {
             UpdateHorzScrollRange();
             UpdateHorzScrollPos();
             if (HScrollRange == 0)
-                LeftCol = 0;
+                FPos.LeftCol = 0;
         }
         LineHeight = static_cast<std::int16_t>(
             std::clamp(Metrics.Height + Metrics.ExternalLeading + 1, 1, 32767));
@@ -897,7 +919,7 @@ void TVanCustomEditor::UpdateHorzScrollPos() {
     if (!HandleAllocated())
         return;
     if (HasHorzScrollBar)
-        Host()->SetScrollPos(TScrollBarKind::Horizontal, LeftCol, true);
+        Host()->SetScrollPos(TScrollBarKind::Horizontal, FPos.LeftCol, true);
     HScrollPosDirty = false;
 }
 
@@ -926,7 +948,7 @@ void TVanCustomEditor::UpdateVertScrollPos() {
     if (!HandleAllocated())
         return;
     if (HasVertScrollBar)
-        Host()->SetScrollPos(TScrollBarKind::Vertical, TopLine / VScrollScale, true);
+        Host()->SetScrollPos(TScrollBarKind::Vertical, FPos.TopLine / VScrollScale, true);
     VScrollPosDirty = false;
 }
 
@@ -945,43 +967,49 @@ void TVanCustomEditor::EndBusy() {
 
 void TVanCustomEditor::SetBlockDirect(std::int32_t P1, std::int16_t S1, std::int32_t P2,
                                       std::int16_t S2) {
-    HB = {P1, S1};
-    HE = {P2, S2};
-    ActiveEnd = HB;
-    HBLine = ParaList->ParaToLine(HB.Para, HB.Pos, HBCol);
-    HELine = ParaList->ParaToLine(HE.Para, HE.Pos, HECol);
+    FPos.HB = {P1, S1};
+    FPos.HE = {P2, S2};
+    FPos.ActiveEnd = FPos.HB;
+    FPos.HBLine = ParaList->ParaToLine(FPos.HB.Para, FPos.HB.Pos, FPos.HBCol);
+    FPos.HELine = ParaList->ParaToLine(FPos.HE.Para, FPos.HE.Pos, FPos.HECol);
 }
 
 void TVanCustomEditor::DeleteAtCaret() {
     if (GetReadOnly())
         return;
     const std::int16_t Pos = CaretPos();
+    const std::int32_t Para = FPos.CaretPara;
+    const std::int32_t LineBefore = FPos.CaretLine;
     if (HasSelection()) {
-        const TParaPos B = HB;
-        const TParaPos E = HE;
+        const TParaPos B = FPos.HB;
+        const TParaPos E = FPos.HE;
         if (B.Para == E.Para) {
             ParaList->DeleteChars(this, B.Para, B.Pos, static_cast<std::uint16_t>(E.Pos - B.Pos));
             InvalidateChangedLines();
         } else {
-            ParaList->DeleteRange(this, B.Para, B.Pos, E.Para, E.Pos);
+            if (const std::uint16_t Code =
+                    ParaList->DeleteRange(this, B.Para, B.Pos, E.Para, E.Pos)) {
+                DoOnError(Code);
+                return;
+            }
             UpdateVertScrollRange();
             InvalidateAll(false);
         }
-        MoveCaretToPP(B.Para, B.Pos, false);
-    } else if (ParaList->GetParaLength(CaretPara) < Pos) {
+        PlaceCaretAfterEdit(LineBefore, B.Para, B.Pos);
+    } else if (ParaList->GetParaLength(Para) < Pos) {
         // At (or, past the end with ScrollPastEnd, beyond) the end: the next paragraph joins.
-        const std::uint16_t Code = ParaList->JoinParas(this, CaretPara, Pos);
+        const std::uint16_t Code = ParaList->JoinParas(this, Para, Pos);
         if (Code != 0) {
             DoOnError(Code);
             return;
         }
         UpdateVertScrollRange();
         InvalidateAll(false);
-        MoveCaretToPP(CaretPara, Pos, false);
+        PlaceCaretAfterEdit(LineBefore, Para, Pos);
     } else {
-        ParaList->DeleteChars(this, CaretPara, Pos, 1);
+        ParaList->DeleteChars(this, Para, Pos, 1);
         InvalidateChangedLines();
-        MoveCaretToPP(CaretPara, Pos, false);
+        PlaceCaretAfterEdit(LineBefore, Para, Pos);
     }
     // Inside a group the outermost operation leaves the painting to the next update.
     if (!ParaList->UndoBuffer->InGroup())
@@ -1000,16 +1028,16 @@ void TVanCustomEditor::Backspace() {
         DeleteAtCaret();
         return;
     }
-    if (CaretLine == 1 && CaretCol == 1)
+    if (FPos.CaretLine == 1 && FPos.CaretCol == 1)
         return;
-    const std::int32_t OldPara = CaretPara;
+    const std::int32_t OldPara = FPos.CaretPara;
     const std::int16_t OldPos = CaretPos();
     MoveLeft(false);
-    if (CaretPara == OldPara && CaretPos() == OldPos)
+    if (FPos.CaretPara == OldPara && CaretPos() == OldPos)
         return;
     // In the blank space after the end of a paragraph (ScrollPastEnd) there is nothing to
     // delete: the caret only moves left, and the next paragraph does not join.
-    if (CaretPara == OldPara && CaretPos() > ParaList->GetParaLength(CaretPara))
+    if (FPos.CaretPara == OldPara && CaretPos() > ParaList->GetParaLength(FPos.CaretPara))
         return;
     DeleteAtCaret();
 }
@@ -1017,28 +1045,29 @@ void TVanCustomEditor::Backspace() {
 void TVanCustomEditor::DeleteToEndOfLine() {
     if (GetReadOnly())
         return;
-    const std::int16_t L = LineLength(CaretLine);
-    if (L == 0 || CaretCol > L) {
+    const std::int16_t L = LineLength(FPos.CaretLine);
+    if (L == 0 || FPos.CaretCol > L) {
         CollapseSelection(true);
         return;
     }
-    SetBlockDirect(CaretPara, CaretPos(), CaretPara, Pos16(CaretLineStart + L + 1));
+    SetBlockDirect(FPos.CaretPara, CaretPos(), FPos.CaretPara, Pos16(FPos.CaretLineStart + L + 1));
     DeleteAtCaret();
 }
 
 void TVanCustomEditor::DeleteLine() {
     if (GetReadOnly())
         return;
-    if (CaretLine == LineCount()) {
-        const std::int16_t L = LineLength(CaretLine);
+    if (FPos.CaretLine == LineCount()) {
+        const std::int16_t L = LineLength(FPos.CaretLine);
         if (L == 0)
             return;
-        SetBlockDirect(CaretPara, Pos16(CaretLineStart + 1), CaretPara,
-                       Pos16(CaretLineStart + L + 1));
+        SetBlockDirect(FPos.CaretPara, Pos16(FPos.CaretLineStart + 1), FPos.CaretPara,
+                       Pos16(FPos.CaretLineStart + L + 1));
     } else {
         std::uint16_t NextStart = 0;
-        const std::int32_t NextPara = ParaList->LineToPara(CaretLine + 1, NextStart);
-        SetBlockDirect(CaretPara, Pos16(CaretLineStart + 1), NextPara, Pos16(NextStart + 1));
+        const std::int32_t NextPara = ParaList->LineToPara(FPos.CaretLine + 1, NextStart);
+        SetBlockDirect(FPos.CaretPara, Pos16(FPos.CaretLineStart + 1), NextPara,
+                       Pos16(NextStart + 1));
     }
     TUndoGroup Group(*ParaList->UndoBuffer);
     DeleteAtCaret();
@@ -1051,7 +1080,7 @@ void TVanCustomEditor::DeleteWord() {
         DeleteAtCaret();
         return;
     }
-    TParaNode* Node = ParaList->GetParaNode(CaretPara);
+    TParaNode* Node = ParaList->GetParaNode(FPos.CaretPara);
     const char* S = Node->GetText();
     const std::int32_t L = Node->TextLen;
     const std::int16_t Start = CaretPos();
@@ -1063,7 +1092,7 @@ void TVanCustomEditor::DeleteWord() {
     // Nothing taken (a delimiter, or the end of the paragraph): the character at the caret
     // goes, or the next paragraph joins, as with an empty block.
     if (I > Start)
-        SetBlockDirect(CaretPara, Start, CaretPara, Pos16(I));
+        SetBlockDirect(FPos.CaretPara, Start, FPos.CaretPara, Pos16(I));
     DeleteAtCaret();
 }
 
@@ -1071,52 +1100,56 @@ void TVanCustomEditor::InsertChar(std::uint8_t Ch) {
     const char C = static_cast<char>(Ch);
     std::uint16_t Code = 0;
     std::int16_t Pos = 0;
+    std::int32_t Para = 0;
+    std::int32_t LineBefore = 0;
     {
-        std::unique_ptr<TUndoGroup> Group;
+        std::optional<TUndoGroup> Group;
         bool Insert = FInsertMode;
         if (HasSelection()) {
             // Typing over a block replaces it, also in overwrite mode: one undo step.
-            Group = std::make_unique<TUndoGroup>(*ParaList->UndoBuffer);
+            Group.emplace(*ParaList->UndoBuffer);
             DeleteAtCaret();
             Insert = true;
         }
         Pos = CaretPos();
-        if (Pos > ParaList->GetParaLength(CaretPara) || Insert)
-            Code = ParaList->InsertChars(this, CaretPara, Pos, &C, 1);
+        Para = FPos.CaretPara;
+        LineBefore = FPos.CaretLine;
+        if (Pos > ParaList->GetParaLength(Para) || Insert)
+            Code = ParaList->InsertChars(this, Para, Pos, &C, 1);
         else
-            Code = ParaList->ReplaceChars(this, CaretPara, Pos, 1, &C, 1);
+            Code = ParaList->ReplaceChars(this, Para, Pos, 1, &C, 1);
     }
     if (Code != 0) {
         DoOnError(Code);
         return;
     }
-    const std::int32_t OldLine = CaretLine;
     InvalidateChangedLines();
     if (ParaList->LastChangedLine == kMaxInt32)
         UpdateVertScrollRange();
-    MoveCaretToPP(CaretPara, Pos16(std::int32_t(Pos) + 1), false);
+    PlaceCaretAfterEdit(LineBefore, Para, Pos16(std::int32_t(Pos) + 1));
     // The typed character wrapped the line: the view goes back to the left edge.
-    if (CaretLine > OldLine)
-        ScrollView(Pos16(-std::int32_t(LeftCol)), 0);
+    if (FPos.CaretLine > LineBefore)
+        ScrollView(Pos16(-std::int32_t(FPos.LeftCol)), 0);
     UpdateWindow();
 }
 
 std::uint16_t TVanCustomEditor::InsertString(const char* S) {
     if (GetReadOnly())
         return 0;
-    std::unique_ptr<TUndoGroup> Group;
+    std::optional<TUndoGroup> Group;
     if (HasSelection()) {
-        Group = std::make_unique<TUndoGroup>(*ParaList->UndoBuffer);
+        Group.emplace(*ParaList->UndoBuffer);
         DeleteAtCaret();
     }
     if (S == nullptr || *S == '\0')
         return 0;
-    std::int32_t Para = CaretPara;
+    std::int32_t Para = FPos.CaretPara;
     std::int16_t P = CaretPos();
+    const std::int32_t LineBefore = FPos.CaretLine;
     const std::uint16_t Code = ParaList->InsertText(this, Para, P, S);
     UpdateVertScrollRange();
     InvalidateChangedLines();
-    MoveCaretToPP(Para, P, false);
+    PlaceCaretAfterEdit(LineBefore, Para, P);
     UpdateWindow();
     return Code;
 }
@@ -1127,13 +1160,15 @@ void TVanCustomEditor::NewLine(bool Split, bool MoveCaret) {
         DeleteAtCaret();
     }
     std::int16_t Indent = 0;
+    const std::int32_t Para = FPos.CaretPara;
+    const std::int32_t LineBefore = FPos.CaretLine;
     if (Split) {
         if (FAutoIndent) {
             const char* S = nullptr;
             std::uint16_t Len = 0;
-            ParaList->GetLine(CaretLine, S, Len);
+            ParaList->GetLine(FPos.CaretLine, S, Len);
             const std::uint16_t Before =
-                static_cast<std::uint16_t>(std::clamp<std::int32_t>(CaretCol - 1, 0, Len));
+                static_cast<std::uint16_t>(std::clamp<std::int32_t>(FPos.CaretCol - 1, 0, Len));
             std::uint16_t N = 0;
             while (N < Before && IsWhiteSpace(S[N]))
                 ++N;
@@ -1142,7 +1177,7 @@ void TVanCustomEditor::NewLine(bool Split, bool MoveCaret) {
         const std::uint8_t IndentTabSize = FTabType == ttReal ? ParaList->TabSize : 0;
         std::uint16_t Code = ParaList->CheckLimits(0, 1, static_cast<std::uint16_t>(Indent + 2));
         if (Code == 0)
-            Code = ParaList->SplitPara(this, CaretPara, CaretPos(), IndentTabSize, Indent, true);
+            Code = ParaList->SplitPara(this, Para, CaretPos(), IndentTabSize, Indent, true);
         if (Code != 0) {
             DoOnError(Code);
             return;
@@ -1150,12 +1185,14 @@ void TVanCustomEditor::NewLine(bool Split, bool MoveCaret) {
         UpdateVertScrollRange();
         InvalidateAll(true);
     }
-    if (MoveCaret) {
-        if (!Split && CaretPara == ParaCount())
-            MoveCaretTo(LineCount(), Pos16(LineLength(LineCount()) + 1), false);
-        else
-            MoveCaretToPP(CaretPara + 1, Pos16(Indent + 1), false);
-    }
+    if (!MoveCaret)
+        return;
+    if (Split)
+        PlaceCaretAfterEdit(LineBefore, Para + 1, Pos16(Indent + 1));
+    else if (Para == ParaCount())
+        MoveCaretTo(LineCount(), Pos16(LineLength(LineCount()) + 1), false);
+    else
+        MoveCaretToPP(Para + 1, Pos16(Indent + 1), false);
 }
 
 void TVanCustomEditor::InsertTab() {
@@ -1165,8 +1202,8 @@ void TVanCustomEditor::InsertTab() {
         DeleteAtCaret();
     const std::int32_t TabSize = ParaList->TabSize;
     const auto FixedTab = [&] {
-        InsertSpaces(
-            static_cast<std::int16_t>(TabSize * ((CaretCol - 1) / TabSize + 1) - CaretCol + 1));
+        InsertSpaces(static_cast<std::int16_t>(TabSize * ((FPos.CaretCol - 1) / TabSize + 1) -
+                                               FPos.CaretCol + 1));
     };
     switch (FTabType) {
     case ttReal:
@@ -1177,13 +1214,13 @@ void TVanCustomEditor::InsertTab() {
         break;
     case ttSmart: {
         std::int16_t Target = 0;
-        if (CaretPara != 1) {
-            Target = NextWordStart(CaretLine - 1, CaretCol);
-            if (Target == 0 && CaretLine != LineCount())
-                Target = NextWordStart(CaretLine + 1, CaretCol);
+        if (FPos.CaretPara != 1) {
+            Target = NextWordStart(FPos.CaretLine - 1, FPos.CaretCol);
+            if (Target == 0 && FPos.CaretLine != LineCount())
+                Target = NextWordStart(FPos.CaretLine + 1, FPos.CaretCol);
         }
-        if (Target > CaretCol)
-            InsertSpaces(static_cast<std::int16_t>(Target - CaretCol));
+        if (Target > FPos.CaretCol)
+            InsertSpaces(static_cast<std::int16_t>(Target - FPos.CaretCol));
         else
             FixedTab();
         break;
@@ -1213,37 +1250,41 @@ std::int16_t TVanCustomEditor::NextWordStart(std::int32_t Line, std::int16_t Col
 void TVanCustomEditor::InsertSpaces(std::int16_t N) {
     if (N <= 0)
         return;
-    std::unique_ptr<TUndoGroup> Group;
+    std::optional<TUndoGroup> Group;
     bool Overwritten = false;
+    // The line the caret stood on before this operation changed anything of its own.
+    std::int32_t LineBefore = FPos.CaretLine;
     if (HasSelection()) {
-        Group = std::make_unique<TUndoGroup>(*ParaList->UndoBuffer);
+        Group.emplace(*ParaList->UndoBuffer);
         DeleteAtCaret();
+        LineBefore = FPos.CaretLine;
     } else if (!FInsertMode) {
         // The characters under the new blanks go, as far as the paragraph reaches.
-        Group = std::make_unique<TUndoGroup>(*ParaList->UndoBuffer);
-        if (CaretPos() <= ParaList->GetParaLength(CaretPara)) {
-            ParaList->DeleteChars(this, CaretPara, CaretPos(), static_cast<std::uint16_t>(N));
+        Group.emplace(*ParaList->UndoBuffer);
+        if (CaretPos() <= ParaList->GetParaLength(FPos.CaretPara)) {
+            ParaList->DeleteChars(this, FPos.CaretPara, CaretPos(), static_cast<std::uint16_t>(N));
             InvalidateChangedLines();
             Overwritten = true;
         }
     }
     const std::int16_t Pos = CaretPos();
-    std::uint16_t Code = ParaList->CheckLimits(CaretPara, 0, static_cast<std::uint16_t>(N));
+    const std::int32_t Para = FPos.CaretPara;
+    std::uint16_t Code = ParaList->CheckLimits(FPos.CaretPara, 0, static_cast<std::uint16_t>(N));
     if (Code == 0) {
         const std::string Blanks(static_cast<std::size_t>(N), ' ');
-        Code = ParaList->InsertChars(this, CaretPara, Pos, Blanks.data(),
+        Code = ParaList->InsertChars(this, FPos.CaretPara, Pos, Blanks.data(),
                                      static_cast<std::uint16_t>(N));
     }
     if (Code != 0) {
         // The overwritten characters are gone (one undo brings them back); with word wrap the
         // caret's line may have moved, so it is placed again at its paragraph position.
         if (Overwritten)
-            MoveCaretToPP(CaretPara, Pos, false);
+            PlaceCaretAfterEdit(LineBefore, Para, Pos);
         DoOnError(Code);
         return;
     }
     InvalidateChangedLines();
-    MoveCaretToPP(CaretPara, Pos16(std::int32_t(Pos) + N), false);
+    PlaceCaretAfterEdit(LineBefore, Para, Pos16(std::int32_t(Pos) + N));
 }
 
 bool TVanCustomEditor::CopyBlock() {
@@ -1251,10 +1292,10 @@ bool TVanCustomEditor::CopyBlock() {
         return false;
     // Measure first, so that the text is built in one allocation of the exact size.
     std::int64_t Size = 0;
-    for (std::int32_t P = HB.Para; P <= HE.Para && Size <= kClipboardLimit; ++P) {
-        const std::int64_t First = P == HB.Para ? HB.Pos : 1;
-        if (P == HE.Para)
-            Size += HE.Pos - First;
+    for (std::int32_t P = FPos.HB.Para; P <= FPos.HE.Para && Size <= kClipboardLimit; ++P) {
+        const std::int64_t First = P == FPos.HB.Para ? FPos.HB.Pos : 1;
+        if (P == FPos.HE.Para)
+            Size += FPos.HE.Pos - First;
         else
             Size += (ParaList->GetParaLength(P) - First + 1) + 2;
     }
@@ -1269,14 +1310,16 @@ bool TVanCustomEditor::CopyBlock() {
         DoOnError(rcOutOfMemory);
         return false;
     }
-    for (std::int32_t P = HB.Para; P <= HE.Para; ++P) {
+    for (std::int32_t P = FPos.HB.Para; P <= FPos.HE.Para; ++P) {
         TParaNode* Node = ParaList->GetParaNode(P);
         const std::int32_t Len = Node->TextLen;
-        const std::int32_t First = std::min<std::int32_t>(P == HB.Para ? HB.Pos : 1, Len + 1);
-        const std::int32_t End = std::min<std::int32_t>(P == HE.Para ? HE.Pos : Len + 1, Len + 1);
+        const std::int32_t First =
+            std::min<std::int32_t>(P == FPos.HB.Para ? FPos.HB.Pos : 1, Len + 1);
+        const std::int32_t End =
+            std::min<std::int32_t>(P == FPos.HE.Para ? FPos.HE.Pos : Len + 1, Len + 1);
         if (End > First)
             Text.append(Node->GetText() + First - 1, End - First);
-        if (P != HE.Para)
+        if (P != FPos.HE.Para)
             Text.append("\r\n");
     }
     // A clipboard that cannot take the text must not let a cut delete it.
@@ -1327,12 +1370,12 @@ void TVanCustomEditor::Undo() {
             Host()->Beep();
         return;
     }
-    std::int32_t Para = CaretPara;
+    std::int32_t Para = FPos.CaretPara;
     std::int16_t P = CaretPos();
     ParaList->Undo(this, Para, P);
-    CaretPara = std::clamp(Para, 1, ParaCount());
-    CaretLine = ParaList->ParaToLine(CaretPara, P, CaretCol);
-    CaretLineStart = Pos16(std::int32_t(P) - CaretCol);
+    FPos.CaretPara = std::clamp(Para, 1, ParaCount());
+    FPos.CaretLine = ParaList->ParaToLine(FPos.CaretPara, P, FPos.CaretCol);
+    FPos.CaretLineStart = Pos16(std::int32_t(P) - FPos.CaretCol);
     LimitCaretToLine();
     UpdateVertScrollRange();
     ScrollView(0, 0);
@@ -1340,7 +1383,7 @@ void TVanCustomEditor::Undo() {
     InvalidateAll(false);
     std::int16_t DispCol = 0;
     if (!CaretInView(DispCol))
-        MoveCaretTo(CaretLine, CaretCol, false);
+        MoveCaretTo(FPos.CaretLine, FPos.CaretCol, false);
 }
 
 void TVanCustomEditor::Redo() {
@@ -1349,25 +1392,26 @@ void TVanCustomEditor::Redo() {
             Host()->Beep();
         return;
     }
-    std::int32_t Para = CaretPara;
+    std::int32_t Para = FPos.CaretPara;
     std::int16_t P = CaretPos();
     ParaList->Redo(this, Para, P);
-    CaretPara = std::clamp(Para, 1, ParaCount());
-    CaretLine = ParaList->ParaToLine(CaretPara, P, CaretCol);
-    CaretLineStart = Pos16(std::int32_t(P) - CaretCol);
+    FPos.CaretPara = std::clamp(Para, 1, ParaCount());
+    FPos.CaretLine = ParaList->ParaToLine(FPos.CaretPara, P, FPos.CaretCol);
+    FPos.CaretLineStart = Pos16(std::int32_t(P) - FPos.CaretCol);
     LimitCaretToLine();
     CollapseSelection(false);
     InvalidateAll(false);
     std::int16_t DispCol = 0;
     if (!CaretInView(DispCol))
-        MoveCaretTo(CaretLine, CaretCol, false);
+        MoveCaretTo(FPos.CaretLine, FPos.CaretCol, false);
 }
 
 void TVanCustomEditor::LimitCaretToLine() {
     // The recorded place may lie in the blank space after a paragraph's end, where the caret
     // could stand when the change was made (ScrollPastEnd) but may not stand now.
     if (!FScrollPastEnd)
-        CaretCol = std::min<std::int16_t>(CaretCol, Pos16(LineLength(CaretLine) + 1));
+        FPos.CaretCol =
+            std::min<std::int16_t>(FPos.CaretCol, Pos16(LineLength(FPos.CaretLine) + 1));
 }
 
 void TVanCustomEditor::ResetText(bool Refresh) {
@@ -1377,6 +1421,7 @@ void TVanCustomEditor::ResetText(bool Refresh) {
     const bool OldWordWrap = ParaList->WordWrap;
     const std::int16_t OldWrapColumn = ParaList->WrapColumn;
     const std::uint16_t OldUndoSize = ParaList->UndoBuffer->Size();
+    const TTextMeasure* OldMeasure = ParaList->Measure;
 
     Detach();
     CreateParaList(OldUndoSize, OldWordWrap);
@@ -1387,15 +1432,16 @@ void TVanCustomEditor::ResetText(bool Refresh) {
     // values go in directly, without a re-wrap telling the views of positions not yet reset.
     ParaList->WrapColumn = OldWrapColumn;
     ParaList->TabSize = FTabSize;
+    ParaList->Measure = OldMeasure;
 
     ChangeTopLine(1);
-    TopPara = 1;
-    TopLineStart = 0;
-    CaretLine = 1;
-    CaretPara = 1;
-    CaretLineStart = 0;
-    CaretCol = 1;
-    LeftCol = 0;
+    FPos.TopPara = 1;
+    FPos.TopLineStart = 0;
+    FPos.CaretLine = 1;
+    FPos.CaretPara = 1;
+    FPos.CaretLineStart = 0;
+    FPos.CaretCol = 1;
+    FPos.LeftCol = 0;
     PaintPending = false;
     HScrollPosDirty = false;
     VScrollPosDirty = false;

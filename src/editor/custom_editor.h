@@ -11,6 +11,8 @@
 #include "editor/fixed_font.h"
 #include "editor/font_metrics.h"
 #include "editor/system_caret.h"
+#include "editor/text_encoding.h"
+#include "editor/view_position.h"
 #include "editor/window_host.h"
 #include "store/para_view.h"
 #include "store/store_result.h"
@@ -130,6 +132,11 @@ public:
     bool WrapToWindow() const { return FWrapToWindow; }
     void SetWrapToWindow(bool Value);
 
+    // The document's encoding, shared by every view of the text: how its bytes group into
+    // characters and cells. Windows-1252 until set.
+    TTextEncoding Encoding() const;
+    void SetEncoding(TTextEncoding Value);
+
     // At most 255 characters; a character is a delimiter when it occurs in the string.
     const std::string& WordDelimiters() const { return FWordDelimiters; }
     void SetWordDelimiters(const std::string& Value);
@@ -156,8 +163,8 @@ public:
     bool GetSelection(std::int32_t& BLine, std::int16_t& BCol, std::int32_t& ELine,
                       std::int16_t& ECol);
     bool HasSelection() const;
-    std::int32_t TopLineNumber() const { return TopLine; }
-    std::int16_t LeftColumn() const { return LeftCol; }
+    std::int32_t TopLineNumber() const { return FPos.TopLine; }
+    std::int16_t LeftColumn() const { return FPos.LeftCol; }
     // The shared text store.
     TParaList& Paras() const { return *ParaList; }
 
@@ -192,7 +199,7 @@ public:
 
     // ---- Editing ----
     void InsertChar(std::uint8_t Ch);
-    std::uint16_t InsertString(const char* S);
+    [[nodiscard]] std::uint16_t InsertString(const char* S);
     void DeleteAtCaret();
     void DeleteSelection();
     void Backspace();
@@ -211,10 +218,10 @@ public:
     virtual void Undo();
     virtual void Redo();
     void ResetText(bool Refresh);
-    std::uint16_t AppendText(const char* S);
+    [[nodiscard]] std::uint16_t AppendText(const char* S);
     // The same for the Len characters at S, which hold no NUL; a loader that knows each line's
     // length need not measure it again.
-    std::uint16_t AppendText(const char* S, std::size_t Len);
+    [[nodiscard]] std::uint16_t AppendText(const char* S, std::size_t Len);
 
     // ---- Repainting, measuring and scroll bars ----
     void InvalidateAll(bool Update);
@@ -238,7 +245,7 @@ public:
 
 protected:
     // The caret's paragraph position (CaretPara, CaretLineStart + CaretCol).
-    std::int16_t CaretPos() const { return static_cast<std::int16_t>(CaretLineStart + CaretCol); }
+    std::int16_t CaretPos() const { return FPos.CaretPos(); }
     // Display column of character index Col in display line Line.
     std::int16_t DisplayColumn(std::int32_t Line, std::int16_t Col) const;
     // Character index shown at display column Column of line Line.
@@ -256,6 +263,13 @@ protected:
     // Sets the block from outside the caret rules (the delete operations): HB..HE with their
     // line/column pairs, the caret's end at HB.
     void SetBlockDirect(std::int32_t P1, std::int16_t S1, std::int32_t P2, std::int16_t S2);
+    // After an edit of this view: the caret goes to (Para, Pos) with the block collapsed onto
+    // it, scrolling as a move from LineBefore, the line it stood on before the edit (its
+    // positions have followed the change already).
+    void PlaceCaretAfterEdit(std::int32_t LineBefore, std::int32_t Para, std::int16_t Pos);
+    // MoveCaret for a caret that counts as coming from FromLine.
+    void MoveCaretFrom(std::int32_t FromLine, std::int16_t DeltaCol, std::int32_t DeltaLine,
+                       bool KeepRow, bool Extend, bool KeepCharCol);
     // Undo and redo: the caret comes back to where the change was, but no further than the end
     // of its line unless ScrollPastEnd is on.
     void LimitCaretToLine();
@@ -267,27 +281,14 @@ protected:
     void RecreateWnd();
 
     // ---- Per-view state ----
-    TParaPos ActiveEnd{1, 1};
+    // Where this view stands in the text: top line, left column, caret and block.
+    TViewPosition FPos;
     std::int16_t VisibleCols = 1;
     std::int16_t CharWidth = 1;
-    std::int16_t CaretCol = 1;
-    std::int32_t CaretLine = 1;
-    std::int32_t CaretPara = 1;
-    std::int16_t LeftCol = 0;
-    TParaPos HB{1, 1};
-    std::int32_t HBLine = 1;
-    std::int16_t HBCol = 1;
-    TParaPos HE{1, 1};
-    std::int32_t HELine = 1;
-    std::int16_t HECol = 1;
-    std::int16_t CaretLineStart = 0;
     // Shared by every view of the ring; the last view to let go destroys it.
     std::shared_ptr<TParaList> ParaList;
     std::int16_t LineHeight = 1;
     std::int16_t VisibleLines = 0;
-    std::int32_t TopLine = 1;
-    std::int32_t TopPara = 1;
-    std::int16_t TopLineStart = 0;
 
     // ---- Display and scroll bar bookkeeping ----
     bool PaintPending = false;
@@ -543,11 +544,11 @@ protected:
     TVanCustomEditor* PrevEditor = this;
 
 private:
-    struct TRingChange;
     // Runs the per-view adjustment for one change on every view of the ring, starting at this
     // view's PrevEditor; this view is the one that made the change.
     void WalkRing(const TRingChange& Change);
-    void AdjustForChange(const TRingChange& Change, bool IsOriginator);
+    // This view's part of one change: its positions, the top line event and its repaint.
+    void ApplyChange(const TRingChange& Change, bool IsOriginator);
     // While a Replace All runs, the views of the ring adjust only their paragraph positions;
     // their line numbers are taken again once at the end (RecalcPositions), instead of walking
     // the list to every view's paragraphs for each replacement.

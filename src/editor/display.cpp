@@ -70,8 +70,8 @@ bool TVanCustomEditor::DoOnDrawLine(TVanCanvas& Canvas, const TRect& Rect, const
                                     std::int16_t HECol_) {
     bool WasDrawn = false;
     if (OnDrawLine)
-        OnDrawLine(*this, Canvas, Rect, S, Len, Low16(Line), LeftCol, VisibleCols, HBLine_, HBCol_,
-                   Low16(HELine_), HECol_, WasDrawn);
+        OnDrawLine(*this, Canvas, Rect, S, Len, Low16(Line), FPos.LeftCol, VisibleCols, HBLine_,
+                   HBCol_, Low16(HELine_), HECol_, WasDrawn);
     return WasDrawn;
 }
 
@@ -105,10 +105,10 @@ void TVanCustomEditor::Paint(TVanCanvas& Canvas) {
     P.Block = FEnabled && HasSelection() &&
               !(FHideSelection && !(HandleAllocated() && Host()->HasFocus()));
     if (P.Block) {
-        P.HBLine = HBLine;
-        P.HBCol = HBCol;
-        P.HELine = HELine;
-        P.HECol = HECol;
+        P.HBLine = FPos.HBLine;
+        P.HBCol = FPos.HBCol;
+        P.HELine = FPos.HELine;
+        P.HECol = FPos.HECol;
     } else {
         P.HBLine = P.HELine = 0;
         P.HBCol = P.HECol = 0;
@@ -134,14 +134,14 @@ void TVanCustomEditor::Paint(TVanCanvas& Canvas) {
             }
         }
         for (int r = 1; r <= VisibleLines; ++r)
-            DrawBookmark(Canvas, TopLine + r - 1, r);
+            DrawBookmark(Canvas, FPos.TopLine + r - 1, r);
     } else {
         FMarkersBitmap.reset();
     }
 
     // 8, 9. The rows.
     for (int r = 1; r <= VisibleLines; ++r)
-        DrawLine(Canvas, TopLine + r - 1, r);
+        DrawLine(Canvas, FPos.TopLine + r - 1, r);
 
     // 10. The partial row under the last whole row holds background only.
     if (P.LastRow > VisibleLines) {
@@ -211,9 +211,9 @@ void TVanCustomEditor::DrawLine(TVanCanvas& Canvas, std::int32_t L, int Row) {
     // 5. The visible part.
     int Count = 0;
     const char* Visible = S;
-    if (LeftCol < Len) {
-        Visible = S + LeftCol;
-        Count = std::min<int>(Len - LeftCol, VisibleCols);
+    if (FPos.LeftCol < Len) {
+        Visible = S + FPos.LeftCol;
+        Count = std::min<int>(Len - FPos.LeftCol, VisibleCols);
     }
 
     // 6. The owner may draw the row itself.
@@ -231,7 +231,7 @@ void TVanCustomEditor::DrawLine(TVanCanvas& Canvas, std::int32_t L, int Row) {
     }
 
     // The three segments: before, inside and after the block.
-    const int First = LeftCol + 1;
+    const int First = FPos.LeftCol + 1;
     const auto X = [&](std::int16_t Col) { return ParaList->PosToColumn(Orig, OrigLen, Col); };
     int N1 = 0, N2 = 0, N3 = 0;
     if (!P.Block || L < P.HBLine || L > P.HELine) {

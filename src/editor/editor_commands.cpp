@@ -28,7 +28,8 @@ std::int32_t TVanCustomEditor::PageSize() const {
 }
 
 bool TVanCustomEditor::ProcessCommand(std::uint16_t Command, std::uint16_t KeyCode) {
-    const bool caretInWindow = TopLine <= CaretLine && CaretLine <= TopLine + VisibleLines - 1;
+    const bool caretInWindow =
+        FPos.TopLine <= FPos.CaretLine && FPos.CaretLine <= FPos.TopLine + VisibleLines - 1;
     switch (Command) {
     case ccChar:
         if (!GetReadOnly())
@@ -96,7 +97,7 @@ bool TVanCustomEditor::ProcessCommand(std::uint16_t Command, std::uint16_t KeyCo
         return true;
     case ccHome:
     case ccExtendHome:
-        MoveCaretTo(CaretLine, 1, Command == ccExtendHome);
+        MoveCaretTo(FPos.CaretLine, 1, Command == ccExtendHome);
         return true;
     case ccEnd:
     case ccExtendEnd:
@@ -121,23 +122,23 @@ bool TVanCustomEditor::ProcessCommand(std::uint16_t Command, std::uint16_t KeyCo
 
     case ccTopOfPage:
         if (caretInWindow)
-            MoveCaretBy(0, TopLine - CaretLine, false, false);
+            MoveCaretBy(0, FPos.TopLine - FPos.CaretLine, false, false);
         else
-            SetTopLine(CaretLine);
+            SetTopLine(FPos.CaretLine);
         return true;
     case ccExtTopOfPage:
         if (caretInWindow)
-            MoveCaretBy(0, TopLine - CaretLine, false, true);
+            MoveCaretBy(0, FPos.TopLine - FPos.CaretLine, false, true);
         return true;
     case ccBotOfPage:
         if (caretInWindow)
-            MoveCaretBy(0, TopLine + VisibleLines - 1 - CaretLine, false, false);
+            MoveCaretBy(0, FPos.TopLine + VisibleLines - 1 - FPos.CaretLine, false, false);
         else
-            SetTopLine(std::max<std::int32_t>(1, CaretLine - (VisibleLines - 1)));
+            SetTopLine(std::max<std::int32_t>(1, FPos.CaretLine - (VisibleLines - 1)));
         return true;
     case ccExtBotOfPage:
         if (caretInWindow)
-            MoveCaretBy(0, TopLine + VisibleLines - 1 - CaretLine, false, true);
+            MoveCaretBy(0, FPos.TopLine + VisibleLines - 1 - FPos.CaretLine, false, true);
         return true;
 
     case ccFirstPage:
@@ -183,62 +184,62 @@ bool TVanCustomEditor::ProcessCommand(std::uint16_t Command, std::uint16_t KeyCo
 void TVanCustomEditor::MoveLeft(bool Extend) {
     const std::int16_t pos = CaretPos();
     if (pos >= 2) {
-        MoveCaretToPP(CaretPara, static_cast<std::int16_t>(pos - 1), Extend);
-    } else if (CaretLine > 1 && WrapAtLeft()) {
-        MoveCaretTo(CaretLine - 1, ClampPos(LineLength(CaretLine - 1) + 1), Extend);
+        MoveCaretToPP(FPos.CaretPara, static_cast<std::int16_t>(pos - 1), Extend);
+    } else if (FPos.CaretLine > 1 && WrapAtLeft()) {
+        MoveCaretTo(FPos.CaretLine - 1, ClampPos(LineLength(FPos.CaretLine - 1) + 1), Extend);
     }
 }
 
 void TVanCustomEditor::MoveRight(bool Extend) {
     const std::int16_t pos = CaretPos();
-    const std::int32_t len = ParaList->GetParaLength(CaretPara);
+    const std::int32_t len = ParaList->GetParaLength(FPos.CaretPara);
     if (pos <= len || ScrollPastEnd())
-        MoveCaretToPP(CaretPara, ClampPos(pos + 1), Extend);
+        MoveCaretToPP(FPos.CaretPara, ClampPos(pos + 1), Extend);
     else
-        MoveCaretTo(CaretLine + 1, 1, Extend);
+        MoveCaretTo(FPos.CaretLine + 1, 1, Extend);
 }
 
 void TVanCustomEditor::MoveToLineEnd(bool Extend) {
-    const std::int32_t n = LineLength(CaretLine);
-    const std::int32_t len = ParaList->GetParaLength(CaretPara);
+    const std::int32_t n = LineLength(FPos.CaretLine);
+    const std::int32_t len = ParaList->GetParaLength(FPos.CaretPara);
     // A wrapped line that more lines of its paragraph follow: the caret stands before the
     // line's last character (where it was wrapped), so that it stays on this line.
-    if (CaretLineStart + n < len)
-        MoveCaretTo(CaretLine, ClampPos(n), Extend);
+    if (FPos.CaretLineStart + n < len)
+        MoveCaretTo(FPos.CaretLine, ClampPos(n), Extend);
     else
-        MoveCaretTo(CaretLine, ClampPos(n + 1), Extend);
+        MoveCaretTo(FPos.CaretLine, ClampPos(n + 1), Extend);
 }
 
 void TVanCustomEditor::WordLeft(bool Extend) {
     std::int32_t pos = CaretPos();
     if (pos > 1) {
         std::int16_t len = 0;
-        const char* s = GetPara(CaretPara, len);
+        const char* s = GetPara(FPos.CaretPara, len);
         pos = std::min<std::int32_t>(pos, len + 1);
         std::int32_t i = pos - 1;
         while (i > 0 && IsDelimiter(s[i - 1]))
             --i;
         while (i > 0 && !IsDelimiter(s[i - 1]))
             --i;
-        MoveCaretToPP(CaretPara, ClampPos(i + 1), Extend);
-    } else if (CaretPara > 1) {
-        MoveCaretTo(CaretLine - 1, ClampPos(LineLength(CaretLine - 1) + 1), Extend);
+        MoveCaretToPP(FPos.CaretPara, ClampPos(i + 1), Extend);
+    } else if (FPos.CaretPara > 1) {
+        MoveCaretTo(FPos.CaretLine - 1, ClampPos(LineLength(FPos.CaretLine - 1) + 1), Extend);
     }
 }
 
 void TVanCustomEditor::WordRight(bool Extend) {
     std::int16_t len = 0;
-    const char* s = GetPara(CaretPara, len);
+    const char* s = GetPara(FPos.CaretPara, len);
     std::int32_t i = CaretPos();
     if (i > len) {
-        MoveCaretTo(CaretLine + 1, 1, Extend);
+        MoveCaretTo(FPos.CaretLine + 1, 1, Extend);
         return;
     }
     while (i <= len && !IsDelimiter(s[i - 1]))
         ++i;
     while (i <= len && IsDelimiter(s[i - 1]))
         ++i;
-    MoveCaretToPP(CaretPara, ClampPos(i), Extend);
+    MoveCaretToPP(FPos.CaretPara, ClampPos(i), Extend);
 }
 
 namespace {
@@ -265,7 +266,7 @@ void TVanCustomEditor::GotoMarker(std::uint8_t Index) {
 void TVanCustomEditor::SetMarker(std::uint8_t Index) {
     if (Index > 9)
         return;
-    ParaList->SetMarker(Index, CaretPara, CaretPos());
+    ParaList->SetMarker(Index, FPos.CaretPara, CaretPos());
     RepaintRing(*this);
 }
 

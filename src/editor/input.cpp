@@ -58,8 +58,8 @@ void TVanCustomEditor::HorzScroll(TScrollRequest Request, int Position) {
         break;
     case srThumbPosition:
     case srThumbTrack:
-        if (Position != LeftCol) {
-            LeftCol = Clamp16(std::max(Position, 0));
+        if (Position != FPos.LeftCol) {
+            FPos.LeftCol = Clamp16(std::max(Position, 0));
             UpdateHorzScrollPos();
             InvalidateAll(true);
         }
@@ -108,23 +108,23 @@ void TVanCustomEditor::MouseToLineCol(int X, int Y, std::int32_t& Line, std::int
     const TSize Client = Host() ? Host()->ClientSize() : TSize{};
     std::int64_t L;
     if (Y < 0)
-        L = std::int64_t(TopLine) - 1;
+        L = std::int64_t(FPos.TopLine) - 1;
     else if (Y >= Client.Height)
-        L = std::int64_t(TopLine) + VisibleLines;
+        L = std::int64_t(FPos.TopLine) + VisibleLines;
     else {
-        L = Y / LineHeight + std::int64_t(TopLine);
+        L = Y / LineHeight + std::int64_t(FPos.TopLine);
         if (Y > VisibleLines * LineHeight)
             --L;
     }
     Line = static_cast<std::int32_t>(std::clamp<std::int64_t>(L, 1, LineCount()));
 
-    const int D = (X - FLeftMargin + CharWidth / 2) / CharWidth + 1 + LeftCol;
+    const int D = (X - FLeftMargin + CharWidth / 2) / CharWidth + 1 + FPos.LeftCol;
     Col = D < 1 ? std::int16_t(1) : ColumnPosition(Line, Clamp16(D));
     const std::int16_t Len = LineLength(Line);
     if (!FScrollPastEnd && Col > Len + 1)
         Col = Clamp16(Len + 1);
     if (VisibleCols * CharWidth + FLeftMargin - CharWidth / 2 <= X && X < Client.Width)
-        Col = Clamp16(VisibleCols + LeftCol);
+        Col = Clamp16(VisibleCols + FPos.LeftCol);
 }
 
 bool TVanCustomEditor::CursorQuery(int X) {
@@ -152,12 +152,12 @@ void TVanCustomEditor::MouseDown(int X, int Y, bool Shift) {
         std::int16_t Col;
         MouseToLineCol(X, Y, Line, Col);
         if (Shift) {
-            if (Line >= HBLine) {
-                FAnchorLine = HBLine;
-                FAnchorCol = HBCol;
+            if (Line >= FPos.HBLine) {
+                FAnchorLine = FPos.HBLine;
+                FAnchorCol = FPos.HBCol;
             } else {
-                FAnchorLine = HELine;
-                FAnchorCol = HECol;
+                FAnchorLine = FPos.HELine;
+                FAnchorCol = FPos.HECol;
             }
         } else {
             FAnchorLine = Line;
@@ -189,7 +189,7 @@ void TVanCustomEditor::DragPass(int X, int Y) {
     if (Line == FLastLine && (InLeftMargin || Col == FLastCol))
         return;
     if (InLeftMargin) {
-        const bool OffScreen = Line < TopLine || Line > TopLine + VisibleLines - 1;
+        const bool OffScreen = Line < FPos.TopLine || Line > FPos.TopLine + VisibleLines - 1;
         {
             std::optional<TRedrawOff> Off;
             if (OffScreen)
@@ -237,12 +237,12 @@ void TVanCustomEditor::ParaSelect(std::int32_t Line, bool Extend) {
     std::uint16_t Start = 0;
     const std::int32_t Para = ParaList->LineToPara(Line, Start);
     const std::int16_t End = Clamp16(ParaList->GetParaLength(Para) + 1);
-    if (!Extend || (HB.Para == Para && HE.Para == Para))
+    if (!Extend || (FPos.HB.Para == Para && FPos.HE.Para == Para))
         SetSelectionPP(Para, 1, Para, End, true);
-    else if (Para > HB.Para)
-        SetSelectionPP(HB.Para, HB.Pos, Para, End, true);
+    else if (Para > FPos.HB.Para)
+        SetSelectionPP(FPos.HB.Para, FPos.HB.Pos, Para, End, true);
     else
-        SetSelectionPP(Para, 1, HE.Para, HE.Pos, false);
+        SetSelectionPP(Para, 1, FPos.HE.Para, FPos.HE.Pos, false);
 }
 
 void TVanCustomEditor::WordSelect(std::int32_t Line, std::int16_t Col, bool Extend) {
@@ -275,10 +275,10 @@ void TVanCustomEditor::WordSelect(std::int32_t Line, std::int16_t Col, bool Exte
 
     if (!Extend)
         SetSelection(Line, StartCol, Line, EndCol, true);
-    else if (Line > HBLine || (Line == HBLine && StartCol > HBCol))
-        SetSelection(HBLine, HBCol, Line, EndCol, true);
+    else if (Line > FPos.HBLine || (Line == FPos.HBLine && StartCol > FPos.HBCol))
+        SetSelection(FPos.HBLine, FPos.HBCol, Line, EndCol, true);
     else
-        SetSelection(Line, StartCol, HELine, HECol, false);
+        SetSelection(Line, StartCol, FPos.HELine, FPos.HECol, false);
 }
 
 void TVanCustomEditor::MouseWheel(std::int32_t Lines, std::int16_t Cols) {

@@ -273,16 +273,16 @@ std::int32_t TVanCustomEditor::Replace(std::string_view FindText, std::string_vi
 }
 
 bool TVanCustomEditor::SelectionMatches(std::string_view S, bool MatchCase) {
-    if (!HasSelection() || HB.Para != HE.Para || S.empty())
+    if (!HasSelection() || FPos.HB.Para != FPos.HE.Para || S.empty())
         return false;
-    if (HE.Pos - HB.Pos != static_cast<std::int32_t>(S.size()))
+    if (FPos.HE.Pos - FPos.HB.Pos != static_cast<std::int32_t>(S.size()))
         return false;
-    const TParaNode* node = ParaList->GetParaNode(HB.Para);
-    if (node == nullptr || HE.Pos - 1 > node->TextLen)
+    const TParaNode* node = ParaList->GetParaNode(FPos.HB.Para);
+    if (node == nullptr || FPos.HE.Pos - 1 > node->TextLen)
         return false;
     // Folded as the matcher folds, so that a match the search highlighted is one the replace
     // request takes.
-    return TextMatches(std::string_view(node->GetText() + HB.Pos - 1, S.size()), S, MatchCase);
+    return TextMatches(std::string_view(node->GetText() + FPos.HB.Pos - 1, S.size()), S, MatchCase);
 }
 
 std::int32_t TVanCustomEditor::DoSearch(std::optional<std::string_view> FindText,
@@ -318,7 +318,7 @@ std::int32_t TVanCustomEditor::DoSearch(std::optional<std::string_view> FindText
         // Checked first, so that a refused replacement does not leave the match deleted.
         const int grow = run.ReplLen() - run.FindLen();
         std::uint16_t code =
-            grow > 0 ? list.CheckLimits(HB.Para, 0, static_cast<std::uint16_t>(grow)) : 0;
+            grow > 0 ? list.CheckLimits(FPos.HB.Para, 0, static_cast<std::uint16_t>(grow)) : 0;
         if (code == 0)
             code = InsertString(run.Replacement.c_str());
         if (code != 0) {
@@ -330,12 +330,12 @@ std::int32_t TVanCustomEditor::DoSearch(std::optional<std::string_view> FindText
 
     // Start and range, taken after that replacement.
     const TParaPos end{list.ParaCount + 1, 1};
-    const TParaPos caret{CaretPara, CaretPos()};
+    const TParaPos caret{FPos.CaretPara, CaretPos()};
     TParaPos start;
     if (inSelection) {
-        start = backward ? HE : HB;
-        run.RangeStart = HB;
-        run.RangeEnd = HE;
+        start = backward ? FPos.HE : FPos.HB;
+        run.RangeStart = FPos.HB;
+        run.RangeEnd = FPos.HE;
     } else if (entire) {
         start = backward
                     ? TParaPos{list.ParaCount,
@@ -389,18 +389,18 @@ std::int32_t TVanCustomEditor::DoSearch(std::optional<std::string_view> FindText
             // The range followed the replacements, so the same text stays highlighted and the
             // caret returns to the end it was at.
             SetSelectionPP(run.RangeStart.Para, run.RangeStart.Pos, run.RangeEnd.Para,
-                           run.RangeEnd.Pos, ActiveEnd == HE);
+                           run.RangeEnd.Pos, FPos.ActiveEnd == FPos.HE);
         } else {
-            // The replacements left this view's caret at its paragraph position; its line and
+            // The caret followed the replacements by its paragraph position; its line and
             // column are taken again, since the replaced paragraphs may have wrapped anew.
             std::int16_t pos = CaretPos();
             if (list.WordWrap || !ScrollPastEnd())
                 pos = std::min<std::int16_t>(
-                    pos, static_cast<std::int16_t>(list.GetParaLength(CaretPara) + 1));
-            CaretLine = list.ParaToLine(CaretPara, pos, CaretCol);
+                    pos, static_cast<std::int16_t>(list.GetParaLength(FPos.CaretPara) + 1));
+            FPos.CaretLine = list.ParaToLine(FPos.CaretPara, pos, FPos.CaretCol);
             std::uint16_t lineStart = 0;
-            list.LineToPara(CaretLine, lineStart);
-            CaretLineStart = static_cast<std::int16_t>(lineStart);
+            list.LineToPara(FPos.CaretLine, lineStart);
+            FPos.CaretLineStart = static_cast<std::int16_t>(lineStart);
             CollapseSelection(false);
         }
         InvalidateAll(true);

@@ -57,6 +57,9 @@ void TVanCustomTextFileEditor::EmptyText() {
     ResetText(true);
     RefreshView(false);
     FLineEnd = TLineEnd::leLf;
+    FFinalLineEnd = true;
+    FIncomplete = false;
+    FUtf8Bom = false;
 }
 
 void TVanCustomTextFileEditor::SetIsOpen(bool Value) {
@@ -70,14 +73,21 @@ void TVanCustomTextFileEditor::SetIsOpen(bool Value) {
 }
 
 void TVanCustomTextFileEditor::LoadFile(const std::string& Name) {
+    LoadFile(Name, std::nullopt);
+}
+
+void TVanCustomTextFileEditor::LoadFile(const std::string& Name,
+                                        std::optional<TTextEncoding> Encoding) {
     if (Name.empty())
         return;
     FFileName = RemoveTrailingDot(Name);
     bool textReset = false;
     TLoadReport report;
+    TFileState diskState;
     try {
         TBusyGuard busy(*this);
         TInputFile file(FFileName);
+        diskState = file.State();
         // Emptied also without a window: loading a file shows that file, never the old text with
         // the file appended. With a window, the emptied editor is painted at once.
         ResetText(HandleAllocated());
@@ -101,6 +111,12 @@ void TVanCustomTextFileEditor::LoadFile(const std::string& Name) {
     }
     FIsOpen = true;
     FLineEnd = report.LineEnd;
+    FFinalLineEnd = !report.NoFinalLineEnd;
+    FIncomplete = report.Incomplete();
+    FDiskName = FFileName;
+    FDiskState = diskState;
+    FUtf8Bom = report.Utf8Bom;
+    SetEncoding(Encoding ? *Encoding : report.Utf8Bom || report.ValidUtf8 ? kUtf8 : kWindows1252);
     FLoadReport = report;
     if (!report.Silent() && OnLoadReport)
         OnLoadReport(*this, report);
@@ -109,15 +125,40 @@ void TVanCustomTextFileEditor::LoadFile(const std::string& Name) {
 void TVanCustomTextFileEditor::SaveFile(const std::string& Name) {
     if (Name.empty())
         return;
+    TFileState state;
     {
         TBusyGuard busy(*this);
         try {
-            SaveTextFile(Name, Paras(), FLineEnd, TSaveOptions{MakeBackup, FBackupExt});
+            TSaveOptions options;
+            options.MakeBackup = MakeBackup;
+            options.BackupExt = FBackupExt;
+            options.Utf8Bom = FUtf8Bom;
+            options.FinalLineEnd = FFinalLineEnd;
+            state = SaveTextFile(Name, Paras(), FLineEnd, options);
         } catch (const std::bad_alloc&) {
             throw EOutOfMemory();
         }
     }
+    FDiskName = RemoveTrailingDot(Name);
+    FDiskState = state;
+    FIncomplete = false;
     SetModified(false);
+}
+
+TDiskChange TVanCustomTextFileEditor::CheckDisk() const {
+    if (FDiskName.empty() || FDiskName != FFileName)
+        return TDiskChange::dcNone;
+    const TFileState now = FileStateOf(FDiskName);
+    if (now == FDiskState)
+        return TDiskChange::dcNone;
+    return now.Exists || !FDiskState.Exists ? TDiskChange::dcChanged : TDiskChange::dcDeleted;
+}
+
+void TVanCustomTextFileEditor::AcknowledgeDisk() {
+    if (FFileName.empty())
+        return;
+    FDiskName = FFileName;
+    FDiskState = FileStateOf(FFileName);
 }
 
 void TVanCustomTextFileEditor::Attach(TVanCustomEditor* Editor) {
@@ -129,6 +170,11 @@ void TVanCustomTextFileEditor::Attach(TVanCustomEditor* Editor) {
     TVanCustomEditor::Attach(Editor);
     FFileName = other->FFileName;
     FLineEnd = other->FLineEnd;
+    FFinalLineEnd = other->FFinalLineEnd;
+    FIncomplete = other->FIncomplete;
+    FDiskName = other->FDiskName;
+    FDiskState = other->FDiskState;
+    FUtf8Bom = other->FUtf8Bom;
 }
 
 } // namespace vantel

@@ -9,6 +9,7 @@
 #include "textfile/file_io.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace vantel {
@@ -19,6 +20,13 @@ class TVanCustomTextFileEditor;
 class EInvalidCast : public EVanException {
 public:
     EInvalidCast() : EVanException("Invalid class typecast") {}
+};
+
+// How the file on the disk stands against what the editor last read or wrote there.
+enum class TDiskChange : std::uint8_t {
+    dcNone,    // as it was, or nothing known yet (a new document)
+    dcChanged, // changed or replaced by another program
+    dcDeleted, // gone
 };
 
 // After a load that could not keep the file exactly as it is (see TLoadReport).
@@ -52,17 +60,42 @@ public:
     TLineEnd LineEnd() const { return FLineEnd; }
     void SetLineEnd(TLineEnd Value) { FLineEnd = Value; }
 
+    // False for a file whose last line had no line end: it is saved back without one.
+    bool FinalLineEnd() const { return FFinalLineEnd; }
+    void SetFinalLineEnd(bool Value) { FFinalLineEnd = Value; }
+
+    // True while the text lacks part of the file it was loaded from (a limit refused lines, or
+    // lines were cut at a NUL): saving it over that file would lose the rest. A save makes the
+    // text and the file one again.
+    bool Incomplete() const { return FIncomplete; }
+
+    // The file's state on the disk as the last load or save left it.
+    const TFileState& DiskState() const { return FDiskState; }
+    // Compares the file on the disk with that state.
+    TDiskChange CheckDisk() const;
+    // Takes the file as it now is as the known state: the user has been told of a change and
+    // keeps the text (a save then overwrites the file without asking again).
+    void AcknowledgeDisk();
+
+    // The text is saved with a UTF-8 byte-order mark first: the file it came from had one.
+    bool Utf8Bom() const { return FUtf8Bom; }
+    void SetUtf8Bom(bool Value) { FUtf8Bom = Value; }
+
     // What the last successful load did to the file's bytes.
     const TLoadReport& LoadReport() const { return FLoadReport; }
     // Raised after a load whose report is not silent.
     TLoadReportEvent OnLoadReport;
 
     // Reads the file Name into the editor; nothing for an empty name. Raises EInOutError (or
-    // EOutOfMemory); the editor is then not open and holds no partly loaded text.
+    // EOutOfMemory); the editor is then not open and holds no partly loaded text. The text is
+    // UTF-8 when the file has a UTF-8 byte-order mark or is well-formed UTF-8 throughout (pure
+    // ASCII too), Windows-1252 otherwise; Encoding, when given, is taken instead.
     virtual void LoadFile(const std::string& Name);
+    void LoadFile(const std::string& Name, std::optional<TTextEncoding> Encoding);
     // Writes the text to the file Name (with a backup first when MakeBackup is set) and clears
-    // Modified; nothing for an empty name. FileName and IsOpen do not change. On failure the old
-    // file is left as it was, Modified stays, and EInOutError is raised.
+    // Modified; nothing for an empty name. FileName and IsOpen do not change; the disk state is
+    // that of Name afterwards. On failure the old file is left as it was, Modified stays, and
+    // EInOutError is raised.
     virtual void SaveFile(const std::string& Name);
 
     // Becomes a view of Editor's text, which must be a text-file editor's, and takes its file name
@@ -76,6 +109,12 @@ private:
     std::string FFileName;
     bool FIsOpen = false;
     TLineEnd FLineEnd = TLineEnd::leLf;
+    bool FFinalLineEnd = true;
+    bool FIncomplete = false;
+    // The file DiskState describes; empty when none is known.
+    std::string FDiskName;
+    TFileState FDiskState;
+    bool FUtf8Bom = false;
     TLoadReport FLoadReport;
 };
 

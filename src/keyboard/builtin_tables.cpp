@@ -76,8 +76,12 @@ constexpr auto MakeDefault() {
         Key(C, vkTab, ccTab),
         Key(CS, vkLetter('Z'), ccRedo),
     }};
-    PutDigits(&t[44], [](int d) { return Key(C, vkDigit(d), ccGotoMarker0 + d); });
-    PutDigits(&t[54], [](int d) { return Key(CS, vkDigit(d), ccSetMarker0 + d); });
+    PutDigits(&t[44], [](int d) {
+        return Key(C, vkDigit(d), static_cast<TCommandCode>(ccGotoMarker0 + d));
+    });
+    PutDigits(&t[54], [](int d) {
+        return Key(CS, vkDigit(d), static_cast<TCommandCode>(ccSetMarker0 + d));
+    });
     return t;
 }
 
@@ -104,8 +108,12 @@ constexpr auto MakeWordStar() {
         CtrlKey('P', ccCtrlChar),
         CtrlSeq('Q', vkLetter('L'), ccRestore),
     }};
-    PutDigits(&t[20], [](int d) { return CtrlSeq('Q', vkDigit(d), ccGotoMarker0 + d); });
-    PutDigits(&t[30], [](int d) { return CtrlSeq('K', vkDigit(d), ccSetMarker0 + d); });
+    PutDigits(&t[20], [](int d) {
+        return CtrlSeq('Q', vkDigit(d), static_cast<TCommandCode>(ccGotoMarker0 + d));
+    });
+    PutDigits(&t[30], [](int d) {
+        return CtrlSeq('K', vkDigit(d), static_cast<TCommandCode>(ccSetMarker0 + d));
+    });
     return t;
 }
 

@@ -15,6 +15,10 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+
 namespace vantel {
 
 namespace {
@@ -225,10 +229,16 @@ void TMainForm::showEvent(QShowEvent* event) {
 // Files named on the command line open without looking for a window that shows them already;
 // a name that fails is reported and the others still open.
 void TMainForm::FormShow() {
-    for (const QString& arg : Startup_.Files) {
-        const QString name = QFileInfo(arg).absoluteFilePath();
+    for (const TFileToOpen& file : Startup_.Files) {
+        std::error_code ec;
+        std::filesystem::path path = std::filesystem::absolute(file.Name, ec);
+        if (ec)
+            path = file.Name;
+        const QString name = FromFileName(path.lexically_normal().native());
         try {
-            OpenEditorWindow(name, false);
+            TMDIChild* child = OpenEditorWindow(name, false);
+            if (file.Line > 0)
+                PlaceCaret(*child, file.Line, file.Column);
         } catch (const std::exception& e) {
             ShowError(e);
         }
@@ -236,6 +246,15 @@ void TMainForm::FormShow() {
     const std::vector<TMDIChild*> children = Children();
     if (children.size() == 1)
         children.front()->showMaximized();
+}
+
+// A place beyond the text stops at its last line, or at the end of the line.
+void TMainForm::PlaceCaret(TMDIChild& child, int line, int column) {
+    TVanTextFileEditor& editor = child.FileEditor1();
+    const std::int32_t lines = std::max<std::int32_t>(editor.LineCount(), 1);
+    const std::int32_t l = std::clamp<std::int32_t>(line, 1, lines);
+    const int c = std::clamp(column, 1, static_cast<int>(INT16_MAX));
+    editor.SetCaretPosition(l, static_cast<std::int16_t>(c));
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {

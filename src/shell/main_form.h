@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/command_line.h"
 #include "shell/config.h"
 #include "shell/user_dialogs.h"
 
@@ -57,8 +58,9 @@ struct TStartup {
     std::filesystem::path ExeDir;
     // The user's configuration folder, used when ExeDir cannot take the file.
     std::filesystem::path UserConfigDir = vantel::UserConfigDir();
-    // Files named on the command line, opened when the window is first shown.
-    QStringList Files;
+    // Files named on the command line, opened when the window is first shown, each with the
+    // place its caret goes to.
+    std::vector<TFileToOpen> Files;
     // Answers the questions and shows the messages; the platform's boxes when null.
     std::shared_ptr<TUserDialogs> Dialogs;
 };
@@ -201,6 +203,8 @@ private:
     void FormCreate();
     void CreateDialogs();
     void FormShow();
+    // Puts the caret of a freshly opened window at a place named on the command line.
+    void PlaceCaret(TMDIChild& child, int line, int column);
     void CreateSpeedBar();
     void CreateStatusBar();
     void CreateMenus();

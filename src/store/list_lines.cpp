@@ -24,31 +24,31 @@ TParaNode* TParaList::GetLine(std::int32_t Line, const char*& S, std::uint16_t& 
         S = CurNode->GetLine(CurLineInPara, Len);
         return CurNode;
     }
-    const std::size_t Size = Chunks[CurChunk].Nodes.size();
+    const std::size_t Size = FChunks[FCurChunk].Nodes.size();
     if (Line == CurLine + 1 && CurLineInPara < CurNode->LineCount) {
         ++CurLine, ++CurLineInPara;
-    } else if (Line == CurLine + 1 && CurSlot + 1 < Size) {
-        SetCurrent(CurChunk, CurSlot + 1, CurChunkPara, CurChunkLine, Line, 1);
+    } else if (Line == CurLine + 1 && FCurSlot + 1 < Size) {
+        SetCurrent(FCurChunk, FCurSlot + 1, FCurChunkPara, FCurChunkLine, Line, 1);
     } else if (Line == CurLine - 1 && CurLineInPara > 1) {
         --CurLine, --CurLineInPara;
-    } else if (Line == CurLine - 1 && CurSlot > 0) {
-        const TParaNode* Prev = ToNode(Chunks[CurChunk].Nodes[CurSlot - 1]);
-        SetCurrent(CurChunk, CurSlot - 1, CurChunkPara, CurChunkLine, Line, Prev->LineCount);
+    } else if (Line == CurLine - 1 && FCurSlot > 0) {
+        const TParaNode* Prev = ToNode(FChunks[FCurChunk].Nodes[FCurSlot - 1]);
+        SetCurrent(FCurChunk, FCurSlot - 1, FCurChunkPara, FCurChunkLine, Line, Prev->LineCount);
     } else {
-        const std::size_t OldChunk = CurChunk;
+        const std::size_t OldChunk = FCurChunk;
         SeekChunkOfLine(Line);
-        const TParaChunk& C = Chunks[CurChunk];
+        const TParaChunk& C = FChunks[FCurChunk];
         // Within the chunk: from the cached paragraph when it lies in it, else from the nearer
         // end. First is the first line of node Slot.
         std::size_t Slot;
         std::int32_t First;
-        if (CurChunk == OldChunk && CurSlot < C.Nodes.size()) {
-            Slot = CurSlot, First = CurLine - CurLineInPara + 1;
-        } else if (Line - CurChunkLine <= CurChunkLine + C.Lines - Line) {
-            Slot = 0, First = CurChunkLine;
+        if (FCurChunk == OldChunk && FCurSlot < C.Nodes.size()) {
+            Slot = FCurSlot, First = CurLine - CurLineInPara + 1;
+        } else if (Line - FCurChunkLine <= FCurChunkLine + C.Lines - Line) {
+            Slot = 0, First = FCurChunkLine;
         } else {
             Slot = C.Nodes.size() - 1;
-            First = CurChunkLine + C.Lines - ToNode(C.Nodes[Slot])->LineCount;
+            First = FCurChunkLine + C.Lines - ToNode(C.Nodes[Slot])->LineCount;
         }
         while (First > Line) {
             --Slot;
@@ -59,7 +59,7 @@ TParaNode* TParaList::GetLine(std::int32_t Line, const char*& S, std::uint16_t& 
             First += N;
             ++Slot;
         }
-        SetCurrent(CurChunk, Slot, CurChunkPara, CurChunkLine, Line,
+        SetCurrent(FCurChunk, Slot, FCurChunkPara, FCurChunkLine, Line,
                    static_cast<std::int16_t>(Line - First + 1));
     }
     S = CurNode->GetLine(CurLineInPara, Len);
@@ -149,7 +149,7 @@ void TParaList::RewrapAll() {
         TParaList& List;
         ~TRecount() {
             std::int32_t Total = 0;
-            for (TParaChunk& C : List.Chunks) {
+            for (TParaChunk& C : List.FChunks) {
                 C.Lines = 0;
                 for (TNodeRef R : C.Nodes)
                     C.Lines += ToNode(R)->LineCount;
@@ -161,7 +161,7 @@ void TParaList::RewrapAll() {
     } Recount{*this};
 
     const std::int16_t W = EffectiveWrapColumn();
-    for (TParaChunk& C : Chunks) {
+    for (TParaChunk& C : FChunks) {
         for (TNodeRef& R : C.Nodes) {
             TParaNode* Node = ToNode(R);
             try {
@@ -197,6 +197,16 @@ void TParaList::SetTabSize(std::uint8_t Value) {
     if (Value == TabSize || Value == 0)
         return;
     TabSize = Value;
+    if (WordWrap) {
+        RewrapAll();
+        NotifyRewrap();
+    }
+}
+
+void TParaList::SetMeasure(const TTextMeasure* Value) {
+    if (Value == Measure)
+        return;
+    Measure = Value;
     if (WordWrap) {
         RewrapAll();
         NotifyRewrap();

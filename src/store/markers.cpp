@@ -101,52 +101,52 @@ void TParaList::AdjustPosParaDeleted(TParaPos& P, std::int32_t Para) const {
 
 // ---- Notifications ----
 
-void TParaList::NotifyCharsInserted(TParaView* Editor, std::int32_t Para, std::int16_t Pos,
+void TParaList::NotifyCharsInserted(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
                                     std::int16_t Count) {
     if (!NotifyViews)
         return;
     for (TParaPos& M : Markers)
         AdjustPosCharsInserted(M, Para, Pos, Count);
-    if (Editor)
-        Editor->ViewsCharsInserted(Para, Pos, Count);
+    if (Originator)
+        Originator->ViewsCharsInserted(Para, Pos, Count);
 }
 
-void TParaList::NotifyCharsDeleted(TParaView* Editor, std::int32_t Para, std::int16_t Pos,
+void TParaList::NotifyCharsDeleted(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
                                    std::int16_t Count) {
     if (!NotifyViews)
         return;
     for (TParaPos& M : Markers)
         ClearMarkCharsDeleted(M, Para, Pos, Count);
-    if (Editor)
-        Editor->ViewsCharsDeleted(Para, Pos, Count);
+    if (Originator)
+        Originator->ViewsCharsDeleted(Para, Pos, Count);
 }
 
-void TParaList::NotifyParaSplit(TParaView* Editor, std::int32_t Para, std::int16_t Pos,
+void TParaList::NotifyParaSplit(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
                                 std::int16_t Indent) {
     if (!NotifyViews)
         return;
     for (TParaPos& M : Markers)
         AdjustPosParaSplit(M, Para, Pos, Indent);
-    if (Editor)
-        Editor->ViewsParaSplit(Para, Pos, Indent);
+    if (Originator)
+        Originator->ViewsParaSplit(Para, Pos, Indent);
 }
 
-void TParaList::NotifyParaDeleted(TParaView* Editor, std::int32_t Para) {
+void TParaList::NotifyParaDeleted(TParaView* Originator, std::int32_t Para) {
     if (!NotifyViews)
         return;
     for (TParaPos& M : Markers)
         ClearMarkParaDeleted(M, Para);
-    if (Editor)
-        Editor->ViewsParaDeleted(Para);
+    if (Originator)
+        Originator->ViewsParaDeleted(Para);
 }
 
-void TParaList::NotifyParasJoined(TParaView* Editor, std::int32_t Para, std::int16_t Pos) {
+void TParaList::NotifyParasJoined(TParaView* Originator, std::int32_t Para, std::int16_t Pos) {
     if (!NotifyViews)
         return;
     for (TParaPos& M : Markers)
         AdjustPosParasJoined(M, Para, Pos);
-    if (Editor)
-        Editor->ViewsParasJoined(Para, Pos);
+    if (Originator)
+        Originator->ViewsParasJoined(Para, Pos);
 }
 
 } // namespace vantel

@@ -17,19 +17,19 @@ constexpr std::int32_t ToTheEnd = 2147483647;
 
 } // namespace
 
-TParaList::TParaList(TParaView* Editor, std::uint16_t UndoSize, bool WordWrap)
-    : Editor(Editor), WordWrap(WordWrap), UndoBuffer(std::make_unique<TUndoBuffer>(UndoSize)) {
+TParaList::TParaList(TParaView* View, std::uint16_t UndoSize, bool Wrap)
+    : Editor(View), WordWrap(Wrap), UndoBuffer(std::make_unique<TUndoBuffer>(UndoSize)) {
     TParaNodePtr First = TParaNode::Create(nullptr, 0, 0, TabSize);
-    Chunks.emplace_back();
-    Chunks.back().Nodes.push_back(ToRef(First.release()));
-    Chunks.back().Lines = 1;
+    FChunks.emplace_back();
+    FChunks.back().Nodes.push_back(ToRef(First.release()));
+    FChunks.back().Lines = 1;
     ParaCount = 1;
     ResetCurrent();
 }
 
 TParaList::~TParaList() {
     UndoBuffer.reset();
-    for (TParaChunk& C : Chunks)
+    for (TParaChunk& C : FChunks)
         for (TNodeRef R : C.Nodes)
             TParaNode::Destroy(ToNode(R));
 }
@@ -38,11 +38,11 @@ TParaList::~TParaList() {
 
 void TParaList::SetCurrent(std::size_t Chunk, std::size_t Slot, std::int32_t ChunkPara,
                            std::int32_t ChunkLine, std::int32_t Line, std::int16_t LineInPara) {
-    CurChunk = Chunk;
-    CurSlot = Slot;
-    CurChunkPara = ChunkPara;
-    CurChunkLine = ChunkLine;
-    CurNode = ToNode(Chunks[Chunk].Nodes[Slot]);
+    FCurChunk = Chunk;
+    FCurSlot = Slot;
+    FCurChunkPara = ChunkPara;
+    FCurChunkLine = ChunkLine;
+    CurNode = ToNode(FChunks[Chunk].Nodes[Slot]);
     CurPara = ChunkPara + static_cast<std::int32_t>(Slot);
     CurLine = Line;
     CurLineInPara = LineInPara;
@@ -54,51 +54,51 @@ void TParaList::ResetCurrent() {
 
 void TParaList::SeekChunkOfPara(std::int32_t Para) {
     // From the cache's chunk, or from either end when that is nearer.
-    if (Para < CurChunkPara && Para - 1 < CurChunkPara - Para) {
-        CurChunk = 0, CurChunkPara = 1, CurChunkLine = 1;
-    } else if (Para >= CurChunkPara + std::int32_t(Chunks[CurChunk].Nodes.size()) &&
-               ParaCount - Para < Para - CurChunkPara) {
-        CurChunk = Chunks.size() - 1;
-        CurChunkPara = ParaCount - std::int32_t(Chunks[CurChunk].Nodes.size()) + 1;
-        CurChunkLine = LineCount - Chunks[CurChunk].Lines + 1;
+    if (Para < FCurChunkPara && Para - 1 < FCurChunkPara - Para) {
+        FCurChunk = 0, FCurChunkPara = 1, FCurChunkLine = 1;
+    } else if (Para >= FCurChunkPara + std::int32_t(FChunks[FCurChunk].Nodes.size()) &&
+               ParaCount - Para < Para - FCurChunkPara) {
+        FCurChunk = FChunks.size() - 1;
+        FCurChunkPara = ParaCount - std::int32_t(FChunks[FCurChunk].Nodes.size()) + 1;
+        FCurChunkLine = LineCount - FChunks[FCurChunk].Lines + 1;
     }
-    while (Para < CurChunkPara) {
-        --CurChunk;
-        CurChunkPara -= std::int32_t(Chunks[CurChunk].Nodes.size());
-        CurChunkLine -= Chunks[CurChunk].Lines;
+    while (Para < FCurChunkPara) {
+        --FCurChunk;
+        FCurChunkPara -= std::int32_t(FChunks[FCurChunk].Nodes.size());
+        FCurChunkLine -= FChunks[FCurChunk].Lines;
     }
-    while (Para >= CurChunkPara + std::int32_t(Chunks[CurChunk].Nodes.size())) {
-        CurChunkPara += std::int32_t(Chunks[CurChunk].Nodes.size());
-        CurChunkLine += Chunks[CurChunk].Lines;
-        ++CurChunk;
+    while (Para >= FCurChunkPara + std::int32_t(FChunks[FCurChunk].Nodes.size())) {
+        FCurChunkPara += std::int32_t(FChunks[FCurChunk].Nodes.size());
+        FCurChunkLine += FChunks[FCurChunk].Lines;
+        ++FCurChunk;
     }
 }
 
 void TParaList::SeekChunkOfLine(std::int32_t Line) {
-    if (Line < CurChunkLine && Line - 1 < CurChunkLine - Line) {
-        CurChunk = 0, CurChunkPara = 1, CurChunkLine = 1;
-    } else if (Line >= CurChunkLine + Chunks[CurChunk].Lines &&
-               LineCount - Line < Line - CurChunkLine) {
-        CurChunk = Chunks.size() - 1;
-        CurChunkPara = ParaCount - std::int32_t(Chunks[CurChunk].Nodes.size()) + 1;
-        CurChunkLine = LineCount - Chunks[CurChunk].Lines + 1;
+    if (Line < FCurChunkLine && Line - 1 < FCurChunkLine - Line) {
+        FCurChunk = 0, FCurChunkPara = 1, FCurChunkLine = 1;
+    } else if (Line >= FCurChunkLine + FChunks[FCurChunk].Lines &&
+               LineCount - Line < Line - FCurChunkLine) {
+        FCurChunk = FChunks.size() - 1;
+        FCurChunkPara = ParaCount - std::int32_t(FChunks[FCurChunk].Nodes.size()) + 1;
+        FCurChunkLine = LineCount - FChunks[FCurChunk].Lines + 1;
     }
-    while (Line < CurChunkLine) {
-        --CurChunk;
-        CurChunkPara -= std::int32_t(Chunks[CurChunk].Nodes.size());
-        CurChunkLine -= Chunks[CurChunk].Lines;
+    while (Line < FCurChunkLine) {
+        --FCurChunk;
+        FCurChunkPara -= std::int32_t(FChunks[FCurChunk].Nodes.size());
+        FCurChunkLine -= FChunks[FCurChunk].Lines;
     }
-    while (Line >= CurChunkLine + Chunks[CurChunk].Lines) {
-        CurChunkPara += std::int32_t(Chunks[CurChunk].Nodes.size());
-        CurChunkLine += Chunks[CurChunk].Lines;
-        ++CurChunk;
+    while (Line >= FCurChunkLine + FChunks[FCurChunk].Lines) {
+        FCurChunkPara += std::int32_t(FChunks[FCurChunk].Nodes.size());
+        FCurChunkLine += FChunks[FCurChunk].Lines;
+        ++FCurChunk;
     }
 }
 
 void TParaList::UpdateCurrent(TParaNode* Node, std::int32_t OldLines) {
-    Chunks[CurChunk].Nodes[CurSlot] = ToRef(Node);
+    FChunks[FCurChunk].Nodes[FCurSlot] = ToRef(Node);
     CurNode = Node;
-    Chunks[CurChunk].Lines += Node->LineCount - OldLines;
+    FChunks[FCurChunk].Lines += Node->LineCount - OldLines;
     LineCount += Node->LineCount - OldLines;
 }
 
@@ -108,70 +108,70 @@ void TParaList::InsertSlot(std::int32_t Para, TParaNode* Node) {
     // A chunk that cannot grow raises std::bad_alloc with the list as it was; the node is
     // still the caller's then.
     if (Para > ParaCount) {
-        CurChunk = Chunks.size() - 1;
-        CurChunkPara = ParaCount - std::int32_t(Chunks[CurChunk].Nodes.size()) + 1;
-        CurChunkLine = LineCount - Chunks[CurChunk].Lines + 1;
+        FCurChunk = FChunks.size() - 1;
+        FCurChunkPara = ParaCount - std::int32_t(FChunks[FCurChunk].Nodes.size()) + 1;
+        FCurChunkLine = LineCount - FChunks[FCurChunk].Lines + 1;
     } else {
         SeekChunkOfPara(Para);
     }
-    auto Slot = static_cast<std::size_t>(Para - CurChunkPara);
-    if (Chunks[CurChunk].Nodes.size() >= ChunkSize) {
+    auto Slot = static_cast<std::size_t>(Para - FCurChunkPara);
+    if (FChunks[FCurChunk].Nodes.size() >= ChunkSize) {
         // A full chunk is cut in two halves; at its end (a text read or typed from the top
         // down) only what follows the new node moves, so that the chunks left behind stay full.
-        TParaChunk& Full = Chunks[CurChunk];
+        TParaChunk& Full = FChunks[FCurChunk];
         TParaChunk Back;
         const std::size_t Size = Full.Nodes.size();
         const std::size_t Half = Slot + 1 >= Size ? std::min(Slot, Size) : Size / 2;
         Back.Nodes.assign(Full.Nodes.begin() + std::ptrdiff_t(Half), Full.Nodes.end());
         for (TNodeRef R : Back.Nodes)
             Back.Lines += ToNode(R)->LineCount;
-        Chunks.insert(Chunks.begin() + std::ptrdiff_t(CurChunk) + 1, std::move(Back));
-        TParaChunk& Front = Chunks[CurChunk];
+        FChunks.insert(FChunks.begin() + std::ptrdiff_t(FCurChunk) + 1, std::move(Back));
+        TParaChunk& Front = FChunks[FCurChunk];
         Front.Nodes.resize(Half);
-        Front.Lines -= Chunks[CurChunk + 1].Lines;
+        Front.Lines -= FChunks[FCurChunk + 1].Lines;
         if (Slot > Half || Half == Size) {
-            CurChunkPara += std::int32_t(Half);
-            CurChunkLine += Front.Lines;
-            ++CurChunk;
+            FCurChunkPara += std::int32_t(Half);
+            FCurChunkLine += Front.Lines;
+            ++FCurChunk;
             Slot -= Half;
         }
     }
-    TParaChunk& C = Chunks[CurChunk];
+    TParaChunk& C = FChunks[FCurChunk];
     C.Nodes.insert(C.Nodes.begin() + std::ptrdiff_t(Slot), ToRef(Node));
     C.Lines += Node->LineCount;
     ++ParaCount;
-    std::int32_t Line = CurChunkLine + std::int32_t(Slot);
+    std::int32_t Line = FCurChunkLine + std::int32_t(Slot);
     const bool Unwrapped = std::size_t(C.Lines) == C.Nodes.size(); // every node one line
     if (!Unwrapped && Slot <= C.Nodes.size() / 2) {
-        Line = CurChunkLine;
+        Line = FCurChunkLine;
         for (std::size_t I = 0; I < Slot; ++I)
             Line += ToNode(C.Nodes[I])->LineCount;
     } else if (!Unwrapped) {
-        Line = CurChunkLine + C.Lines;
+        Line = FCurChunkLine + C.Lines;
         for (std::size_t I = C.Nodes.size(); I > Slot; --I)
             Line -= ToNode(C.Nodes[I - 1])->LineCount;
     }
-    SetCurrent(CurChunk, Slot, CurChunkPara, CurChunkLine, Line, 1);
+    SetCurrent(FCurChunk, Slot, FCurChunkPara, FCurChunkLine, Line, 1);
 }
 
 TParaNode* TParaList::RemoveSlot() {
-    TParaChunk& C = Chunks[CurChunk];
+    TParaChunk& C = FChunks[FCurChunk];
     TParaNode* Node = CurNode;
-    C.Nodes.erase(C.Nodes.begin() + std::ptrdiff_t(CurSlot));
+    C.Nodes.erase(C.Nodes.begin() + std::ptrdiff_t(FCurSlot));
     C.Lines -= Node->LineCount;
     --ParaCount;
     if (C.Nodes.empty()) {
-        Chunks.erase(Chunks.begin() + std::ptrdiff_t(CurChunk));
-        if (CurChunk == Chunks.size()) {
-            --CurChunk;
-            CurChunkPara -= std::int32_t(Chunks[CurChunk].Nodes.size());
-            CurChunkLine -= Chunks[CurChunk].Lines;
+        FChunks.erase(FChunks.begin() + std::ptrdiff_t(FCurChunk));
+        if (FCurChunk == FChunks.size()) {
+            --FCurChunk;
+            FCurChunkPara -= std::int32_t(FChunks[FCurChunk].Nodes.size());
+            FCurChunkLine -= FChunks[FCurChunk].Lines;
         }
-    } else if (CurChunk + 1 < Chunks.size() &&
-               C.Nodes.size() + Chunks[CurChunk + 1].Nodes.size() <= ChunkSize / 2) {
+    } else if (FCurChunk + 1 < FChunks.size() &&
+               C.Nodes.size() + FChunks[FCurChunk + 1].Nodes.size() <= ChunkSize / 2) {
         // Two small neighbours become one, so that chunks stay well filled; when the room for
         // that cannot be had, they stay two.
-        TParaChunk& Next = Chunks[CurChunk + 1];
+        TParaChunk& Next = FChunks[FCurChunk + 1];
         bool Room = true;
         try {
             C.Nodes.reserve(C.Nodes.size() + Next.Nodes.size());
@@ -181,10 +181,10 @@ TParaNode* TParaList::RemoveSlot() {
         if (Room) {
             C.Nodes.insert(C.Nodes.end(), Next.Nodes.begin(), Next.Nodes.end());
             C.Lines += Next.Lines;
-            Chunks.erase(Chunks.begin() + std::ptrdiff_t(CurChunk) + 1);
+            FChunks.erase(FChunks.begin() + std::ptrdiff_t(FCurChunk) + 1);
         }
     }
-    SetCurrent(CurChunk, 0, CurChunkPara, CurChunkLine, CurChunkLine, 1);
+    SetCurrent(FCurChunk, 0, FCurChunkPara, FCurChunkLine, FCurChunkLine, 1);
     return Node;
 }
 
@@ -195,20 +195,20 @@ const TParaNode* TParaList::NodeAt(std::int32_t Para) const {
     thread_local const TParaList* Last = nullptr;
     thread_local std::size_t Chunk = 0;
     thread_local std::int32_t First = 1;
-    if (Last != this || Chunk >= Chunks.size() || Para < First) {
+    if (Last != this || Chunk >= FChunks.size() || Para < First) {
         Last = this;
         Chunk = 0;
         First = 1;
     }
-    while (Para >= First + std::int32_t(Chunks[Chunk].Nodes.size())) {
-        First += std::int32_t(Chunks[Chunk].Nodes.size());
+    while (Para >= First + std::int32_t(FChunks[Chunk].Nodes.size())) {
+        First += std::int32_t(FChunks[Chunk].Nodes.size());
         ++Chunk;
     }
-    return ToNode(Chunks[Chunk].Nodes[std::size_t(Para - First)]);
+    return ToNode(FChunks[Chunk].Nodes[std::size_t(Para - First)]);
 }
 
 bool TParaList::Contains(const TParaNode* Node) const {
-    for (const TParaChunk& C : Chunks)
+    for (const TParaChunk& C : FChunks)
         for (TNodeRef R : C.Nodes)
             if (ToNode(R) == Node)
                 return true;
@@ -217,8 +217,8 @@ bool TParaList::Contains(const TParaNode* Node) const {
 
 bool TParaList::ChunksAreConsistent() const {
     std::int32_t Para = 1, Line = 1;
-    for (std::size_t I = 0; I < Chunks.size(); ++I) {
-        const TParaChunk& C = Chunks[I];
+    for (std::size_t I = 0; I < FChunks.size(); ++I) {
+        const TParaChunk& C = FChunks[I];
         if (C.Nodes.empty() || C.Nodes.size() > ChunkSize)
             return false;
         std::int32_t Lines = 0;
@@ -226,14 +226,14 @@ bool TParaList::ChunksAreConsistent() const {
             Lines += ToNode(R)->LineCount;
         if (Lines != C.Lines)
             return false;
-        if (I == CurChunk && (Para != CurChunkPara || Line != CurChunkLine ||
-                              CurSlot >= C.Nodes.size() || ToNode(C.Nodes[CurSlot]) != CurNode ||
-                              CurPara != CurChunkPara + std::int32_t(CurSlot)))
+        if (I == FCurChunk && (Para != FCurChunkPara || Line != FCurChunkLine ||
+                               FCurSlot >= C.Nodes.size() || ToNode(C.Nodes[FCurSlot]) != CurNode ||
+                               CurPara != FCurChunkPara + std::int32_t(FCurSlot)))
             return false;
         Para += std::int32_t(C.Nodes.size());
         Line += Lines;
     }
-    return CurChunk < Chunks.size();
+    return FCurChunk < FChunks.size();
 }
 
 TParaNode* TParaList::GetParaNode(std::int32_t Para) {
@@ -243,40 +243,41 @@ TParaNode* TParaList::GetParaNode(std::int32_t Para) {
     CurLineInPara = 1;
     if (Para == CurPara)
         return CurNode;
-    if (Para == CurPara + 1 && CurSlot + 1 < Chunks[CurChunk].Nodes.size()) {
+    if (Para == CurPara + 1 && FCurSlot + 1 < FChunks[FCurChunk].Nodes.size()) {
         const std::int32_t Line = CurLine + CurNode->LineCount;
-        SetCurrent(CurChunk, CurSlot + 1, CurChunkPara, CurChunkLine, Line, 1);
+        SetCurrent(FCurChunk, FCurSlot + 1, FCurChunkPara, FCurChunkLine, Line, 1);
         return CurNode;
     }
-    if (Para == CurPara - 1 && CurSlot > 0) {
-        TParaNode* Prev = ToNode(Chunks[CurChunk].Nodes[CurSlot - 1]);
-        SetCurrent(CurChunk, CurSlot - 1, CurChunkPara, CurChunkLine, CurLine - Prev->LineCount, 1);
+    if (Para == CurPara - 1 && FCurSlot > 0) {
+        TParaNode* Prev = ToNode(FChunks[FCurChunk].Nodes[FCurSlot - 1]);
+        SetCurrent(FCurChunk, FCurSlot - 1, FCurChunkPara, FCurChunkLine, CurLine - Prev->LineCount,
+                   1);
         return CurNode;
     }
-    const std::size_t OldChunk = CurChunk;
+    const std::size_t OldChunk = FCurChunk;
     SeekChunkOfPara(Para);
-    const TParaChunk& C = Chunks[CurChunk];
-    const auto Slot = static_cast<std::size_t>(Para - CurChunkPara);
+    const TParaChunk& C = FChunks[FCurChunk];
+    const auto Slot = static_cast<std::size_t>(Para - FCurChunkPara);
     std::int32_t Line;
     if (std::size_t(C.Lines) == C.Nodes.size()) { // every node one line
-        Line = CurChunkLine + std::int32_t(Slot);
-    } else if (CurChunk == OldChunk && CurSlot < C.Nodes.size()) {
+        Line = FCurChunkLine + std::int32_t(Slot);
+    } else if (FCurChunk == OldChunk && FCurSlot < C.Nodes.size()) {
         // Within the same chunk: from the cached paragraph.
         Line = CurLine;
-        for (std::size_t I = CurSlot; I < Slot; ++I)
+        for (std::size_t I = FCurSlot; I < Slot; ++I)
             Line += ToNode(C.Nodes[I])->LineCount;
-        for (std::size_t I = CurSlot; I > Slot; --I)
+        for (std::size_t I = FCurSlot; I > Slot; --I)
             Line -= ToNode(C.Nodes[I - 1])->LineCount;
     } else if (Slot <= C.Nodes.size() / 2) {
-        Line = CurChunkLine;
+        Line = FCurChunkLine;
         for (std::size_t I = 0; I < Slot; ++I)
             Line += ToNode(C.Nodes[I])->LineCount;
     } else {
-        Line = CurChunkLine + C.Lines;
+        Line = FCurChunkLine + C.Lines;
         for (std::size_t I = C.Nodes.size(); I > Slot; --I)
             Line -= ToNode(C.Nodes[I - 1])->LineCount;
     }
-    SetCurrent(CurChunk, Slot, CurChunkPara, CurChunkLine, Line, 1);
+    SetCurrent(FCurChunk, Slot, FCurChunkPara, FCurChunkLine, Line, 1);
     return CurNode;
 }
 
@@ -292,7 +293,7 @@ std::uint16_t TParaList::CheckLimits(std::int32_t Para, std::uint16_t NewParas,
     // Sums in 64 bits: near the 32-bit limits a wrapped sum would pass the check.
     if (NewParas != 0 || Para > ParaLimit) {
         std::int64_t Allowed = ParaLimit;
-        if (!(Para > ParaLimit || ToNode(Chunks.back().Nodes.back())->TextLen != 0) &&
+        if (!(Para > ParaLimit || ToNode(FChunks.back().Nodes.back())->TextLen != 0) &&
             ParaLimit != 2147483647)
             Allowed = std::int64_t(ParaLimit) + 1;
         if (std::int64_t(ParaCount) + NewParas > Allowed)
@@ -324,7 +325,7 @@ bool TParaList::RecordReplace(std::int32_t Para, std::int16_t Pos, const char* O
     return UndoBuffer->PushReplace(Modified, Para, Pos, Old, OldLen, New, NewLen);
 }
 
-std::uint16_t TParaList::InsertChars(TParaView* Editor, std::int32_t Para, std::int16_t Pos,
+std::uint16_t TParaList::InsertChars(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
                                      const char* S, std::uint16_t Len) {
     TParaNode* Node = GetParaNode(Para);
     const std::int32_t OldLen = Node->TextLen;
@@ -347,12 +348,12 @@ std::uint16_t TParaList::InsertChars(TParaView* Editor, std::int32_t Para, std::
     ByteCount += Node->TextLen - OldLen;
     FirstChangedLine = CurLine - 1 + F;
     LastChangedLine = Node->LineCount != OldLines ? ToTheEnd : CurLine - 1 + L;
-    NotifyCharsInserted(Editor, Para, Pos, static_cast<std::int16_t>(Len));
+    NotifyCharsInserted(Originator, Para, Pos, static_cast<std::int16_t>(Len));
     Modified = true;
     return rcDone;
 }
 
-void TParaList::DeleteChars(TParaView* Editor, std::int32_t Para, std::int16_t Pos,
+void TParaList::DeleteChars(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
                             std::uint16_t Count) {
     TParaNode* Node = GetParaNode(Para);
     std::int32_t N = Count;
@@ -364,7 +365,9 @@ void TParaList::DeleteChars(TParaView* Editor, std::int32_t Para, std::int16_t P
         // Nothing to delete: no empty undo step, no change of Modified.
         std::int16_t Col;
         FirstChangedLine = LastChangedLine =
-            CurLine - 1 + Node->PosToLine(std::min<std::int16_t>(Pos, Node->TextLen + 1), Col);
+            CurLine - 1 +
+            Node->PosToLine(
+                static_cast<std::int16_t>(std::min<std::int32_t>(Pos, Node->TextLen + 1)), Col);
         return;
     }
     const std::int32_t OldLen = Node->TextLen;
@@ -379,11 +382,11 @@ void TParaList::DeleteChars(TParaView* Editor, std::int32_t Para, std::int16_t P
     ByteCount -= N;
     FirstChangedLine = CurLine - 1 + F;
     LastChangedLine = Node->LineCount != OldLines ? ToTheEnd : CurLine - 1 + L;
-    NotifyCharsDeleted(Editor, Para, Pos, static_cast<std::int16_t>(N));
+    NotifyCharsDeleted(Originator, Para, Pos, static_cast<std::int16_t>(N));
     Modified = true;
 }
 
-std::uint16_t TParaList::ReplaceChars(TParaView* Editor, std::int32_t Para, std::int16_t Pos,
+std::uint16_t TParaList::ReplaceChars(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
                                       std::uint16_t OldLen, const char* S, std::uint16_t NewLen) {
     TParaNode* Node = GetParaNode(Para);
     const std::int32_t OldText = Node->TextLen;
@@ -408,12 +411,12 @@ std::uint16_t TParaList::ReplaceChars(TParaView* Editor, std::int32_t Para, std:
     FirstChangedLine = CurLine - 1 + F;
     LastChangedLine = Node->LineCount != OldLines ? ToTheEnd : CurLine - 1 + L;
     if (Delta == 0)
-        NotifyCharsInserted(Editor, Para, Pos, 0);
+        NotifyCharsInserted(Originator, Para, Pos, 0);
     else if (Delta > 0)
-        NotifyCharsInserted(Editor, Para, static_cast<std::int16_t>(Pos + OldLen),
+        NotifyCharsInserted(Originator, Para, static_cast<std::int16_t>(Pos + OldLen),
                             static_cast<std::int16_t>(Delta));
     else
-        NotifyCharsDeleted(Editor, Para, static_cast<std::int16_t>(Pos + NewLen),
+        NotifyCharsDeleted(Originator, Para, static_cast<std::int16_t>(Pos + NewLen),
                            static_cast<std::int16_t>(-Delta));
     return rcDone;
 }

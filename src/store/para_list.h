@@ -11,6 +11,7 @@
 #include "store/para_node.h"
 #include "store/para_view.h"
 #include "store/store_result.h"
+#include "store/text_measure.h"
 
 namespace vantel {
 
@@ -55,6 +56,8 @@ public:
     bool WordWrap = false;
     std::int16_t WrapColumn = 80;
     std::uint8_t TabSize = 8;
+    // How wrapping counts cells; null: a byte is a cell. Not owned.
+    const TTextMeasure* Measure = nullptr;
     bool Modified = false;
     bool NotifyViews = true;
     std::array<TParaPos, 10> Markers{};
@@ -64,7 +67,7 @@ public:
     std::int32_t LastChangedLine = 0; // 2147483647: to the end of the text
 
     // A list holding one empty paragraph, with an undo buffer of UndoSize bytes.
-    TParaList(TParaView* Editor, std::uint16_t UndoSize, bool WordWrap);
+    TParaList(TParaView* View, std::uint16_t UndoSize, bool Wrap);
     // Destroys the undo buffer first (it releases the nodes its records own), then every node.
     ~TParaList();
     TParaList(const TParaList&) = delete;
@@ -78,18 +81,21 @@ public:
     std::uint16_t GetParaLength(std::int32_t Para);
     // 0, 265, 267 or 268 for growing paragraph Para (0: none grows) by NewBytes characters and
     // adding NewParas paragraphs (callers count 2 bytes for each new paragraph's line end).
-    std::uint16_t CheckLimits(std::int32_t Para, std::uint16_t NewParas, std::uint16_t NewBytes);
+    [[nodiscard]] std::uint16_t CheckLimits(std::int32_t Para, std::uint16_t NewParas,
+                                            std::uint16_t NewBytes);
 
     // The changing operations take the view that makes the change. Para must exist.
-    std::uint16_t InsertChars(TParaView* Editor, std::int32_t Para, std::int16_t Pos, const char* S,
-                              std::uint16_t Len);
-    void DeleteChars(TParaView* Editor, std::int32_t Para, std::int16_t Pos, std::uint16_t Count);
+    [[nodiscard]] std::uint16_t InsertChars(TParaView* Originator, std::int32_t Para,
+                                            std::int16_t Pos, const char* S, std::uint16_t Len);
+    void DeleteChars(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
+                     std::uint16_t Count);
     // Does not check the limits.
-    std::uint16_t ReplaceChars(TParaView* Editor, std::int32_t Para, std::int16_t Pos,
-                               std::uint16_t OldLen, const char* S, std::uint16_t NewLen);
+    [[nodiscard]] std::uint16_t ReplaceChars(TParaView* Originator, std::int32_t Para,
+                                             std::int16_t Pos, std::uint16_t OldLen, const char* S,
+                                             std::uint16_t NewLen);
     // Loading: a paragraph holding S goes before the last paragraph. Records nothing, tells no
     // view, leaves Modified alone; the caller has checked the limits. Raises EOutOfMemory.
-    std::uint16_t AppendPara(const char* S, std::uint16_t Len, bool Trim);
+    [[nodiscard]] std::uint16_t AppendPara(const char* S, std::uint16_t Len, bool Trim);
 
     void SetParaLimit(std::int32_t Value) { ParaLimit = Value; }
     void SetByteLimit(std::int32_t Value) { ByteLimit = Value; }
@@ -100,7 +106,7 @@ public:
     const TParaNode* NodeAt(std::int32_t Para) const;
     // Calls F(const TParaNode&) for every paragraph, first to last.
     template <class F> void ForEachPara(F&& Visit) const {
-        for (const TParaChunk& C : Chunks)
+        for (const TParaChunk& C : FChunks)
             for (TNodeRef R : C.Nodes)
                 Visit(*ToNode(R));
     }
@@ -134,6 +140,8 @@ public:
     // Wraps every paragraph again (with the busy cursor of the Editor for a large text).
     void RewrapAll();
     void SetWordWrap(bool Value);
+    // Another way of counting cells: the text is wrapped again when word wrap is on.
+    void SetMeasure(const TTextMeasure* Value);
     void SetWrapColumn(std::int16_t Value);
     // A tab size of 0 is refused (it would divide by zero); the size stays as it was.
     void SetTabSize(std::uint8_t Value);
@@ -156,50 +164,54 @@ public:
     // A new paragraph holding S becomes paragraph Para (InsertParaBefore, which checks the
     // limits) or Para + 1 (InsertParaAfter, whose caller checks them); 0 and nothing done when
     // Para does not exist. Raise EOutOfMemory when the node cannot be made.
-    std::uint16_t InsertParaBefore(TParaView* Editor, std::int32_t Para, const char* S,
-                                   std::uint16_t Len);
-    std::uint16_t InsertParaAfter(TParaView* Editor, std::int32_t Para, const char* S,
-                                  std::uint16_t Len);
+    [[nodiscard]] std::uint16_t InsertParaBefore(TParaView* Originator, std::int32_t Para,
+                                                 const char* S, std::uint16_t Len);
+    [[nodiscard]] std::uint16_t InsertParaAfter(TParaView* Originator, std::int32_t Para,
+                                                const char* S, std::uint16_t Len);
     // Puts a node that is out of the list (new, or back from an undo record) in as paragraph
     // Para (Para may be ParaCount + 1) or Para + 1, wrapped with the settings of now. The list
     // owns it from then on.
     // Re-wrapping may move the node: Node names its place afterwards.
-    void InsertNodeAt(TParaView* Editor, std::int32_t Para, TParaNode*& Node);
-    void InsertNodeAfter(TParaView* Editor, std::int32_t Para, TParaNode*& Node);
+    void InsertNodeAt(TParaView* Originator, std::int32_t Para, TParaNode*& Node);
+    void InsertNodeAfter(TParaView* Originator, std::int32_t Para, TParaNode*& Node);
     // Removes paragraph Para (never the only one); its node goes to the undo record that
     // remembers it, or is destroyed when none does.
-    void DeletePara(TParaView* Editor, std::int32_t Para);
+    void DeletePara(TParaView* Originator, std::int32_t Para);
     // Breaks paragraph Para before Pos. Indent comes in as the display width of the indent for
     // the new paragraph and goes out as the number of characters inserted for it, tabs of
     // IndentTabSize columns (0: blanks only) and blanks; TrimBlanks drops the blanks that would
     // end paragraph Para.
-    std::uint16_t SplitPara(TParaView* Editor, std::int32_t Para, std::int16_t Pos,
-                            std::uint8_t IndentTabSize, std::int16_t& Indent, bool TrimBlanks);
+    [[nodiscard]] std::uint16_t SplitPara(TParaView* Originator, std::int32_t Para,
+                                          std::int16_t Pos, std::uint8_t IndentTabSize,
+                                          std::int16_t& Indent, bool TrimBlanks);
     // Appends paragraph Para + 1 to paragraph Para at Pos (after the end: padded with blanks).
     // 266 when the joined paragraph would break a limit; 0 and nothing done on the last one.
-    std::uint16_t JoinParas(TParaView* Editor, std::int32_t Para, std::int16_t Pos);
-    // Deletes from (Para1, Pos1) up to, not including, (Para2, Pos2).
-    void DeleteRange(TParaView* Editor, std::int32_t Para1, std::int16_t Pos1, std::int32_t Para2,
-                     std::int16_t Pos2);
+    [[nodiscard]] std::uint16_t JoinParas(TParaView* Originator, std::int32_t Para,
+                                          std::int16_t Pos);
+    // Deletes from (Para1, Pos1) up to, not including, (Para2, Pos2). 266, and nothing changed,
+    // when what stays of the two paragraphs would not fit in one.
+    [[nodiscard]] std::uint16_t DeleteRange(TParaView* Originator, std::int32_t Para1,
+                                            std::int16_t Pos1, std::int32_t Para2,
+                                            std::int16_t Pos2);
     // Inserts a NUL-terminated text whose lines end at LF (CR and LF at a line's end are not
     // stored); Para and Pos come out just after the inserted text.
-    std::uint16_t InsertText(TParaView* Editor, std::int32_t& Para, std::int16_t& Pos,
-                             const char* S);
+    [[nodiscard]] std::uint16_t InsertText(TParaView* Originator, std::int32_t& Para,
+                                           std::int16_t& Pos, const char* S);
 
     // Bookmarks and change notification (markers.cpp). Index above 9 is ignored; (0, 0) clears.
     void SetMarker(std::uint8_t Index, std::int32_t Para, std::int16_t Pos);
     void SetMarkerAtLine(std::uint8_t Index, std::int32_t Line, std::int16_t Col);
 
     // Each adjusts the bookmarks by its rule and then calls the ring operation of the same
-    // change on Editor (the view that made it), when there is one; nothing while !NotifyViews.
-    void NotifyCharsInserted(TParaView* Editor, std::int32_t Para, std::int16_t Pos,
+    // change on Originator (the view that made it), when there is one; nothing while !NotifyViews.
+    void NotifyCharsInserted(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
                              std::int16_t Count);
-    void NotifyCharsDeleted(TParaView* Editor, std::int32_t Para, std::int16_t Pos,
+    void NotifyCharsDeleted(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
                             std::int16_t Count);
-    void NotifyParaSplit(TParaView* Editor, std::int32_t Para, std::int16_t Pos,
+    void NotifyParaSplit(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
                          std::int16_t Indent);
-    void NotifyParaDeleted(TParaView* Editor, std::int32_t Para);
-    void NotifyParasJoined(TParaView* Editor, std::int32_t Para, std::int16_t Pos);
+    void NotifyParaDeleted(TParaView* Originator, std::int32_t Para);
+    void NotifyParasJoined(TParaView* Originator, std::int32_t Para, std::int16_t Pos);
 
     // How a stored position follows a change. Bookmarks vanish with what they marked
     // (ClearMark...); a view's positions move to the place of a deletion (AdjustPos...Deleted).
@@ -220,8 +232,8 @@ public:
     // at its first record, where the caret goes; Redo redoes the oldest undone action and
     // leaves them at the end of the redone change. Each does nothing when there is nothing to
     // replay.
-    void Undo(TParaView* Editor, std::int32_t& Para, std::int16_t& Pos);
-    void Redo(TParaView* Editor, std::int32_t& Para, std::int16_t& Pos);
+    void Undo(TParaView* Originator, std::int32_t& Para, std::int16_t& Pos);
+    void Redo(TParaView* Originator, std::int32_t& Para, std::int16_t& Pos);
     // A new, empty buffer of Size bytes (or less, when that much cannot be had).
     void SetUndoBufferSize(std::uint16_t Size);
     // After a save: undoing any earlier change marks the text modified again.
@@ -247,8 +259,8 @@ private:
 #endif
     }
 
-    // The cache of the current paragraph: CurNode is slot CurSlot of chunk CurChunk, whose
-    // first paragraph is CurChunkPara and whose first line is CurChunkLine.
+    // The cache of the current paragraph: CurNode is slot FCurSlot of chunk FCurChunk, whose
+    // first paragraph is FCurChunkPara and whose first line is FCurChunkLine.
     void SetCurrent(std::size_t Chunk, std::size_t Slot, std::int32_t ChunkPara,
                     std::int32_t ChunkLine, std::int32_t Line, std::int16_t LineInPara);
     // Moves the cache to the chunk holding paragraph Para (1..ParaCount), slot not set.
@@ -279,16 +291,16 @@ private:
         ~TChangeGuard();
     };
 
-    std::vector<TParaChunk> Chunks;
-    std::size_t CurChunk = 0;
-    std::size_t CurSlot = 0;
-    std::int32_t CurChunkPara = 1;
-    std::int32_t CurChunkLine = 1;
+    std::vector<TParaChunk> FChunks;
+    std::size_t FCurChunk = 0;
+    std::size_t FCurSlot = 0;
+    std::int32_t FCurChunkPara = 1;
+    std::int32_t FCurChunkLine = 1;
 
     // Links a new node, wrapped with the settings of now, as paragraph Para.
-    void LinkNewNode(TParaView* Editor, std::int32_t Para, TParaNodePtr Node);
+    void LinkNewNode(TParaView* Originator, std::int32_t Para, TParaNodePtr Node);
     // The totals and the views after Node became paragraph Para.
-    void LinkedNode(TParaView* Editor, std::int32_t Para, TParaNode* Node);
+    void LinkedNode(TParaView* Originator, std::int32_t Para, TParaNode* Node);
     void DropHistoryAfterFailedReplay(TParaNode* Node) noexcept;
 
 public:

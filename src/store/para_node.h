@@ -62,16 +62,18 @@ public:
     // (from 1) whose content changed. InsertText and ReplaceText answer 0, 263 when the block
     // cannot grow, or 268 when the paragraph would pass 32767 characters (the most a 16-bit
     // offset can address); nothing changes unless they answer 0.
-    static std::uint16_t InsertText(TParaNode*& Node, const char* S, std::uint16_t Count,
-                                    std::int16_t Pos, std::int16_t WrapCol, std::uint8_t TabSize,
-                                    std::int16_t& FirstLine, std::int16_t& LastLine);
+    [[nodiscard]] static std::uint16_t InsertText(TParaNode*& Node, const char* S,
+                                                  std::uint16_t Count, std::int16_t Pos,
+                                                  std::int16_t WrapCol, std::uint8_t TabSize,
+                                                  std::int16_t& FirstLine, std::int16_t& LastLine);
     static void DeleteText(TParaNode*& Node, std::int16_t Pos, std::uint16_t Count,
                            std::int16_t WrapCol, std::uint8_t TabSize, std::int16_t& FirstLine,
                            std::int16_t& LastLine);
-    static std::uint16_t ReplaceText(TParaNode*& Node, std::int16_t Pos, std::uint16_t OldLen,
-                                     std::int16_t WrapCol, std::uint8_t TabSize, const char* S,
-                                     std::uint16_t NewLen, std::int16_t& FirstLine,
-                                     std::int16_t& LastLine);
+    [[nodiscard]] static std::uint16_t ReplaceText(TParaNode*& Node, std::int16_t Pos,
+                                                   std::uint16_t OldLen, std::int16_t WrapCol,
+                                                   std::uint8_t TabSize, const char* S,
+                                                   std::uint16_t NewLen, std::int16_t& FirstLine,
+                                                   std::int16_t& LastLine);
 
     // Removes the blanks and tabs at the end of the text; the number removed. The line table
     // stays valid, since no line starts inside a run of blanks.

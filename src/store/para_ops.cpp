@@ -60,7 +60,7 @@ std::uint16_t Clamp16(std::int32_t Value) {
 
 // ---- Whole paragraphs ----
 
-std::uint16_t TParaList::InsertParaBefore(TParaView* Editor, std::int32_t Para, const char* S,
+std::uint16_t TParaList::InsertParaBefore(TParaView* Originator, std::int32_t Para, const char* S,
                                           std::uint16_t Len) {
     if (!GetParaNode(Para))
         return rcDone;
@@ -75,53 +75,53 @@ std::uint16_t TParaList::InsertParaBefore(TParaView* Editor, std::int32_t Para, 
     RecordEdit(ukParaInsertedBefore, Para, 1, &N, sizeof N);
     // A fresh node is wrapped with the settings of now already: only a chunk that cannot grow
     // stops the linking, and then the record names a node that never made it into the list.
-    LinkNewNode(Editor, Para, std::move(Node));
+    LinkNewNode(Originator, Para, std::move(Node));
     return rcDone;
 }
 
-std::uint16_t TParaList::InsertParaAfter(TParaView* Editor, std::int32_t Para, const char* S,
+std::uint16_t TParaList::InsertParaAfter(TParaView* Originator, std::int32_t Para, const char* S,
                                          std::uint16_t Len) {
     if (!GetParaNode(Para))
         return rcDone;
     TParaNodePtr Node = TParaNode::Create(S, Len, EffectiveWrapColumn(), TabSize);
     TParaNode* N = Node.get();
     RecordEdit(ukParaInsertedAfter, Para, 1, &N, sizeof N);
-    LinkNewNode(Editor, Para + 1, std::move(Node));
+    LinkNewNode(Originator, Para + 1, std::move(Node));
     return rcDone;
 }
 
-void TParaList::LinkNewNode(TParaView* Editor, std::int32_t Para, TParaNodePtr Node) {
+void TParaList::LinkNewNode(TParaView* Originator, std::int32_t Para, TParaNodePtr Node) {
     try {
         InsertSlot(Para, Node.get());
     } catch (const std::bad_alloc&) {
         UndoBuffer->Clear(); // its newest record names the node that goes now
         throw EOutOfMemory(MsgOutOfMemory);
     }
-    LinkedNode(Editor, Para, Node.release());
+    LinkedNode(Originator, Para, Node.release());
 }
 
-void TParaList::InsertNodeAt(TParaView* Editor, std::int32_t Para, TParaNode*& Node) {
+void TParaList::InsertNodeAt(TParaView* Originator, std::int32_t Para, TParaNode*& Node) {
     TParaNode::Wrap(Node, EffectiveWrapColumn(), TabSize); // may raise before anything changed
     InsertSlot(Para, Node);
-    LinkedNode(Editor, Para, Node);
+    LinkedNode(Originator, Para, Node);
 }
 
-void TParaList::InsertNodeAfter(TParaView* Editor, std::int32_t Para, TParaNode*& Node) {
+void TParaList::InsertNodeAfter(TParaView* Originator, std::int32_t Para, TParaNode*& Node) {
     if (!GetParaNode(Para))
         return;
     TParaNode::Wrap(Node, EffectiveWrapColumn(), TabSize);
     InsertSlot(Para + 1, Node);
-    LinkedNode(Editor, Para + 1, Node);
+    LinkedNode(Originator, Para + 1, Node);
 }
 
-void TParaList::LinkedNode(TParaView* Editor, std::int32_t Para, TParaNode* Node) {
+void TParaList::LinkedNode(TParaView* Originator, std::int32_t Para, TParaNode* Node) {
     ByteCount += Node->TextLen + 2;
     LineCount += Node->LineCount;
-    NotifyParaSplit(Editor, Para, 1, 0);
+    NotifyParaSplit(Originator, Para, 1, 0);
     Modified = true;
 }
 
-void TParaList::DeletePara(TParaView* Editor, std::int32_t Para) {
+void TParaList::DeletePara(TParaView* Originator, std::int32_t Para) {
     TParaNode* Node = GetParaNode(Para);
     if (!Node || ParaCount <= 1)
         return; // the last paragraph always stays
@@ -138,13 +138,13 @@ void TParaList::DeletePara(TParaView* Editor, std::int32_t Para) {
     if (!UndoSuspended && !Recorded)
         TParaNode::Destroy(Node);
 
-    NotifyParaDeleted(Editor, Para);
+    NotifyParaDeleted(Originator, Para);
     Modified = true;
 }
 
 // ---- Split and join ----
 
-std::uint16_t TParaList::SplitPara(TParaView* Editor, std::int32_t Para, std::int16_t Pos,
+std::uint16_t TParaList::SplitPara(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
                                    std::uint8_t IndentTabSize, std::int16_t& Indent,
                                    bool TrimBlanks) {
     TParaNode* Node = GetParaNode(Para);
@@ -156,7 +156,7 @@ std::uint16_t TParaList::SplitPara(TParaView* Editor, std::int32_t Para, std::in
     if (Pos - 1 > Len)
         Pos = static_cast<std::int16_t>(Len + 1);
     if (Pos == 1)
-        return InsertParaBefore(Editor, Para, "", 0);
+        return InsertParaBefore(Originator, Para, "", 0);
 
     TUndoGroup Group(*UndoBuffer);
     RecordEdit(ukCaretPos, Para, Pos, nullptr, 0);
@@ -164,13 +164,13 @@ std::uint16_t TParaList::SplitPara(TParaView* Editor, std::int32_t Para, std::in
 
     const std::uint16_t TailLen = static_cast<std::uint16_t>(Len - Pos + 1);
     if (const std::uint16_t Code =
-            InsertParaAfter(Editor, Para, Node->GetText() + (Pos - 1), TailLen))
+            InsertParaAfter(Originator, Para, Node->GetText() + (Pos - 1), TailLen))
         return Code;
 
     if (Pos <= Len) {
         const std::uint16_t Trail =
             TrimBlanks ? Node->CountBlanksBefore(static_cast<std::uint16_t>(Pos - 1)) : 0;
-        DeleteChars(Editor, Para, static_cast<std::int16_t>(Pos - Trail),
+        DeleteChars(Originator, Para, static_cast<std::int16_t>(Pos - Trail),
                     static_cast<std::uint16_t>(TailLen + Trail));
     }
 
@@ -189,18 +189,18 @@ std::uint16_t TParaList::SplitPara(TParaView* Editor, std::int32_t Para, std::in
             Indent = 0;
         }
         // An indent the paragraph cannot take is not there: the views must not be told it is.
-        if (Indent != 0 && InsertChars(Editor, Para + 1, 1, Chars.data(),
+        if (Indent != 0 && InsertChars(Originator, Para + 1, 1, Chars.data(),
                                        static_cast<std::uint16_t>(Indent)) != rcDone)
             Indent = 0;
     }
     RecordEdit(ukCaretPos, Para + 1, static_cast<std::int16_t>(Indent + 1), nullptr, 0);
 
     Quiet.Resume();
-    NotifyParaSplit(Editor, Para, Pos, Indent);
+    NotifyParaSplit(Originator, Para, Pos, Indent);
     return rcDone;
 }
 
-std::uint16_t TParaList::JoinParas(TParaView* Editor, std::int32_t Para, std::int16_t Pos) {
+std::uint16_t TParaList::JoinParas(TParaView* Originator, std::int32_t Para, std::int16_t Pos) {
     TParaNode* Node = GetParaNode(Para);
     if (!Node || Para >= ParaCount)
         return rcDone;
@@ -213,9 +213,9 @@ std::uint16_t TParaList::JoinParas(TParaView* Editor, std::int32_t Para, std::in
     if (Pos <= 1 && Node->TextLen == 0) {
         {
             TQuietViews Quiet(NotifyViews);
-            DeletePara(Editor, Para);
+            DeletePara(Originator, Para);
         }
-        NotifyParasJoined(Editor, Para, 1);
+        NotifyParasJoined(Originator, Para, 1);
         return rcDone;
     }
 
@@ -228,47 +228,55 @@ std::uint16_t TParaList::JoinParas(TParaView* Editor, std::int32_t Para, std::in
     } else {
         TQuietViews Quiet(NotifyViews);
         if (L > 0)
-            Code = InsertChars(Editor, Para, Pos, Next->GetText(), L);
+            Code = InsertChars(Originator, Para, Pos, Next->GetText(), L);
         if (Code == rcDone)
-            DeletePara(Editor, Para + 1);
+            DeletePara(Originator, Para + 1);
         Quiet.Resume();
         RecordEdit(ukCaretPos, Para, Pos, nullptr, 0);
         if (Code == rcDone)
-            NotifyParasJoined(Editor, Para, Pos);
+            NotifyParasJoined(Originator, Para, Pos);
     }
     return Code;
 }
 
 // ---- Stretches ----
 
-void TParaList::DeleteRange(TParaView* Editor, std::int32_t Para1, std::int16_t Pos1,
-                            std::int32_t Para2, std::int16_t Pos2) {
+std::uint16_t TParaList::DeleteRange(TParaView* Originator, std::int32_t Para1, std::int16_t Pos1,
+                                     std::int32_t Para2, std::int16_t Pos2) {
     if (Para1 > Para2)
-        return;
+        return rcDone;
     Pos1 = std::max<std::int16_t>(Pos1, 1);
     Pos2 = std::max<std::int16_t>(Pos2, 1);
     if (Para1 == Para2) { // a stretch within one paragraph
         if (Pos2 > Pos1)
-            DeleteChars(Editor, Para1, Pos1, static_cast<std::uint16_t>(Pos2 - Pos1));
-        return;
+            DeleteChars(Originator, Para1, Pos1, static_cast<std::uint16_t>(Pos2 - Pos1));
+        return rcDone;
     }
     TUndoGroup Group(*UndoBuffer);
     if (Pos1 == 1 && Pos2 == 1) {
         for (std::int32_t I = Para2 - Para1; I > 0; --I)
-            DeletePara(Editor, Para1);
-        return;
+            DeletePara(Originator, Para1);
+        return rcDone;
     }
+    // What stays of the first paragraph and of the last one become one paragraph. When that would
+    // be too long the stretch stays as it is: deleting the characters and keeping the line break
+    // would leave a text the user did not ask for.
+    const std::int32_t Kept1 = std::min<std::int32_t>(Pos1 - 1, GetParaLength(Para1));
+    const std::int32_t Len2 = GetParaLength(Para2);
+    const std::int32_t Kept2 = Len2 - std::min<std::int32_t>(Pos2 - 1, Len2);
+    if (Kept1 + Kept2 > ParaLengthLimit)
+        return rcJoinTooLong;
     const std::int32_t N = std::int32_t(GetParaLength(Para1)) - Pos1 + 1;
     if (N > 0)
-        DeleteChars(Editor, Para1, Pos1, static_cast<std::uint16_t>(N));
+        DeleteChars(Originator, Para1, Pos1, static_cast<std::uint16_t>(N));
     if (Pos2 > 1)
-        DeleteChars(Editor, Para2, 1, static_cast<std::uint16_t>(Pos2 - 1));
+        DeleteChars(Originator, Para2, 1, static_cast<std::uint16_t>(Pos2 - 1));
     for (std::int32_t I = Para2 - Para1 - 1; I > 0; --I)
-        DeletePara(Editor, Para1 + 1);
-    JoinParas(Editor, Para1, static_cast<std::int16_t>(GetParaLength(Para1) + 1));
+        DeletePara(Originator, Para1 + 1);
+    return JoinParas(Originator, Para1, static_cast<std::int16_t>(GetParaLength(Para1) + 1));
 }
 
-std::uint16_t TParaList::InsertText(TParaView* Editor, std::int32_t& Para, std::int16_t& Pos,
+std::uint16_t TParaList::InsertText(TParaView* Originator, std::int32_t& Para, std::int16_t& Pos,
                                     const char* S) {
     std::size_t Rest = std::strlen(S);
     std::size_t Chunk = 0, Body = 0;
@@ -285,7 +293,7 @@ std::uint16_t TParaList::InsertText(TParaView* Editor, std::int32_t& Para, std::
         if (Chunk > MaxLine)
             return rcParaTooLong;
         const std::uint16_t Code =
-            InsertChars(Editor, Para, Pos, S, static_cast<std::uint16_t>(Chunk));
+            InsertChars(Originator, Para, Pos, S, static_cast<std::uint16_t>(Chunk));
         if (Code == rcDone)
             Pos = static_cast<std::int16_t>(Pos + Chunk);
         return Code;
@@ -317,10 +325,10 @@ std::uint16_t TParaList::InsertText(TParaView* Editor, std::int32_t& Para, std::
             }
             const auto BodyLen = static_cast<std::uint16_t>(Body);
             if (EndsLine && Pos == 1) {
-                Code = InsertParaBefore(Editor, Para, S, BodyLen);
+                Code = InsertParaBefore(Originator, Para, S, BodyLen);
             } else {
                 if (Body > 0) {
-                    Code = InsertChars(Editor, Para, Pos, S, BodyLen);
+                    Code = InsertChars(Originator, Para, Pos, S, BodyLen);
                     if (Code == rcDone)
                         Pos = static_cast<std::int16_t>(Pos + Body);
                 }
@@ -328,7 +336,7 @@ std::uint16_t TParaList::InsertText(TParaView* Editor, std::int32_t& Para, std::
                 if (Code == rcDone && EndsLine)
                     Code = CheckLimits(0, 1, 2);
                 if (Code == rcDone && EndsLine)
-                    Code = SplitPara(Editor, Para, Pos, 0, Indent, true);
+                    Code = SplitPara(Originator, Para, Pos, 0, Indent, true);
             }
             if (Code == rcDone && EndsLine) {
                 ++Para;

@@ -83,7 +83,7 @@ void TParaList::DropHistoryAfterFailedReplay(TParaNode* Node) noexcept {
     UndoBuffer->Clear();
 }
 
-void TParaList::Undo(TParaView* Editor, std::int32_t& Para, std::int16_t& Pos) {
+void TParaList::Undo(TParaView* Originator, std::int32_t& Para, std::int16_t& Pos) {
     if (UndoBuffer->UndoCount() == 0)
         return;
     bool LastModified = Modified;
@@ -101,24 +101,24 @@ void TParaList::Undo(TParaView* Editor, std::int32_t& Para, std::int16_t& Pos) {
             try {
                 switch (E.Kind) {
                 case ukCharsInserted:
-                    DeleteChars(Editor, E.Para, E.Pos, E.Len);
+                    DeleteChars(Originator, E.Para, E.Pos, E.Len);
                     break;
                 case ukParaInsertedBefore:
                 case ukParaInsertedAfter: {
                     const std::int32_t P = E.Kind == ukParaInsertedBefore ? E.Para : E.Para + 1;
                     if (TParaNode* Removed = GetParaNode(P); Removed && ParaCount > 1) {
-                        DeletePara(Editor, P);
+                        DeletePara(Originator, P);
                         SetNodeOf(E, Removed);
                     }
                     break;
                 }
                 case ukCharsDeleted:
-                    Code = InsertChars(Editor, E.Para, E.Pos, Chars(E), E.Len);
+                    Code = InsertChars(Originator, E.Para, E.Pos, Chars(E), E.Len);
                     break;
                 case ukParaDeleted:
                     Node = NodeOf(E);
                     if (Node) {
-                        InsertNodeAt(Editor, E.Para, Node);
+                        InsertNodeAt(Originator, E.Para, Node);
                         SetNodeOf(E, Node);
                     }
                     break;
@@ -126,7 +126,7 @@ void TParaList::Undo(TParaView* Editor, std::int32_t& Para, std::int16_t& Pos) {
                     const char *Old, *New;
                     std::uint16_t OldLen, NewLen;
                     SplitReplace(E, Old, OldLen, New, NewLen);
-                    Code = ReplaceChars(Editor, E.Para, E.Pos, NewLen, Old, OldLen);
+                    Code = ReplaceChars(Originator, E.Para, E.Pos, NewLen, Old, OldLen);
                     break;
                 }
                 default: // a caret position only
@@ -145,7 +145,7 @@ void TParaList::Undo(TParaView* Editor, std::int32_t& Para, std::int16_t& Pos) {
     Modified = LastModified;
 }
 
-void TParaList::Redo(TParaView* Editor, std::int32_t& Para, std::int16_t& Pos) {
+void TParaList::Redo(TParaView* Originator, std::int32_t& Para, std::int16_t& Pos) {
     if (UndoBuffer->RedoCount() == 0)
         return;
     TReplayScope Scope(*this);
@@ -160,27 +160,27 @@ void TParaList::Redo(TParaView* Editor, std::int32_t& Para, std::int16_t& Pos) {
         try {
             switch (E.Kind) {
             case ukCharsInserted:
-                Code = InsertChars(Editor, E.Para, E.Pos, Chars(E), E.Len);
+                Code = InsertChars(Originator, E.Para, E.Pos, Chars(E), E.Len);
                 Pos = static_cast<std::int16_t>(E.Pos + E.Len);
                 break;
             case ukParaInsertedBefore:
             case ukParaInsertedAfter:
                 Node = NodeOf(E);
                 if (Node && E.Kind == ukParaInsertedBefore)
-                    InsertNodeAt(Editor, E.Para, Node);
+                    InsertNodeAt(Originator, E.Para, Node);
                 else if (Node)
-                    InsertNodeAfter(Editor, E.Para, Node);
+                    InsertNodeAfter(Originator, E.Para, Node);
                 if (Node)
                     SetNodeOf(E, Node);
                 Para = E.Para + 1;
                 Pos = 1;
                 break;
             case ukCharsDeleted:
-                DeleteChars(Editor, E.Para, E.Pos, E.Len);
+                DeleteChars(Originator, E.Para, E.Pos, E.Len);
                 break;
             case ukParaDeleted:
                 if (TParaNode* Removed = GetParaNode(E.Para); Removed && ParaCount > 1) {
-                    DeletePara(Editor, E.Para);
+                    DeletePara(Originator, E.Para);
                     SetNodeOf(E, Removed);
                 }
                 break;
@@ -188,7 +188,7 @@ void TParaList::Redo(TParaView* Editor, std::int32_t& Para, std::int16_t& Pos) {
                 const char *Old, *New;
                 std::uint16_t OldLen, NewLen;
                 SplitReplace(E, Old, OldLen, New, NewLen);
-                Code = ReplaceChars(Editor, E.Para, E.Pos, OldLen, New, NewLen);
+                Code = ReplaceChars(Originator, E.Para, E.Pos, OldLen, New, NewLen);
                 Pos = static_cast<std::int16_t>(E.Pos + NewLen);
                 break;
             }

@@ -130,7 +130,7 @@ TUndoBuffer::TUndoBuffer(std::uint16_t Size) {
         Buffer_.reset(new (std::nothrow) std::uint8_t[Size]);
         if (Buffer_)
             break;
-        Size = Size > 12 ? static_cast<std::uint16_t>(Size - Size / 2) : 0;
+        Size = Size > 12 ? static_cast<std::uint16_t>(Size - Size / 2) : std::uint16_t{0};
     }
     Size_ = Size;
     FreeBytes_ = Size;

@@ -141,7 +141,7 @@ void TParaNode::RewrapStarts(const char* Text, std::uint16_t TextLen, std::int32
         // be reported as changed).
         const std::int32_t EditEnd = std::int32_t(P0) + Span + (Delta < 0 ? -Delta : 0);
         while (Remaining > C) {
-            const std::int32_t Next = FindLineBreak(Text + Start, C) - Text;
+            const auto Next = static_cast<std::int32_t>(FindLineBreak(Text + Start, C) - Text);
             Remaining -= Next - Start;
             if (Remaining == 0)
                 break;

@@ -15,7 +15,6 @@ namespace {
 
 constexpr char Cr = 13;
 constexpr char Lf = 10;
-constexpr char CtrlZ = 26;
 constexpr char Nul = 0;
 
 void AddCount(std::string& out, std::int64_t n, const char* one, const char* many) {
@@ -63,7 +62,11 @@ std::string_view LineEndBytes(TLineEnd Style) {
 
 bool TLoadReport::Silent() const {
     return LinesSplit == 0 && LinesCutAtNul == 0 && LinesRefused == 0 && LinesTrimmed == 0 &&
-           !CtrlZ && !MixedLineEnds && !NoFinalLineEnd;
+           !MixedLineEnds;
+}
+
+bool TLoadReport::Incomplete() const {
+    return LinesRefused > 0 || LinesCutAtNul > 0;
 }
 
 std::string TLoadReport::Message() const {
@@ -88,22 +91,11 @@ std::string TLoadReport::Message() const {
                  " not loaded.");
     }
     if (LinesRefused > 0) {
-        std::string s;
+        std::string s = "The file does not fit within the editor's limits: it was loaded up to "
+                        "line " +
+                        std::to_string(FirstRefusedLine - 1) + ", and ";
         AddCount(s, LinesRefused, "line", "lines");
-        sentence(s +
-                 (LinesRefused == 1 ? " did not fit within the editor's limits and was"
-                                    : " did not fit within the editor's limits and were") +
-                 " not loaded, wholly or in part.");
-    }
-    if (CtrlZ) {
-        if (BytesAfterCtrlZ == 0) {
-            sentence("The file ends with a Ctrl-Z, which will not be saved back.");
-        } else {
-            std::string s = "A Ctrl-Z ends the file: ";
-            AddCount(s, BytesAfterCtrlZ, "byte", "bytes");
-            sentence(s + (BytesAfterCtrlZ == 1 ? " after it was" : " after it were") +
-                     " not loaded.");
-        }
+        sentence(s + " from there on" + (LinesRefused == 1 ? " was" : " were") + " not loaded.");
     }
     if (LinesTrimmed > 0) {
         std::string s;
@@ -113,8 +105,8 @@ std::string TLoadReport::Message() const {
     if (MixedLineEnds)
         sentence(std::string("The lines end in more than one way; the file will be saved with ") +
                  LineEndName(LineEnd) + " line ends.");
-    if (NoFinalLineEnd)
-        sentence("The last line has no line end; saving will add one.");
+    if (Incomplete())
+        sentence("Saving it over the file would lose what was not loaded.");
     return out;
 }
 
@@ -135,14 +127,14 @@ std::string TLoadReport::KeyValues() const {
     kv("bytes_cut_at_nul", std::to_string(BytesCutAtNul));
     kv("lines_refused", std::to_string(LinesRefused));
     kv("lines_trimmed", std::to_string(LinesTrimmed));
-    kv("ctrl_z", CtrlZ ? "1" : "0");
-    kv("bytes_after_ctrl_z", std::to_string(BytesAfterCtrlZ));
+    kv("first_refused_line", std::to_string(FirstRefusedLine));
     kv("mixed_line_ends", MixedLineEnds ? "1" : "0");
     kv("no_final_line_end", NoFinalLineEnd ? "1" : "0");
     std::string style = LineEndName(LineEnd);
     std::replace(style.begin(), style.end(), ' ', '_');
     kv("line_end", style);
     kv("silent", Silent() ? "1" : "0");
+    kv("incomplete", Incomplete() ? "1" : "0");
     return s;
 }
 
@@ -172,16 +164,28 @@ void TTextReader::EmitPiece(char* S, std::uint16_t Len) {
         ~TRestore() { At = Saved; }
     } restore{S[Len], S[Len]};
     S[Len] = '\0';
+    if (FRestRefused) {
+        RefuseLine();
+        return;
+    }
     if (FOptions.TrimWhiteSpace && Len > 0 && IsWhiteSpace(S[Len - 1]))
         FLineTrimmed = true;
     const std::uint16_t code = FSink.AppendLine(S, Len);
     if (code != 0) {
-        FLineRefused = true;
-        ++FReport.LinesRefused;
-        FLineLen = 0;
+        // What follows a refused line is refused too: later short lines that still fit would
+        // make a patchwork of the file that a save could write over it.
+        FRestRefused = true;
+        FReport.FirstRefusedLine = FReport.Lines + (FLineStarted ? 1 : 0);
+        RefuseLine();
         return;
     }
     ++FReport.Paragraphs;
+}
+
+void TTextReader::RefuseLine() {
+    FLineRefused = true;
+    ++FReport.LinesRefused;
+    FLineLen = 0;
 }
 
 void TTextReader::AddChars(const char* Data, std::size_t Len) {
@@ -205,12 +209,12 @@ void TTextReader::AddChars(const char* Data, std::size_t Len) {
 }
 
 void TTextReader::EndLine() {
-    ++FReport.Lines;
     if (!FLineRefused) {
         EmitPiece(FLine.get(), static_cast<std::uint16_t>(FLineLen));
         if (FLineSplit && !FLineRefused)
             ++FReport.LinesSplit;
     }
+    ++FReport.Lines;
     if (FLineTrimmed)
         ++FReport.LinesTrimmed;
     FLineLen = 0;
@@ -234,9 +238,37 @@ void TTextReader::Feed(const char* Data, std::size_t Len) {
 
 void TTextReader::FeedInPlace(char* Data, std::size_t Len) {
     FReport.Bytes += static_cast<std::int64_t>(Len);
-    if (FReport.CtrlZ) {
-        FReport.BytesAfterCtrlZ += static_cast<std::int64_t>(Len);
-        return;
+    if (!FBomDecided) {
+        // A byte-order mark at the start, perhaps split over pieces, is taken off the text.
+        std::size_t i = 0;
+        while (i < Len && FBomMatched < kUtf8Bom.size() && Data[i] == kUtf8Bom[FBomMatched]) {
+            ++i;
+            ++FBomMatched;
+        }
+        if (FBomMatched == kUtf8Bom.size()) {
+            FBomDecided = true;
+            FReport.Utf8Bom = true;
+            FeedLines(Data + i, Len - i);
+            return;
+        }
+        if (i == Len)
+            return;
+        // Not a mark: what matched of it in earlier pieces is text that comes first.
+        FBomDecided = true;
+        const std::size_t earlier = FBomMatched - i;
+        if (earlier > 0) {
+            char head[3];
+            std::memcpy(head, kUtf8Bom.data(), earlier);
+            FeedLines(head, earlier);
+        }
+    }
+    FeedLines(Data, Len);
+}
+
+void TTextReader::FeedLines(char* Data, std::size_t Len) {
+    if (FReport.ValidUtf8) {
+        FUtf8.Feed(Data, Len);
+        FReport.ValidUtf8 = FUtf8.Valid();
     }
     std::size_t i = 0;
     if (FPendingCr && Len > 0) {
@@ -248,7 +280,7 @@ void TTextReader::FeedInPlace(char* Data, std::size_t Len) {
             NoteLineEnd(TLineEnd::leCr);
         }
     }
-    TByteScanner<Cr, Lf, CtrlZ, Nul> scanner(Data, Data + Len);
+    TByteScanner<Cr, Lf, Nul> scanner(Data, Data + Len);
     while (i < Len) {
         const std::size_t j = static_cast<std::size_t>(scanner.Next(Data + i) - Data);
         const bool lineEnd = j < Len && (Data[j] == Lf || Data[j] == Cr);
@@ -283,14 +315,6 @@ void TTextReader::FeedInPlace(char* Data, std::size_t Len) {
             ++FReport.BytesCutAtNul;
             i = j + 1;
             break;
-        case CtrlZ:
-            FReport.CtrlZ = true;
-            FReport.BytesAfterCtrlZ += static_cast<std::int64_t>(Len - j - 1);
-            if (FLineStarted) {
-                FReport.NoFinalLineEnd = true;
-                EndLine();
-            }
-            return;
         case Cr:
             if (j + 1 == Len) {
                 FPendingCr = true;
@@ -313,12 +337,20 @@ void TTextReader::FeedInPlace(char* Data, std::size_t Len) {
 
 TLoadReport TTextReader::Finish() {
     if (!FFinished) {
+        if (!FBomDecided) {
+            // The file is shorter than a mark and began like one: those bytes are its text.
+            FBomDecided = true;
+            char head[3];
+            std::memcpy(head, kUtf8Bom.data(), FBomMatched);
+            FeedLines(head, FBomMatched);
+        }
+        FReport.ValidUtf8 = FReport.ValidUtf8 && FUtf8.Finish();
         FFinished = true;
         if (FPendingCr) {
             FPendingCr = false;
             NoteLineEnd(TLineEnd::leCr);
         }
-        if (!FReport.CtrlZ && FLineStarted) {
+        if (FLineStarted) {
             FReport.NoFinalLineEnd = true;
             EndLine();
         }
@@ -341,21 +373,29 @@ std::uint16_t TParaListSink::AppendLine(const char* S, std::uint16_t Len) {
 
 // ---- Writing ---------------------------------------------------------------------------------
 
-void WriteText(const TParaList& List, TLineEnd Style, TOutput& Out) {
+void WriteText(const TParaList& List, TLineEnd Style, TOutput& Out, bool Utf8Bom,
+               bool FinalLineEnd) {
+    if (Utf8Bom)
+        Out.Write(kUtf8Bom.data(), kUtf8Bom.size());
     const std::string_view eol = LineEndBytes(Style);
     std::int32_t para = 0;
     List.ForEachPara([&](const TParaNode& node) {
         if (++para == List.ParaCount && node.TextLen == 0)
             return;
+        // Without a final line end each line end goes before the next line instead of after
+        // its own: the last line gets none.
+        if (!FinalLineEnd && para > 1)
+            Out.Write(eol.data(), eol.size());
         Out.Write(node.GetText(), node.TextLen);
-        Out.Write(eol.data(), eol.size());
+        if (FinalLineEnd)
+            Out.Write(eol.data(), eol.size());
     });
 }
 
-std::string FormatText(const TParaList& List, TLineEnd Style) {
+std::string FormatText(const TParaList& List, TLineEnd Style, bool Utf8Bom, bool FinalLineEnd) {
     std::string bytes;
     TStringOutput out(bytes);
-    WriteText(List, Style, out);
+    WriteText(List, Style, out, Utf8Bom, FinalLineEnd);
     return bytes;
 }
 

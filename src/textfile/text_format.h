@@ -3,13 +3,16 @@
 // The text file format, independent of where the bytes come from or go to.
 //
 // Reading: a line ends at CR LF, at a lone LF or at a lone CR; the style of the first line end is
-// the file's style and is written back on saving. A Ctrl-Z ends the file. A line longer than the
-// paragraph length limit continues as further paragraphs. What the text store cannot hold (the
-// rest of a line after a NUL, lines refused by a limit, bytes after a Ctrl-Z) is counted in the
-// load report instead of being dropped without a word. The reader is fed in pieces of any size,
-// so a caller may load in the background or show the first lines before the rest has arrived.
+// the file's style and is written back on saving. A Ctrl-Z is an ordinary character. A line
+// longer than the paragraph length limit continues as further paragraphs. What the text store
+// cannot hold (the rest of a line after a NUL; once a limit refuses a line, that line and all
+// after it) is counted in the load report instead of being dropped without a word. The reader is
+// fed in pieces of any size, so a caller may load in the background or show the first lines before
+// the rest has arrived.
 //
-// Writing: every paragraph followed by the line end, except an empty last paragraph.
+// Writing: every paragraph followed by the line end, except an empty last paragraph; for a file
+// whose last line had no line end, the last line written gets none either, so that it is saved
+// back byte for byte.
 //
 // No Qt here: this file needs only the text store.
 
@@ -18,6 +21,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "textfile/utf8_scan.h"
 
 namespace vantel {
 
@@ -38,15 +43,24 @@ struct TLoadReport {
     std::int64_t LinesSplit = 0;    // stored as more than one paragraph
     std::int64_t LinesCutAtNul = 0; // characters from a NUL to the line end dropped
     std::int64_t BytesCutAtNul = 0; // those bytes, the NULs included
-    std::int64_t LinesRefused = 0;  // refused (wholly or in part) by the paragraph or byte limit
-    std::int64_t LinesTrimmed = 0;  // trailing blanks removed (TrimWhiteSpace)
-    bool CtrlZ = false;             // a Ctrl-Z ended the file
-    std::int64_t BytesAfterCtrlZ = 0;
+    // Lines not loaded because a limit refused them: the first refused line and all after it.
+    std::int64_t LinesRefused = 0;
+    std::int64_t FirstRefusedLine = 0; // its number, from 1; 0 when none was refused
+    std::int64_t LinesTrimmed = 0;     // trailing blanks removed (TrimWhiteSpace)
     bool MixedLineEnds = false;        // line ends of more than one style
-    bool NoFinalLineEnd = false;       // the last line had none: saving adds one
+    bool NoFinalLineEnd = false;       // the last line had none: it is saved back without one
     TLineEnd LineEnd = TLineEnd::leLf; // the style the text will be saved with
+    // The file began with a UTF-8 byte-order mark: it is not part of the text, and saving writes
+    // it back.
+    bool Utf8Bom = false;
+    // Every byte of the text is well-formed UTF-8 (a pure ASCII file too).
+    bool ValidUtf8 = true;
 
+    // True when the text will be saved back exactly as it was read: nothing to tell the user.
     bool Silent() const;
+    // True when part of the file is not in the text (cut at a NUL or refused by a limit): a
+    // save over the file would lose it.
+    bool Incomplete() const;
     // The report in a few sentences, one per finding, for the shell's message. Empty when Silent.
     std::string Message() const;
     // key=value pairs on one line, for tools.
@@ -80,10 +94,12 @@ public:
     TLoadReport Finish();
 
 private:
+    void FeedLines(char* Data, std::size_t Len);
     void AddChars(const char* Data, std::size_t Len);
     void EmitPiece(char* S, std::uint16_t Len);
     void EndLine();
     void NoteLineEnd(TLineEnd Style);
+    void RefuseLine();
 
     TLineSink& FSink;
     TReadOptions FOptions;
@@ -98,9 +114,13 @@ private:
     bool FLineCut = false;
     bool FLineRefused = false;
     bool FLineTrimmed = false;
-    bool FPendingCr = false; // the last byte was a CR; a LF now belongs to its line end
+    bool FRestRefused = false; // a limit refused a line: the rest of the file is not loaded
+    bool FPendingCr = false;   // the last byte was a CR; a LF now belongs to its line end
     bool FSawLineEnd = false;
     bool FFinished = false;
+    bool FBomDecided = false; // the first bytes have shown whether a byte-order mark is there
+    std::size_t FBomMatched = 0;
+    TUtf8Validator FUtf8;
     TLoadReport FReport;
 };
 
@@ -120,7 +140,8 @@ private:
 
 // The bytes a save writes for the store: each paragraph and the line end, an empty last
 // paragraph left out.
-std::string FormatText(const TParaList& List, TLineEnd Style);
+std::string FormatText(const TParaList& List, TLineEnd Style, bool Utf8Bom = false,
+                       bool FinalLineEnd = true);
 
 // Receives the bytes of a save.
 class TOutput {
@@ -128,6 +149,9 @@ public:
     virtual ~TOutput() = default;
     virtual void Write(const char* Data, std::size_t Len) = 0;
 };
-void WriteText(const TParaList& List, TLineEnd Style, TOutput& Out);
+// With Utf8Bom the byte-order mark comes first; without FinalLineEnd the last line gets no line
+// end.
+void WriteText(const TParaList& List, TLineEnd Style, TOutput& Out, bool Utf8Bom = false,
+               bool FinalLineEnd = true);
 
 } // namespace vantel

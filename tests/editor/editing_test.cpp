@@ -506,6 +506,17 @@ TEST_F(EditingFixture, AfterUndoAndRedoTheCaretStaysWithinItsLine) {
     }
 }
 
+TEST_F(EditingFixture, DeletingABlockWhoseEndsWouldNotFitInOneParagraphChangesNothing) {
+    const std::string A(30000, 'a'), B(30000, 'b');
+    Load({A, B});
+    Editor.SetSelection(1, 20001, 2, 10001, true); // 20000 + 20000 characters stay
+    Editor.DeleteAtCaret();
+    EXPECT_EQ(Errors, std::vector<std::uint16_t>{266});
+    EXPECT_EQ(Text(), A + "\n" + B);
+    EXPECT_FALSE(Editor.CanUndo());
+    EXPECT_TRUE(Editor.HasSelection());
+}
+
 TEST_F(EditingFixture, DeleteWordAfterTheEndLeavesTheBlockInsideTheText) {
     Load({"abc", "defgh"});
     Editor.SetParaLengthLimit(8);

@@ -146,7 +146,7 @@ TEST_P(RandomEditing, InvariantsHoldAfterEveryStepAndUndoReturnsToTheStart) {
             Editor.DeleteToEndOfLine();
             break;
         case 11:
-            Editor.InsertString(RandomText(30, true).c_str());
+            EXPECT_EQ(Editor.InsertString(RandomText(30, true).c_str()), 0);
             break;
         case 12:
             Editor.CutToClipboard();

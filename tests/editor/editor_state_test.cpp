@@ -68,7 +68,7 @@ TEST(EditorState, SettersIgnoreOutOfRangeValues) {
     TTestEditor E;
     E.SetTabSize(0);
     EXPECT_EQ(E.TabSize(), 8);
-    for (std::int16_t V : {0, -3}) {
+    for (const std::int16_t V : std::initializer_list<std::int16_t>{0, -3}) {
         E.SetWrapColumn(V);
         EXPECT_EQ(E.WrapColumn(), 80);
         E.SetParaLengthLimit(V);
@@ -332,7 +332,7 @@ TEST_F(EditorFixture, VerticalScrollRangeScalesLongTexts) {
         Editor.SetScrollBarsAlways(C.Always);
         std::string Line = "x";
         for (std::int32_t I = 1; I < C.Lines; ++I)
-            Editor.AppendText(Line.c_str());
+            EXPECT_EQ(Editor.AppendText(Line.c_str()), 0);
         Editor.UpdateVertScrollRange();
         EXPECT_EQ(Editor.LineCount(), C.Lines);
         EXPECT_EQ(Host.VertBar.Min, C.Min) << C.Lines;

@@ -17,31 +17,33 @@ namespace vantel::test {
 
 class TTestEditor : public TVanCustomEditor {
 public:
-    using TVanCustomEditor::ActiveEnd;
-    using TVanCustomEditor::CaretCol;
-    using TVanCustomEditor::CaretLine;
-    using TVanCustomEditor::CaretLineStart;
-    using TVanCustomEditor::CaretPara;
     using TVanCustomEditor::CharWidth;
-    using TVanCustomEditor::HB;
-    using TVanCustomEditor::HBCol;
-    using TVanCustomEditor::HBLine;
-    using TVanCustomEditor::HE;
-    using TVanCustomEditor::HECol;
-    using TVanCustomEditor::HELine;
+    using TVanCustomEditor::FPos;
     using TVanCustomEditor::HScrollRange;
-    using TVanCustomEditor::LeftCol;
     using TVanCustomEditor::LineHeight;
     using TVanCustomEditor::LineLength;
     using TVanCustomEditor::PaintPending;
     using TVanCustomEditor::ParaList;
-    using TVanCustomEditor::TopLine;
-    using TVanCustomEditor::TopLineStart;
-    using TVanCustomEditor::TopPara;
     using TVanCustomEditor::VisibleCols;
     using TVanCustomEditor::VisibleLines;
     using TVanCustomEditor::VScrollMax;
     using TVanCustomEditor::VScrollScale;
+    // The view position's fields under the names the tests use.
+    TParaPos& ActiveEnd = FPos.ActiveEnd;
+    std::int16_t& CaretCol = FPos.CaretCol;
+    std::int32_t& CaretLine = FPos.CaretLine;
+    std::int16_t& CaretLineStart = FPos.CaretLineStart;
+    std::int32_t& CaretPara = FPos.CaretPara;
+    TParaPos& HB = FPos.HB;
+    std::int16_t& HBCol = FPos.HBCol;
+    std::int32_t& HBLine = FPos.HBLine;
+    TParaPos& HE = FPos.HE;
+    std::int16_t& HECol = FPos.HECol;
+    std::int32_t& HELine = FPos.HELine;
+    std::int16_t& LeftCol = FPos.LeftCol;
+    std::int32_t& TopLine = FPos.TopLine;
+    std::int16_t& TopLineStart = FPos.TopLineStart;
+    std::int32_t& TopPara = FPos.TopPara;
 };
 
 // The paragraphs of an editor's text, joined by "\n".
@@ -67,8 +69,9 @@ inline void LoadParas(TVanCustomEditor& E, const std::vector<std::string>& Paras
             S += "\r\n";
         S += Paras[I];
     }
-    if (!S.empty())
-        E.InsertString(S.c_str());
+    if (!S.empty()) {
+        EXPECT_EQ(E.InsertString(S.c_str()), 0);
+    }
     E.SetUndoBufferSize(E.UndoBufferSize());
     E.SetModified(false);
     E.MoveCaretTo(1, 1, false);

@@ -91,7 +91,17 @@ TEST_F(TextFileEditor, OpensAndSavesBackByteForByte) {
     };
     for (const Case& c : {
              Case{"", "", "", false},
-             Case{"abc", "abc\n", "abc\n", true},
+             // Without a final line end: silent, and saved back without one.
+             Case{"abc", "abc\n", "abc", false},
+             Case{"one\r\ntwo", "one\ntwo\n", "one\r\ntwo", false},
+             // A Ctrl-Z is text like any other.
+             Case{"a\x1a"
+                  "b\n\x1a",
+                  "a\x1a"
+                  "b\n\x1a\n",
+                  "a\x1a"
+                  "b\n\x1a",
+                  false},
              Case{"abc\r\n\r\n", "abc\n\n", "abc\r\n\r\n", false},
              Case{"one\ntwo\n", "one\ntwo\n", "one\ntwo\n", false},
              Case{"a\rb\r", "a\nb\n", "a\rb\r", false},
@@ -116,6 +126,43 @@ TEST_F(TextFileEditor, OpensAndSavesBackByteForByte) {
         EXPECT_EQ(TextOf(Editor), "");
     }
     ExpectBusyBalanced();
+}
+
+// Which encoding a file opens in, whether its byte-order mark is kept apart from the text, and
+// that saving writes every byte back.
+TEST_F(TextFileEditor, EncodingOnLoadAndSavedBackByteForByte) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        TTextEncoding encoding;
+        bool bom;
+        std::string text;
+    } cases[] = {
+        {"ascii", "plain\n", kUtf8, false, "plain\n"},
+        {"utf-8", "caf\xC3\xA9 \xE6\x9D\xB1\n", kUtf8, false, "caf\xC3\xA9 \xE6\x9D\xB1\n"},
+        {"utf-8 with bom", "\xEF\xBB\xBF" "caf\xC3\xA9\r\n", kUtf8, true, "caf\xC3\xA9\n"},
+        {"only a bom", "\xEF\xBB\xBF", kUtf8, true, ""},
+        {"latin-1", "caf\xE9\n", kWindows1252, false, "caf\xE9\n"},
+        {"utf-8 cut at the end", "ok\n\xE6\x9D\n", kWindows1252, false, "ok\n\xE6\x9D\n"},
+        {"bom then invalid", "\xEF\xBB\xBF\xE9\n", kUtf8, true, "\xE9\n"},
+        {"half a bom", "\xEF\xBB\n", kWindows1252, false, "\xEF\xBB\n"},
+        {"empty", "", kUtf8, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor.LoadFile(File("in.txt", c.bytes));
+        EXPECT_EQ(Editor.Encoding(), c.encoding);
+        EXPECT_EQ(Editor.Utf8Bom(), c.bom);
+        EXPECT_EQ(TextOf(Editor), c.text);
+        Editor.SaveFile((Dir / "out.txt").string());
+        EXPECT_EQ(ReadFile(Dir / "out.txt"), c.bytes);
+    }
+    // Reopened in the other encoding: the same bytes, read as the other characters.
+    Editor.LoadFile(File("in.txt", "caf\xC3\xA9\n"), kWindows1252);
+    EXPECT_EQ(Editor.Encoding(), kWindows1252);
+    Editor.LoadFile(Editor.FileName(), kUtf8);
+    EXPECT_EQ(Editor.Encoding(), kUtf8);
+    EXPECT_EQ(TextOf(Editor), "caf\xC3\xA9\n");
 }
 
 TEST_F(TextFileEditor, PaintsAFewTimesPerLoadNotPerLine) {
@@ -144,10 +191,10 @@ TEST_F(TextFileEditor, LoadReportOfALossyFile) {
     const TLoadReport& r = Reports[0];
     EXPECT_EQ(r.LinesSplit, 1);
     EXPECT_EQ(r.LinesCutAtNul, 1);
-    EXPECT_TRUE(r.CtrlZ);
-    EXPECT_EQ(r.BytesAfterCtrlZ, 4);
-    EXPECT_EQ(Editor.ParaCount(), 40 + 2 + 1); // all 40000 characters kept
-    EXPECT_EQ(Editor.Paras().ByteCount, 40000 + 40 * 2 + 1 + 2 + 3 + 2);
+    EXPECT_FALSE(Editor.FinalLineEnd());
+    EXPECT_TRUE(Editor.Incomplete());
+    EXPECT_EQ(Editor.ParaCount(), 40 + 2 + 1); // all 40000 characters kept, the Ctrl-Z too
+    EXPECT_EQ(Editor.Paras().ByteCount, 40000 + 40 * 2 + 1 + 2 + 8 + 2);
     EXPECT_EQ(Editor.LoadReport().LinesSplit, 1);
 }
 
@@ -180,15 +227,18 @@ TEST_F(TextFileEditor, FailedLoadsLeaveTheEditorClosedAndEmpty) {
         std::string message;
     };
     std::vector<Case> cases = {
-        {(Dir / "missing.txt").string(), "File not found"},
-        {Dir.string(), "File access denied"},
+        {(Dir / "missing.txt").string(),
+         "Cannot open “" + (Dir / "missing.txt").string() + "”: the file does not exist"},
+        {Dir.string(), "Cannot open “" + Dir.string() + "”: it is a folder"},
         // Opens, then fails on the first read: the error comes after the text was emptied.
-        {"/proc/self/mem", "I/O error 5"},
+        {"/proc/self/mem",
+         "Cannot read “/proc/self/mem”: the device reported an input/output error"},
+        {"/dev/zero", "Cannot open “/dev/zero”: it is not a regular file"},
     };
     const std::string locked = File("locked.txt", "secret\n");
     fs::permissions(locked, fs::perms::none);
     if (::geteuid() != 0) // root reads whatever the permission bits say
-        cases.push_back({locked, "File access denied"});
+        cases.push_back({locked, "Cannot open “" + locked + "”: permission denied"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Editor.SetFileName(File("good.txt", "good\n"));
@@ -224,7 +274,7 @@ TEST_F(TextFileEditor, SavingClearsModifiedAndKeepsTheLineEnds) {
     Editor.SaveFile(Editor.FileName());
     EXPECT_FALSE(Editor.Modified());
     EXPECT_EQ(ReadFile(Dir / "lf.txt"), "aX\nb\n");
-    EXPECT_EQ(ReadFile(Dir / "lf.BAK"), "a\nb\n");
+    EXPECT_EQ(ReadFile(Dir / "lf.txt.BAK"), "a\nb\n");
     EXPECT_TRUE(Editor.CanUndo()); // the history stays, marked as saved
 
     // A new document saves with LF.
@@ -261,7 +311,7 @@ TEST_F(TextFileEditor, SaveOntoAFullFileSystem) {
         ~TUnmount() { ::umount2(p.c_str(), MNT_DETACH); }
     } unmount{mnt};
     WriteFile(mnt / "doc.txt", "first\n");
-    WriteFile(mnt / "doc.BAK", "older\n");
+    WriteFile(mnt / "doc.txt.BAK", "older\n");
     Editor.SetFileName((mnt / "doc.txt").string());
     Editor.SetIsOpen(true);
     Editor.MakeBackup = true;
@@ -274,17 +324,41 @@ TEST_F(TextFileEditor, SaveOntoAFullFileSystem) {
         Editor.SaveFile(Editor.FileName());
         ADD_FAILURE() << "saved";
     } catch (const EInOutError& e) {
-        EXPECT_STREQ(e.what(), "Disk full");
+        EXPECT_EQ(e.what(), "Cannot save “" + (mnt / "doc.txt").string() + "”: the disk is full");
     }
     EXPECT_TRUE(Editor.Modified());
     EXPECT_EQ(ReadFile(mnt / "doc.txt"), "first\n");
-    EXPECT_EQ(ReadFile(mnt / "doc.BAK"), "older\n");
+    EXPECT_EQ(ReadFile(mnt / "doc.txt.BAK"), "older\n");
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(mnt))
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"doc.BAK", "doc.txt"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"doc.txt", "doc.txt.BAK"}));
     ExpectBusyBalanced();
+}
+
+// The editor knows the file as it read or wrote it, and tells when another program changed,
+// replaced or deleted it since.
+TEST_F(TextFileEditor, NoticesChangesMadeByOtherPrograms) {
+    const std::string name = File("watched.txt", "one\n");
+    EXPECT_EQ(Editor.CheckDisk(), TDiskChange::dcNone); // nothing known yet
+    Editor.LoadFile(name);
+    EXPECT_EQ(Editor.CheckDisk(), TDiskChange::dcNone);
+    WriteFile(name, "two\n");
+    EXPECT_EQ(Editor.CheckDisk(), TDiskChange::dcChanged);
+    Editor.AcknowledgeDisk(); // the user keeps the text: not asked again for this change
+    EXPECT_EQ(Editor.CheckDisk(), TDiskChange::dcNone);
+    Editor.SaveFile(name);
+    EXPECT_EQ(Editor.CheckDisk(), TDiskChange::dcNone);
+    fs::remove(name);
+    EXPECT_EQ(Editor.CheckDisk(), TDiskChange::dcDeleted);
+    // Save As: the file watched from then on is the new one.
+    const std::string other = (Dir / "other.txt").string();
+    Editor.SaveFile(other);
+    Editor.SetFileName(other);
+    EXPECT_EQ(Editor.CheckDisk(), TDiskChange::dcNone);
+    WriteFile(other, "changed\n");
+    EXPECT_EQ(Editor.CheckDisk(), TDiskChange::dcChanged);
 }
 
 TEST_F(TextFileEditor, AttachTakesTheFileName) {

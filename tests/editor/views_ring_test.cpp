@@ -309,12 +309,12 @@ TEST_F(TwoViews, AttachingAViewThatSharesLeavesItsRingIntact) {
     B.Detach();
 }
 
-TEST_F(TwoViews, TheOriginatorLeavesItsOwnCaretToTheOperation) {
+// One change record reaches every view, the one that made the change included.
+TEST_F(TwoViews, EveryViewFollowsAChangeTheOriginatorIncluded) {
     Share({"abcdef"});
     B.MoveCaretToPP(1, 5, false);
-    // A store change made by B directly: only the others follow it; B's caret is left.
-    B.ParaList->InsertChars(&B, 1, 1, "zz", 2);
-    EXPECT_EQ(CaretPP(B), (TParaPos{1, 5}));
+    EXPECT_EQ(B.ParaList->InsertChars(&B, 1, 1, "zz", 2), 0);
+    EXPECT_EQ(CaretPP(B), (TParaPos{1, 7}));
     EXPECT_EQ(CaretPP(A), (TParaPos{1, 3}));
     A.MoveCaretToPP(1, 4, false);
     B.ParaList->DeleteChars(&B, 1, 1, 2);
@@ -511,7 +511,7 @@ protected:
                 if (line > 0)
                     text += "\r\n";
             }
-            Actor.InsertString(text.c_str());
+            EXPECT_EQ(Actor.InsertString(text.c_str()), 0);
             return "insert [" + text + "]";
         }
         if (op < 60) {

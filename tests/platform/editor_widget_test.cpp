@@ -54,7 +54,7 @@ protected:
     // Lines become paragraphs 1..n (a last, empty paragraph follows).
     void Load(const std::vector<std::string>& Lines) {
         for (const std::string& L : Lines)
-            Ed().AppendText(L.c_str());
+            EXPECT_EQ(Ed().AppendText(L.c_str()), 0);
         Ed().RefreshView(true);
         Settle();
     }
@@ -348,7 +348,7 @@ TEST_F(WidgetTest, ScrollBarRanges) {
     ASSERT_EQ(Ed().VisibleRows(), 20);
     Ed().ResetText(true);
     for (int I = 1; I < 100000; ++I)
-        Ed().AppendText("x");
+        EXPECT_EQ(Ed().AppendText("x"), 0);
     Ed().RefreshView(true);
     Settle();
     ASSERT_EQ(Ed().LineCount(), 100000);
@@ -449,7 +449,7 @@ TEST_F(WidgetTest, IncrementalPaintingMatchesAFullRepaint) {
     std::vector<std::string> Lines;
     for (int I = 0; I < 80; ++I)
         Lines.push_back(std::to_string(I) + std::string(I % 7, '\t') +
-                        std::string(I % 50, 'a' + I % 26));
+                        std::string(I % 50, static_cast<char>('a' + I % 26)));
     Load(Lines);
     std::mt19937 Rng(11);
     const auto Pick = [&](int Lo, int Hi) {

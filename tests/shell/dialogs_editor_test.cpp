@@ -48,7 +48,7 @@ protected:
     TVanCustomEditor& Editor() { return widget->Editor(); }
 
     void SetText(const char* text) {
-        Editor().InsertString(text);
+        EXPECT_EQ(Editor().InsertString(text), 0);
         Editor().SetCaretPosition(1, 1);
     }
 
@@ -142,7 +142,7 @@ TEST_F(EditorCommandsTest, ReplaceAllThenReplaceReplacesOnlyTheNextMatch) {
 
     // More matches appear; Replace now highlights the next one, then replaces only it.
     Editor().SetCaretPosition(2, 5);
-    Editor().InsertString(" ab ab");
+    EXPECT_EQ(Editor().InsertString(" ab ab"), 0);
     Editor().SetCaretPosition(1, 1);
     QTest::mouseClick(d.ReplaceBtn, Qt::LeftButton);
     EXPECT_EQ(Para(2), "last ab ab");

@@ -125,7 +125,7 @@ protected:
         TMDIChild* c = Form->ActiveChild();
         EXPECT_NE(c, nullptr);
         if (text != nullptr) {
-            c->Editor1().InsertString(text);
+            EXPECT_EQ(c->Editor1().InsertString(text), 0);
             c->Editor1().SetCaretPosition(1, 1);
         }
         Settle();

@@ -56,7 +56,13 @@ protected:
         fs::remove_all(Dir, ec);
     }
 
-    TMainForm& Start(QStringList files = {}) {
+    TMainForm& Start(const QStringList& files = {}) {
+        std::vector<TFileToOpen> named;
+        for (const QString& f : files)
+            named.push_back({f.toLocal8Bit().toStdString()});
+        return StartWith(std::move(named));
+    }
+    TMainForm& StartWith(std::vector<TFileToOpen> files) {
         TStartup s;
         s.ExeDir = Dir / "bin";
         s.UserConfigDir = Dir / "user";
@@ -763,7 +769,8 @@ TEST_F(MainFormTest, ALoadErrorIsReportedAndStopsTheRest) {
     TMainForm& f = Start();
     f.OpenFiles({Q(Dir / "missing.txt"), Q(good)});
     ASSERT_EQ(Dialogs->Errors.size(), 1u);
-    EXPECT_EQ(Dialogs->Errors[0], "File not found");
+    EXPECT_EQ(Dialogs->Errors[0],
+              "Cannot open “" + Q(Dir / "missing.txt") + "”: the file does not exist");
     ASSERT_EQ(f.Children().size(), 1u);
     EXPECT_EQ(f.Children()[0]->Editor1().TextLength(), 0);
 }
@@ -798,6 +805,23 @@ TEST_F(MainFormTest, CommandLineOpensEachNameAndMaximisesALoneWindow) {
     TMainForm& f = Start({Q(p), Q(p)});
     ASSERT_EQ(f.Children().size(), 2u);
     EXPECT_FALSE(f.Children()[0]->isMaximized());
+}
+
+// A relative name opens under its whole path; a place past the text stops at its last line.
+TEST_F(MainFormTest, CommandLinePlacesTheCaretAndNamesTheWholePath) {
+    const fs::path p = File("lines.txt", "one\r\ntwo\r\nthree\r\nfour\r\n");
+    const fs::path cwd = fs::current_path();
+    fs::current_path(Dir);
+    TMainForm& f = StartWith({{"lines.txt", 3, 0}, {p.string(), 99, 2}, {p.string(), 2, 3}});
+    fs::current_path(cwd);
+    ASSERT_EQ(f.Children().size(), 3u);
+    const std::pair<std::int32_t, std::int16_t> want[] = {{3, 1}, {5, 1}, {2, 3}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(f.Children()[i]->windowTitle(), Q(p));
+        std::int16_t col = 0;
+        const std::int32_t line = f.Children()[i]->Editor1().GetCaretPosition(col);
+        EXPECT_EQ(std::make_pair(line, col), want[i]) << i;
+    }
 }
 
 // The messages about command-line files come once the main window is on the screen: shown from

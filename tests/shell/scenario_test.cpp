@@ -731,7 +731,7 @@ TEST_F(ScenarioTest, AShortTextShowsNoVerticalBarALongOneDoes) {
     s.ExeDir = Dir / "bin";
     s.UserConfigDir = Dir / "user";
     s.Dialogs = Dialogs;
-    s.Files = {QString::fromStdString((Dir / "short.txt").string())};
+    s.Files = {{(Dir / "short.txt").string()}};
     Form = std::make_unique<TMainForm>(std::move(s));
     Form->show();
     QTest::qWait(100);
@@ -1051,7 +1051,7 @@ TEST_F(ScenarioTest, TypedTextIsSavedWithLineEnds) {
     Play(w, "{C-s}");
     EXPECT_TRUE(Dialogs->SaveAnswers.empty());
     EXPECT_EQ(ReadFile(target), "abc\ndef\nx\n");
-    EXPECT_EQ(ReadFile(Dir / "typed.BAK"), "abc\ndef\n");
+    EXPECT_EQ(ReadFile(Dir / "typed.txt.BAK"), "abc\ndef\n");
 }
 
 TEST_F(ScenarioTest, FilesAreWrittenBackByteForByte) {
@@ -1293,7 +1293,8 @@ TEST_F(ErrorScenarioTest, BadFilesGiveAMessageAndNoCrash) {
     Form->OpenFiles({QString::fromStdString((Dir / "missing.txt").string())});
     Settle();
     ASSERT_EQ(Dialogs->Errors.size(), 1u);
-    EXPECT_TRUE(Dialogs->Errors[0].contains("File not found")) << Dialogs->Errors[0].toStdString();
+    EXPECT_TRUE(Dialogs->Errors[0].contains("missing.txt”: the file does not exist"))
+        << Dialogs->Errors[0].toStdString();
     ASSERT_EQ(Form->Children().size(), 1u);
     EXPECT_EQ(Form->Children()[0]->Editor1().TextLength(), 0);
     Form->Children()[0]->close();
@@ -1428,7 +1429,7 @@ TEST_F(ScenarioTest, RandomSessionsUndoToTheFileAndSaveWhatTheyShow) {
             }
             TVanEditorWidget* pane = child.ActiveEditor == &child.Editor1() ? child.Editor1Widget()
                                                                             : child.Editor2Widget();
-            const unsigned r = rng() % 100;
+            const auto r = static_cast<unsigned>(rng() % 100);
             if (r < 8) {
                 // A click or a drag somewhere in the pane, inside or past the text.
                 const QSize vs = pane->viewport()->size();

@@ -23,7 +23,7 @@ template <char... Bytes> void CheckAgainstPlainSearch(std::mt19937& rng) {
     for (int round = 0; round < 4000; ++round) {
         const std::size_t offset = rng() % 64;
         const std::size_t len = rng() % 2 == 0 ? rng() % 70 : rng() % 900;
-        const unsigned density = 1 + rng() % 40;
+        const auto density = static_cast<unsigned>(1 + rng() % 40);
         char* begin = storage.data() + offset;
         for (std::size_t i = 0; i < len; ++i)
             begin[i] = rng() % density == 0 ? set[rng() % sizeof set] : "ab\t\x1b\xff"[rng() % 5];

@@ -22,11 +22,16 @@ inline std::vector<std::string> ParaTexts(const TParaList& List) {
 
 // A list holding exactly these paragraphs, unmodified and with an empty undo history.
 inline void Fill(TParaList& List, const std::vector<std::string>& Paras) {
-    for (std::size_t I = 0; I + 1 < Paras.size(); ++I)
-        List.AppendPara(Paras[I].data(), static_cast<std::uint16_t>(Paras[I].size()), false);
-    if (!Paras.empty() && !Paras.back().empty())
-        List.InsertChars(nullptr, List.ParaCount, 1, Paras.back().data(),
-                         static_cast<std::uint16_t>(Paras.back().size()));
+    for (std::size_t I = 0; I + 1 < Paras.size(); ++I) {
+        EXPECT_EQ(
+            List.AppendPara(Paras[I].data(), static_cast<std::uint16_t>(Paras[I].size()), false),
+            0);
+    }
+    if (!Paras.empty() && !Paras.back().empty()) {
+        EXPECT_EQ(List.InsertChars(nullptr, List.ParaCount, 1, Paras.back().data(),
+                                   static_cast<std::uint16_t>(Paras.back().size())),
+                  0);
+    }
     List.Modified = false;
     List.UndoBuffer->Clear();
 }

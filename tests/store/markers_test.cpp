@@ -129,7 +129,7 @@ TEST(Markers, OperationsMoveBookmarksAndTellTheView) {
     using Call = TRecordingView::TCall;
 
     Marks({{3, 5}, {3, 2}, {4, 1}});
-    L.InsertChars(&V, 3, 3, "xy", 2);
+    EXPECT_EQ(L.InsertChars(&V, 3, 3, "xy", 2), 0);
     EXPECT_EQ(L.Markers[0], (TParaPos{3, 7}));
     EXPECT_EQ(L.Markers[1], (TParaPos{3, 2}));
     L.DeleteChars(&V, 3, 6, 3); // over mark 0
@@ -159,8 +159,8 @@ TEST(Markers, OperationsMoveBookmarksAndTellTheView) {
     // A whole paragraph in: a split at position 1 of the paragraph it goes before, or of the
     // one after the paragraph it follows.
     V.Calls.clear();
-    L.InsertParaBefore(&V, 2, "n", 1);
-    L.InsertParaAfter(&V, 1, "m", 1);
+    EXPECT_EQ(L.InsertParaBefore(&V, 2, "n", 1), 0);
+    EXPECT_EQ(L.InsertParaAfter(&V, 1, "m", 1), 0);
     EXPECT_EQ(V.Calls, (std::vector<Call>{{"split", 2, 1, 0}, {"split", 2, 1, 0}}));
     EXPECT_EQ(L.Markers[1], (TParaPos{5, 2}));
 }
@@ -176,7 +176,7 @@ TEST(Markers, UndoMovesBookmarksLikeAnyChange) {
     L.DeleteChars(&V, 1, 2, 3);
     EXPECT_EQ(L.Markers[0], (TParaPos{0, 0}));
     std::int16_t Indent = 0;
-    L.SplitPara(&V, 1, 2, 8, Indent, false);
+    EXPECT_EQ(L.SplitPara(&V, 1, 2, 8, Indent, false), 0);
     EXPECT_EQ(L.Markers[1], (TParaPos{3, 1}));
     std::int32_t Para;
     std::int16_t Pos;
@@ -193,7 +193,7 @@ TEST(Markers, NothingMovesWhileNotificationsAreOff) {
     Fill(L, {"abc", "def"});
     L.SetMarker(0, 1, 3);
     L.NotifyViews = false;
-    L.InsertChars(&V, 1, 1, "z", 1);
+    EXPECT_EQ(L.InsertChars(&V, 1, 1, "z", 1), 0);
     L.DeletePara(&V, 2);
     L.NotifyViews = true;
     EXPECT_EQ(L.Markers[0], (TParaPos{1, 3}));
@@ -222,7 +222,7 @@ TEST(Markers, CompoundOperationsKeepBookmarksOnTheirCharacters) {
         Fill(L, {"abcd", "efg", "hij"});
         L.SetMarker(0, 3, 2); // on 'i'
         L.SetMarker(1, 2, 1); // on 'e', which goes
-        L.DeleteRange(&V, 1, 3, 3, 2);
+        EXPECT_EQ(L.DeleteRange(&V, 1, 3, 3, 2), 0);
         EXPECT_EQ(ParaTexts(L), (std::vector<std::string>{"abij"}));
         EXPECT_EQ(L.Markers[0], (TParaPos{1, 3}));
         EXPECT_EQ(L.Markers[1], (TParaPos{0, 0}));

@@ -87,10 +87,11 @@ TEST(ParaList, LoadingAppendsBeforeTheLastParagraph) {
     EXPECT_TRUE(ListIsConsistent(List));
 
     TParaList Trimmed(nullptr, 8192, false);
-    Trimmed.AppendPara("ab  ", 4, true);
+    EXPECT_EQ(Trimmed.AppendPara("ab  ", 4, true), 0);
     EXPECT_EQ(ParaTexts(Trimmed), (Texts{"ab", ""}));
     EXPECT_EQ(Trimmed.ByteCount, 4);
-    Trimmed.AppendPara("\t \t", 3, true); // only blanks: an empty paragraph with its block
+    EXPECT_EQ(Trimmed.AppendPara("\t \t", 3, true),
+              0); // only blanks: an empty paragraph with its block
     EXPECT_EQ(Trimmed.ByteCount, 6);
     EXPECT_TRUE(ListIsConsistent(Trimmed));
 }
@@ -116,8 +117,8 @@ TEST(ParaList, PaddingKeepsNulBytesOfTheText) {
     // A line read from a binary file holds NULs; padding after it must not start at the first one.
     TParaList List(nullptr, 8192, false);
     const char Bin[] = {'a', '\0', 'b'};
-    List.AppendPara(Bin, 3, false);
-    List.InsertChars(nullptr, 1, 6, "x", 1);
+    EXPECT_EQ(List.AppendPara(Bin, 3, false), 0);
+    EXPECT_EQ(List.InsertChars(nullptr, 1, 6, "x", 1), 0);
     EXPECT_EQ(ParaTexts(List)[0], std::string("a\0b  x", 6));
     EXPECT_TRUE(ListIsConsistent(List));
 }
@@ -188,17 +189,17 @@ TEST(ParaList, CharacterOperationsTellTheViewAndSetTheChangedLines) {
     // Paragraph 2 starts at display line 2 and has 5 lines.
     ASSERT_EQ(List.LineCount, 7);
     View.Calls.clear();
-    List.InsertChars(&View, 2, 1, "X", 1);
+    EXPECT_EQ(List.InsertChars(&View, 2, 1, "X", 1), 0);
     EXPECT_EQ(View.Calls.back(), (TRecordingView::TCall{"inserted", 2, 1, 1}));
     EXPECT_EQ(List.FirstChangedLine, 2);
     List.DeleteChars(&View, 2, 1, 1);
     EXPECT_EQ(View.Calls.back(), (TRecordingView::TCall{"deleted", 2, 1, 1}));
     // An overwrite inside the last line of paragraph 2 changes display line 6 only.
-    List.ReplaceChars(&View, 2, 41, 1, "D", 1);
+    EXPECT_EQ(List.ReplaceChars(&View, 2, 41, 1, "D", 1), 0);
     EXPECT_EQ(List.FirstChangedLine, 6);
     EXPECT_EQ(List.LastChangedLine, 6);
     // A change of the paragraph's line count runs the range to the end of the text.
-    List.InsertChars(&View, 2, 44, " and more words", 15);
+    EXPECT_EQ(List.InsertChars(&View, 2, 44, " and more words", 15), 0);
     EXPECT_EQ(List.LastChangedLine, 2147483647);
     EXPECT_TRUE(ListIsConsistent(List));
 }
@@ -265,7 +266,7 @@ TEST(ParaList, LookupByNumberKeepsTheCacheTrue) {
     List.SetWrapColumn(4);
     Texts Paras;
     for (int I = 0; I < 40; ++I)
-        Paras.push_back(std::string(I % 7 * 3, 'a' + I % 26));
+        Paras.push_back(std::string(I % 7 * 3, static_cast<char>('a' + I % 26)));
     Fill(List, Paras);
     for (std::int32_t Para :
          {1, List.ParaCount, List.ParaCount - 1, List.ParaCount / 2, 7, 8, 6, 30, 2, 39, 1}) {
@@ -300,7 +301,7 @@ TEST(ParaList, ChunksSplitAndMerge) {
     ASSERT_TRUE(ListIsConsistent(List));
     for (int Step = 0; Step < 6000; ++Step) {
         const auto Para = static_cast<std::int32_t>(1 + Rng() % Model.size());
-        const unsigned Op = Rng() % (Step < 3000 ? 3 : 5); // first growing, then shrinking
+        const auto Op = static_cast<unsigned>(Rng() % (Step < 3000 ? 3 : 5)); // grow, then shrink
         if (Op == 0) {
             const std::string S = Text();
             ASSERT_EQ(List.InsertParaBefore(nullptr, Para, S.data(), std::uint16_t(S.size())), 0);
@@ -338,13 +339,14 @@ TEST(ParaList, ChunksSplitAndMerge) {
 
 TEST(ParaList, OutOfMemory) {
     TParaList List(nullptr, 8192, false);
-    List.AppendPara("abcdefg", 7, false); // a block of 8: the next character needs a new one
+    EXPECT_EQ(List.AppendPara("abcdefg", 7, false),
+              0); // a block of 8: the next character needs a new one
     {
         TNoMemory NoMemory;
         EXPECT_EQ(List.InsertChars(nullptr, 1, 8, "h", 1), 263);
         EXPECT_EQ(List.ReplaceChars(nullptr, 1, 1, 1, "xy", 2), 263);
         try {
-            List.AppendPara("new", 3, false);
+            static_cast<void>(List.AppendPara("new", 3, false));
             ADD_FAILURE() << "no EOutOfMemory";
         } catch (const EOutOfMemory& E) {
             EXPECT_STREQ(E.what(), "insufficient memory for requested operation");
@@ -362,7 +364,7 @@ TEST(ParaList, OutOfMemory) {
     const std::size_t Live = TBlockPool::Store().LiveBlocks();
     {
         TNoMemory NoMemory(1); // the node, but not the room for its table
-        EXPECT_THROW(Wrapped.AppendPara("new one", 7, false), EOutOfMemory);
+        EXPECT_THROW(static_cast<void>(Wrapped.AppendPara("new one", 7, false)), EOutOfMemory);
     }
     EXPECT_EQ(TBlockPool::Store().LiveBlocks(), Live);
     EXPECT_TRUE(ListIsConsistent(Wrapped));
@@ -374,7 +376,7 @@ TEST(ParaList, DestroyingTheListReleasesEveryBlock) {
         TParaList List(nullptr, 8192, true);
         List.SetWrapColumn(5);
         Fill(List, {"some text to wrap here", "", "more", std::string(3000, 'x')});
-        List.InsertChars(nullptr, 2, 1, "typed", 5);
+        EXPECT_EQ(List.InsertChars(nullptr, 2, 1, "typed", 5), 0);
         List.SetWordWrap(false);
     }
     EXPECT_EQ(TBlockPool::Store().LiveBlocks(), Live);

@@ -118,10 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                {"cdab"}},
         OpCase{"DeleteRangeFromPositionZero",
                {"ab", "cd", "ef"},
-               [](TParaList& L) {
-                   L.DeleteRange(nullptr, 1, 0, 2, 0);
-                   return std::uint16_t(0);
-               },
+               [](TParaList& L) { return L.DeleteRange(nullptr, 1, 0, 2, 0); },
                {"cd", "ef"}},
         OpCase{"JoinLastDoesNothing",
                {"ab", "cd"},
@@ -137,25 +134,40 @@ INSTANTIATE_TEST_SUITE_P(
                266},
         OpCase{"DeleteRangeAcross",
                {"abcd", "efg", "hij"},
-               [](TParaList& L) {
-                   L.DeleteRange(nullptr, 1, 3, 3, 2);
-                   return std::uint16_t(0);
-               },
+               [](TParaList& L) { return L.DeleteRange(nullptr, 1, 3, 3, 2); },
                {"abij"}},
         OpCase{"DeleteRangeWholeParas",
                {"a", "b", "c", "d", "e"},
-               [](TParaList& L) {
-                   L.DeleteRange(nullptr, 2, 1, 4, 1);
-                   return std::uint16_t(0);
-               },
+               [](TParaList& L) { return L.DeleteRange(nullptr, 2, 1, 4, 1); },
                {"a", "d", "e"}},
         OpCase{"DeleteRangeNeighbours",
                {"abc", "def"},
-               [](TParaList& L) {
-                   L.DeleteRange(nullptr, 1, 4, 2, 1);
-                   return std::uint16_t(0);
-               },
+               [](TParaList& L) { return L.DeleteRange(nullptr, 1, 4, 2, 1); },
                {"abcdef"}},
+        // What stays of the two paragraphs must fit in one, or the stretch stays whole: deleting
+        // the characters and keeping the line break would be a change nobody asked for.
+        OpCase{"DeleteRangeJoinsUpToTheLimit",
+               {std::string(80, 'a'), std::string(80, 'b')},
+               [](TParaList& L) {
+                   L.ParaLengthLimit = 100;
+                   return L.DeleteRange(nullptr, 1, 51, 2, 31);
+               },
+               {std::string(50, 'a') + std::string(50, 'b')}},
+        OpCase{"DeleteRangeTooLongForOneParagraphChangesNothing",
+               {std::string(80, 'a'), "middle", std::string(80, 'b')},
+               [](TParaList& L) {
+                   L.ParaLengthLimit = 100;
+                   const std::uint16_t Code = L.DeleteRange(nullptr, 1, 61, 3, 20);
+                   EXPECT_EQ(L.UndoBuffer->UndoCount(), 0);
+                   return Code;
+               },
+               {std::string(80, 'a'), "middle", std::string(80, 'b')},
+               266},
+        OpCase{"DeleteRangeOfTwoLongLinesAtTheDefaultLimitChangesNothing",
+               {std::string(30000, 'a'), std::string(30000, 'b')},
+               [](TParaList& L) { return L.DeleteRange(nullptr, 1, 20001, 2, 10001); },
+               {std::string(30000, 'a'), std::string(30000, 'b')},
+               266},
         OpCase{"InsertTextSplitsInside",
                {"ab"},
                [](TParaList& L) { return Insert(L, 1, 2, "x\r\ny", 2, 2); },
@@ -268,13 +280,13 @@ TEST(ParaOps, ExceptionInsideACompoundOperationLeavesGroupingAsItWas) {
     Fill(L, {"tail"});
     std::int32_t Para = 1;
     std::int16_t Pos = 1;
-    EXPECT_THROW(L.InsertText(&V, Para, Pos, "a\r\nb\r\nc\r\n"), EOutOfMemory);
+    EXPECT_THROW(static_cast<void>(L.InsertText(&V, Para, Pos, "a\r\nb\r\nc\r\n")), EOutOfMemory);
     EXPECT_FALSE(L.UndoBuffer->InGroup());
     EXPECT_TRUE(L.NotifyViews);
     EXPECT_TRUE(ListIsConsistent(L));
     const Texts Partial = ParaTexts(L);
     EXPECT_EQ(Partial.size(), 3u);
-    L.InsertChars(&V, 3, 1, "!", 1); // a new action of its own
+    EXPECT_EQ(L.InsertChars(&V, 3, 1, "!", 1), 0); // a new action of its own
     V.SplitsLeft = 1000;
     L.Undo(&V, Para, Pos);
     EXPECT_EQ(ParaTexts(L), Partial);
@@ -308,7 +320,7 @@ TEST(ParaOps, WrappedLinesAndCacheFollowStructureChanges) {
     EXPECT_TRUE(ListIsConsistent(L));
     ASSERT_EQ(L.JoinParas(nullptr, 2, static_cast<std::int16_t>(L.GetParaLength(2) + 1)), 0);
     EXPECT_TRUE(ListIsConsistent(L));
-    L.DeleteRange(nullptr, 1, 3, 3, 4);
+    EXPECT_EQ(L.DeleteRange(nullptr, 1, 3, 3, 4), 0);
     EXPECT_TRUE(ListIsConsistent(L));
     std::int32_t Para = 1;
     std::int16_t Pos = 2;
@@ -336,7 +348,7 @@ TEST(ParaOps, OutOfMemoryInASplitLeavesGroupingAndNotificationsAsTheyWere) {
     std::int16_t Indent = 0;
     {
         TFailingAllocations Fail(0); // the new paragraph's node cannot be had
-        EXPECT_THROW(L.SplitPara(&V, 1, 5, 8, Indent, true), EOutOfMemory);
+        EXPECT_THROW(static_cast<void>(L.SplitPara(&V, 1, 5, 8, Indent, true)), EOutOfMemory);
     }
     EXPECT_FALSE(L.UndoBuffer->InGroup());
     EXPECT_TRUE(L.NotifyViews);
@@ -358,8 +370,9 @@ TEST(ParaOps, OutOfMemoryInAMultiLineInsertKeepsTheLinesDoneInOneUndo) {
     std::int16_t Pos = 1;
     {
         TFailingAllocations Fail(4); // a few lines' nodes and blocks, then no more
-        EXPECT_THROW(L.InsertText(nullptr, Para, Pos, "l1\r\nl2\r\nl3\r\nl4\r\nl5\r\n"),
-                     EOutOfMemory);
+        EXPECT_THROW(
+            static_cast<void>(L.InsertText(nullptr, Para, Pos, "l1\r\nl2\r\nl3\r\nl4\r\nl5\r\n")),
+            EOutOfMemory);
     }
     EXPECT_FALSE(L.UndoBuffer->InGroup());
     EXPECT_TRUE(ListIsConsistent(L));

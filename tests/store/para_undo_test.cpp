@@ -37,7 +37,7 @@ std::string DataOf(const std::uint8_t* R) {
 
 void Type(TParaList& L, std::int32_t Para, std::int16_t Pos, const std::string& S) {
     for (char C : S)
-        L.InsertChars(nullptr, Para, Pos++, &C, 1);
+        EXPECT_EQ(L.InsertChars(nullptr, Para, Pos++, &C, 1), 0);
 }
 
 } // namespace
@@ -109,10 +109,10 @@ TEST(ParaUndo, SplitWithIndentUndoesInOneStepToTheSplitPoint) {
 TEST(ParaUndo, NewChangeAfterUndoDiscardsRedo) {
     TParaList L(nullptr, 8192, false);
     Fill(L, {"ab", "cd"});
-    L.JoinParas(nullptr, 1, 3);
+    EXPECT_EQ(L.JoinParas(nullptr, 1, 3), 0);
     Undo(L);
     EXPECT_EQ(L.UndoBuffer->RedoCount(), 3); // the insertion, the node deleted, the position
-    L.InsertChars(nullptr, 2, 1, "z", 1);
+    EXPECT_EQ(L.InsertChars(nullptr, 2, 1, "z", 1), 0);
     EXPECT_EQ(L.UndoBuffer->RedoCount(), 0);
     EXPECT_EQ(ParaTexts(L), (Texts{"ab", "zcd"}));
 }
@@ -131,7 +131,7 @@ TEST(ParaUndo, ModifiedFollowsSavesThroughUndo) {
     TParaList L(nullptr, 8192, false);
     Fill(L, {"text"});
     Type(L, 1, 1, "a");
-    L.InsertChars(nullptr, 1, 5, "b", 1);
+    EXPECT_EQ(L.InsertChars(nullptr, 1, 5, "b", 1), 0);
     L.Modified = false; // saved
     L.MarkAllModified();
     Undo(L);
@@ -145,7 +145,7 @@ TEST(ParaUndo, ModifiedFollowsSavesThroughUndo) {
     TParaList Unsaved(nullptr, 8192, false);
     Fill(Unsaved, {"text"});
     Type(Unsaved, 1, 1, "a");
-    Unsaved.InsertChars(nullptr, 1, 5, "b", 1);
+    EXPECT_EQ(Unsaved.InsertChars(nullptr, 1, 5, "b", 1), 0);
     Undo(Unsaved);
     EXPECT_TRUE(Unsaved.Modified);
     Undo(Unsaved);
@@ -178,14 +178,15 @@ TEST(ParaUndo, DeletedParagraphComesBackAsTheSameNode) {
 TEST(ParaUndo, UndoneInsertionOwnsItsNodeUntilRedone) {
     TParaList L(nullptr, 8192, false);
     Fill(L, {"a", "b"});
-    L.InsertParaAfter(nullptr, 1, "new", 3);
+    EXPECT_EQ(L.InsertParaAfter(nullptr, 1, "new", 3), 0);
     TParaNode* Node = L.GetParaNode(2);
     Undo(L);
     EXPECT_EQ(ParaTexts(L), (Texts{"a", "b"}));
     EXPECT_EQ(Redo(L), (TCaret{2, 1}));
     EXPECT_EQ(L.GetParaNode(2), Node);
     Undo(L);
-    L.InsertChars(nullptr, 1, 1, "z", 1); // drops the redo record, and the node with it
+    EXPECT_EQ(L.InsertChars(nullptr, 1, 1, "z", 1),
+              0); // drops the redo record, and the node with it
     EXPECT_EQ(ParaTexts(L), (Texts{"za", "b"}));
 }
 
@@ -193,9 +194,9 @@ TEST(ParaUndo, WithoutABufferNothingIsRecordedAndNothingLeaks) {
     TParaList L(nullptr, 0, false);
     Fill(L, {"a", "b", "c", "d"});
     L.DeletePara(nullptr, 2);
-    L.DeleteRange(nullptr, 1, 1, 3, 1);
+    EXPECT_EQ(L.DeleteRange(nullptr, 1, 1, 3, 1), 0);
     std::int16_t Indent = 0;
-    L.SplitPara(nullptr, 1, 1, 8, Indent, true);
+    EXPECT_EQ(L.SplitPara(nullptr, 1, 1, 8, Indent, true), 0);
     EXPECT_EQ(ParaTexts(L), (Texts{"", "d"}));
     EXPECT_EQ(L.UndoBuffer->UndoCount(), 0);
     EXPECT_FALSE(L.UndoBuffer->Overflowed());
@@ -243,10 +244,10 @@ TEST(ParaUndo, ReplayThatRunsOutOfMemoryDropsTheHistory) {
         std::int32_t Para;
         std::int16_t Pos;
         if (ByUndo) {
-            L.InsertParaAfter(nullptr, 1, "aa aa aa aa aa aa aa", 20);
+            EXPECT_EQ(L.InsertParaAfter(nullptr, 1, "aa aa aa aa aa aa aa", 20), 0);
             L.DeletePara(nullptr, 2); // the node is its record's now
         } else {
-            L.InsertParaAfter(nullptr, 1, "aa aa aa aa aa aa aa", 20);
+            EXPECT_EQ(L.InsertParaAfter(nullptr, 1, "aa aa aa aa aa aa aa", 20), 0);
             L.Undo(nullptr, Para, Pos); // the node is the redo record's
         }
         L.SetWrapColumn(3);

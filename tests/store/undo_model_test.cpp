@@ -110,18 +110,20 @@ int ModelJoin(Texts& T, const TLimits& L, int Para, int Pos) {
     return 0;
 }
 
-void ModelDeleteRange(Texts& T, const TLimits& L, int P1, int Pos1, int P2, int Pos2) {
+int ModelDeleteRange(Texts& T, const TLimits& L, int P1, int Pos1, int P2, int Pos2) {
     if (Pos1 == 1 && Pos2 == 1) {
         T.erase(T.begin() + (P1 - 1), T.begin() + (P2 - 1));
-        return;
+        return 0;
     }
     std::string Head = T[P1 - 1].substr(0, std::min<std::size_t>(Pos1 - 1, T[P1 - 1].size()));
     const std::string& Last = T[P2 - 1];
     std::string Tail = std::size_t(Pos2 - 1) < Last.size() ? Last.substr(Pos2 - 1) : "";
+    if (int(Head.size() + Tail.size()) > L.ParaLen)
+        return 266; // the two remainders would not fit in one paragraph: nothing changes
     T[P1 - 1] = Head;
     T[P2 - 1] = Tail;
     T.erase(T.begin() + P1, T.begin() + (P2 - 1));
-    ModelJoin(T, L, P1, int(Head.size()) + 1); // may be refused: then the two stay apart
+    return ModelJoin(T, L, P1, int(Head.size()) + 1);
 }
 
 // The multi-line insertion, line by line as the store builds it.
@@ -206,7 +208,7 @@ public:
     void Step(int I) {
         SCOPED_TRACE(::testing::Message() << "step " << I);
         Last_ = "skipped";
-        const unsigned R = Rng_() % 100;
+        const auto R = static_cast<unsigned>(Rng_() % 100);
         if (R < 8 && List_.UndoBuffer->UndoCount() > 0)
             DoUndo();
         else if (R < 12 && List_.UndoBuffer->RedoCount() > 0)
@@ -271,7 +273,7 @@ private:
     int Len(int Para) const { return int(Model_[Para - 1].size()); }
     // A position in the paragraph, sometimes just past its end or in the blank area after it.
     int RandomPos(int Para) {
-        const unsigned R = Rng_() % 10;
+        const auto R = static_cast<unsigned>(Rng_() % 10);
         if (R == 0)
             return Len(Para) + 1 + int(Rng_() % 4);
         return 1 + int(Rng_() % (Len(Para) + 1));
@@ -344,7 +346,7 @@ private:
 
     void DoEdit() {
         const int Para = RandomPara();
-        const unsigned Op = Rng_() % 13;
+        const auto Op = static_cast<unsigned>(Rng_() % 13);
         std::ostringstream Say;
         switch (Op) {
         case 0: {
@@ -451,8 +453,8 @@ private:
                 return;
             Say << "DeleteRange " << Para << "," << Pos1 << " " << P2 << "," << Pos2;
             Last_ = Say.str();
-            List_.DeleteRange(&View_, Para, Pos16(Pos1), P2, Pos16(Pos2));
-            ModelDeleteRange(Model_, Limits_, Para, Pos1, P2, Pos2);
+            const int Code = ModelDeleteRange(Model_, Limits_, Para, Pos1, P2, Pos2);
+            ASSERT_EQ(List_.DeleteRange(&View_, Para, Pos16(Pos1), P2, Pos16(Pos2)), Code);
             break;
         }
         case 9:

@@ -106,7 +106,7 @@ TEST(Wrap, TrimAndCountBlanks) {
 
 TEST(Wrap, PosToLineMatchesTheTable) {
     // More than 20 lines takes the narrowed search; every position must still find its line.
-    for (std::int16_t WrapCol : {3, 7, 10}) {
+    for (const std::int16_t WrapCol : std::initializer_list<std::int16_t>{3, 7, 10}) {
         std::string Text;
         for (int I = 0; I < 60; ++I)
             Text += std::string(1 + I % 5, char('a' + I % 26)) + " ";
@@ -267,7 +267,7 @@ TEST(Wrap, RewrapAllOfALargeTextShowsTheBusyCursor) {
     TParaList List(&View, 8192, false);
     std::vector<std::string> Paras;
     for (int I = 0; I < 200; ++I)
-        Paras.push_back(std::string(99, 'a' + I % 26)); // 20198 bytes
+        Paras.push_back(std::string(99, static_cast<char>('a' + I % 26))); // 20198 bytes
     Fill(List, Paras);
     List.SetWrapColumn(40);
     List.SetWordWrap(true);

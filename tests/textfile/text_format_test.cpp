@@ -64,21 +64,22 @@ TEST(FileFormatRead, BytesToParagraphs) {
     const std::string nul(1, '\0');
     const Case cases[] = {
         {"", {}, leLf, true},
-        {"abc", {"abc"}, leLf, false}, // saving adds the line end
+        {"abc", {"abc"}, leLf, true}, // saved back without a final line end
         {"abc\r\n\r\n", {"abc", ""}, leCrLf, true},
         {"abc\n\n", {"abc", ""}, leLf, true},
         {"a\nb\n", {"a", "b"}, leLf, true},
         {"a\nb\r\n", {"a", "b"}, leLf, false}, // a lone LF ends a line too; mixed
-        {"a\rb", {"a", "b"}, leCr, false},
+        {"a\rb", {"a", "b"}, leCr, true},
         {"a\rb\r", {"a", "b"}, leCr, true},
         {"\r\n", {""}, leCrLf, true},
         {"\r", {""}, leCr, true},
         {"a\r\r\nb\n", {"a", "", "b"}, leCr, false},
         {"tab\there  \r\n", {"tab\there  "}, leCrLf, true}, // stored unchanged
         {"\xff\x80\x01\r\n", {"\xff\x80\x01"}, leCrLf, true},
-        {"ab" + z + "cd\r\n", {"ab"}, leLf, false},
-        {"ab\r\n" + z, {"ab"}, leCrLf, false}, // the Ctrl-Z itself is not saved back
-        {z + "abc", {}, leLf, false},
+        // A Ctrl-Z is an ordinary character, not an end of file.
+        {"ab" + z + "cd\r\n", {"ab" + z + "cd"}, leCrLf, true},
+        {"ab\r\n" + z, {"ab", z}, leCrLf, true},
+        {z + "abc", {z + "abc"}, leLf, true},
         {"a" + nul + "bc\r\nd\r\n", {"a", "d"}, leCrLf, false},
         {nul + "\n", {""}, leLf, false},
     };
@@ -105,18 +106,39 @@ TEST(FileFormatRead, ReportCountsWhatCouldNotBeKept) {
     EXPECT_EQ(r.LinesCutAtNul, 2);
     EXPECT_EQ(r.BytesCutAtNul, 4 + 2);
     EXPECT_EQ(r.LinesRefused, 3); // d, e, f
-    EXPECT_TRUE(r.CtrlZ);
-    EXPECT_EQ(r.BytesAfterCtrlZ, 5);
+    EXPECT_EQ(r.FirstRefusedLine, 4);
     EXPECT_TRUE(r.MixedLineEnds);
     EXPECT_EQ(r.LineEnd, TLineEnd::leLf);
-    EXPECT_TRUE(r.NoFinalLineEnd);
+    EXPECT_FALSE(r.NoFinalLineEnd);
     EXPECT_FALSE(r.Silent());
+    EXPECT_TRUE(r.Incomplete());
     const std::string m = r.Message();
-    for (const char* part : {"2 lines hold a NUL character: 6 bytes", "3 lines did not fit",
-                             "5 bytes after it", "saved with LF line ends", "no line end"})
+    for (const char* part :
+         {"2 lines hold a NUL character: 6 bytes", "loaded up to line 3, and 3 lines from there on",
+          "saved with LF line ends", "lose what was not loaded"})
         EXPECT_NE(m.find(part), std::string::npos) << part << " in\n" << m;
     EXPECT_NE(r.KeyValues().find("lines_refused=3"), std::string::npos);
     EXPECT_EQ(TLoadReport{}.Message(), "");
+}
+
+// Once a limit refuses a line, the lines after it are refused too, also those that would fit:
+// the text must not become a patchwork of the file that a save writes over it.
+TEST(FileFormatRead, ARefusedLineRefusesTheRest) {
+    struct TShortLinesSink : TLineSink {
+        std::vector<std::string> Paras;
+        std::uint16_t AppendLine(const char* S, std::uint16_t Len) override {
+            if (Len > 4)
+                return 266;
+            Paras.emplace_back(S, Len);
+            return 0;
+        }
+    } sink;
+    const TLoadReport r = ReadTextBytes("aa\nbbbbbbbbbb\ncc\nd\n", sink, {});
+    EXPECT_EQ(Show(sink.Paras), Show({"aa"}));
+    EXPECT_EQ(r.LinesRefused, 3);
+    EXPECT_EQ(r.FirstRefusedLine, 2);
+    EXPECT_TRUE(r.Incomplete());
+    EXPECT_FALSE(TLoadReport{}.Incomplete());
 }
 
 TEST(FileFormatRead, LongLinesContinueInFurtherParagraphs) {
@@ -160,13 +182,8 @@ TEST(FileFormatRead, TrimmedLinesAreCounted) {
 
 // A plain model of the reading rules, working on the whole file at once, against the streaming
 // reader fed in random pieces.
-std::vector<std::string> ModelRead(std::string in, std::uint16_t limit, TLoadReport& m) {
+std::vector<std::string> ModelRead(const std::string& in, std::uint16_t limit, TLoadReport& m) {
     std::vector<std::string> out;
-    if (auto z = in.find('\x1a'); z != std::string::npos) {
-        m.CtrlZ = true;
-        m.BytesAfterCtrlZ = static_cast<std::int64_t>(in.size() - z - 1);
-        in.resize(z);
-    }
     std::size_t i = 0;
     bool first = true;
     auto style = [&](TLineEnd s) {
@@ -181,8 +198,7 @@ std::vector<std::string> ModelRead(std::string in, std::uint16_t limit, TLoadRep
         std::string line = in.substr(i, e == std::string::npos ? std::string::npos : e - i);
         if (e == std::string::npos) {
             i = in.size();
-            if (!m.CtrlZ)
-                m.NoFinalLineEnd = true;
+            m.NoFinalLineEnd = true;
         } else if (in[e] == '\r' && e + 1 < in.size() && in[e + 1] == '\n') {
             style(TLineEnd::leCrLf);
             i = e + 2;
@@ -190,8 +206,6 @@ std::vector<std::string> ModelRead(std::string in, std::uint16_t limit, TLoadRep
             style(in[e] == '\r' ? TLineEnd::leCr : TLineEnd::leLf);
             i = e + 1;
         }
-        if (e == std::string::npos && m.CtrlZ)
-            m.NoFinalLineEnd = true;
         if (auto n = line.find('\0'); n != std::string::npos) {
             ++m.LinesCutAtNul;
             m.BytesCutAtNul += static_cast<std::int64_t>(line.size() - n);
@@ -241,8 +255,6 @@ TEST(FileFormatRead, RandomFilesInRandomPiecesMatchTheModel) {
         ASSERT_EQ(got.LinesSplit, want.LinesSplit);
         ASSERT_EQ(got.LinesCutAtNul, want.LinesCutAtNul);
         ASSERT_EQ(got.BytesCutAtNul, want.BytesCutAtNul);
-        ASSERT_EQ(got.CtrlZ, want.CtrlZ);
-        ASSERT_EQ(got.BytesAfterCtrlZ, want.BytesAfterCtrlZ);
         ASSERT_EQ(got.LineEnd, want.LineEnd);
         ASSERT_EQ(got.MixedLineEnds, want.MixedLineEnds);
         ASSERT_EQ(got.NoFinalLineEnd, want.NoFinalLineEnd);
@@ -287,11 +299,44 @@ TEST(FileFormatRead, LongTextsFedInPlaceMatchTheModel) {
         ASSERT_EQ(got.LinesSplit, want.LinesSplit);
         ASSERT_EQ(got.LinesCutAtNul, want.LinesCutAtNul);
         ASSERT_EQ(got.BytesCutAtNul, want.BytesCutAtNul);
-        ASSERT_EQ(got.CtrlZ, want.CtrlZ);
-        ASSERT_EQ(got.BytesAfterCtrlZ, want.BytesAfterCtrlZ);
         ASSERT_EQ(got.LineEnd, want.LineEnd);
         ASSERT_EQ(got.MixedLineEnds, want.MixedLineEnds);
         ASSERT_EQ(got.NoFinalLineEnd, want.NoFinalLineEnd);
+    }
+}
+
+// The byte-order mark and the UTF-8 verdict do not depend on how the bytes are cut into pieces.
+TEST(FileFormatRead, ByteOrderMarkAndUtf8InAnyPieces) {
+    struct Case {
+        std::string bytes;
+        bool bom, utf8;
+        std::vector<std::string> paras;
+    } cases[] = {
+        {"\xEF\xBB\xBF"
+         "a\xC3\xA9\n",
+         true,
+         true,
+         {"a\xC3\xA9"}},
+        {"\xEF\xBB\xBF", true, true, {}},
+        {"\xEF\xBB", false, false, {"\xEF\xBB"}},
+        {"\xEF\xBBx\n", false, false, {"\xEF\xBBx"}},
+        {"a\xEF\xBB\xBF\n", false, true, {"a\xEF\xBB\xBF"}},
+        {"\xE6\x9D\xB1\x1a\xFF", false, false, {"\xE6\x9D\xB1\x1a\xFF"}}, // Ctrl-Z is text
+        {"x\r\n\xE9", false, false, {"x", "\xE9"}},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t piece = 1; piece <= c.bytes.size() + 1; ++piece) {
+            SCOPED_TRACE(Show({c.bytes}) + " in pieces of " + std::to_string(piece));
+            TVectorSink sink;
+            TTextReader reader(sink, {});
+            for (std::size_t i = 0; i < c.bytes.size(); i += piece)
+                reader.Feed(c.bytes.data() + i, std::min(piece, c.bytes.size() - i));
+            const TLoadReport r = reader.Finish();
+            EXPECT_EQ(r.Utf8Bom, c.bom);
+            EXPECT_EQ(r.ValidUtf8, c.utf8);
+            EXPECT_EQ(Show(sink.Paras), Show(c.paras));
+            EXPECT_EQ(r.Bytes, static_cast<std::int64_t>(c.bytes.size()));
+        }
     }
 }
 
@@ -322,14 +367,15 @@ TEST(FileFormatStore, BytesInParagraphsBytesOut) {
     const std::string z = "\x1a";
     const Case cases[] = {
         {"", 1, ""},
-        {"abc", 2, "abc\n"},
+        {"abc", 2, "abc"},
         {"abc\r\n\r\n", 3, "abc\r\n\r\n"},
         {"a\nb\n", 3, "a\nb\n"},
         {"a\rb\r", 3, "a\rb\r"},
-        {"a\rb", 3, "a\rb\r"},
-        {"a\nb\r\nc\rd", 5, "a\nb\nc\nd\n"}, // mixed: the first style wins
+        {"a\rb", 3, "a\rb"},
+        {"a\nb\r\nc\rd", 5, "a\nb\nc\nd"}, // mixed: the first style wins
         {"x\ty  \r\n", 2, "x\ty  \r\n"},
-        {"ab" + z + "cd", 2, "ab\n"},
+        {"ab" + z + "cd", 2, "ab" + z + "cd"},
+        {"ab" + z + "\r\n" + z, 3, "ab" + z + "\r\n" + z},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Show({c.in}));
@@ -338,7 +384,7 @@ TEST(FileFormatStore, BytesInParagraphsBytesOut) {
         const TLoadReport r = ReadTextBytes(c.in, sink, {});
         EXPECT_EQ(list.ParaCount, c.paras);
         EXPECT_FALSE(list.Modified);
-        EXPECT_EQ(FormatText(list, r.LineEnd), c.out);
+        EXPECT_EQ(FormatText(list, r.LineEnd, false, !r.NoFinalLineEnd), c.out);
         // The store counts two bytes per line end whatever the file's style.
         std::int32_t chars = 0;
         list.ForEachPara([&](const TParaNode& n) { chars += n.TextLen; });
