@@ -135,7 +135,8 @@ private:
     static constexpr std::size_t ClassCount = MaxPooledSize / Granule;
     static constexpr std::size_t LargeStep = 64;
     static constexpr std::size_t LargeHeader = 8;
-    static constexpr std::size_t LargeClassCount = (MaxBlockSize + LargeHeader) / LargeStep + 1;
+    static constexpr std::size_t LargeClassCount =
+        (MaxBlockSize + LargeHeader + LargeStep - 1) / LargeStep + 1;
 
     static std::size_t ClassOf(std::size_t Size) {
         return (Size < 4 ? 4 : Size + Granule - 1) / Granule - 1;
