@@ -115,7 +115,7 @@ TdbAboutBox::TdbAboutBox(QWidget* parent)
     title->setGeometry(52, 58, 226, 26);
     title->setAlignment(Qt::AlignCenter);
 
-    auto* version = NavyLabel("Version 1.1 for Windows", panel, 9, false);
+    auto* version = NavyLabel(QString("Version %1 for Linux").arg(VANTEL_VERSION), panel, 9, false);
     version->setObjectName("Version");
     version->setGeometry(52, 84, 226, 18);
     version->setAlignment(Qt::AlignCenter);

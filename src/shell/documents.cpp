@@ -4,6 +4,7 @@
 
 #include "editor/text_file_editor.h"
 #include "platform/editor_widget.h"
+#include "shell/document_caption.h"
 #include "shell/main_form.h"
 #include "shell/mdi_child.h"
 
@@ -64,7 +65,7 @@ TMDIChild* TMainForm::OpenEditorWindow(const QString& Name, bool IsNew) {
         others += c->isMinimized() ? 0 : 1;
     const bool maximized = ActiveChild() && ActiveChild()->isMaximized();
     MDIArea_->addSubWindow(child);
-    child->setWindowTitle(Name);
+    child->setWindowTitle(DocumentCaption(Name));
     child->setGeometry(CascadeSlot(others, std::max(others + 1, 4)));
     if (maximized)
         child->showMaximized(); // a maximised window stays so for the next one, as usual
@@ -77,6 +78,7 @@ TMDIChild* TMainForm::OpenEditorWindow(const QString& Name, bool IsNew) {
     // Loading may raise; the window stays, empty, and the caller reports the error.
     editor.SetIsOpen(!IsNew);
     if (!IsNew) {
+        child->FitUndoBudget();
         // What the load could not keep exactly as it was, in one message once the file is open.
         const TLoadReport& report = editor.LoadReport();
         if (!report.Silent())
@@ -112,7 +114,8 @@ void TMainForm::OpenFiles(const QStringList& names, bool CreateMissing) {
     for (const QString& name : names) {
         bool found = false;
         for (TMDIChild* child : Children()) {
-            if (child->windowTitle() == name) {
+            // The caption is only the name and its folder: the whole path decides.
+            if (FromFileName(child->FileEditor1().FileName()) == name) {
                 found = true;
                 if (child->isMinimized())
                     child->showNormal();
@@ -182,7 +185,7 @@ bool TMainForm::SaveChildAs(TMDIChild& child) {
         return false;
     }
     editor.SetFileName(ToFileName(chosen));
-    child.setWindowTitle(chosen);
+    child.setWindowTitle(DocumentCaption(chosen));
     if (!IsUntitled(chosen) && n != 0)
         NonameNumbers.reset(static_cast<std::size_t>(n));
     UpdateButtons();

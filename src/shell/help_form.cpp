@@ -13,6 +13,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vantel {
 
 namespace {
@@ -159,8 +161,8 @@ void CentreOver(QWidget& window, const QWidget& over) {
 }
 
 const QStringList& TdbHelpScrn::PageNames() {
-    static const QStringList names = {"General",     "License",   "Contact", "Speedbar",
-                                      "Status Line", "Bookmarks", "Screen",  "Keyboard"};
+    static const QStringList names = {"General",   "License", "Speedbar", "Status Line",
+                                      "Bookmarks", "Screen",  "Keyboard"};
     return names;
 }
 
@@ -227,21 +229,7 @@ TdbHelpScrn::TdbHelpScrn(QWidget* parent, TButtonPictureFn pictures)
       Pictures_(std::move(pictures)) {
     setObjectName("dbHelpScrn");
     setWindowTitle("Vantel Help");
-    setFixedSize(kClientWidth, kClientHeight);
     setModal(false);
-
-    const int notebookWidth = kClientWidth - kButtonPanelWidth;
-    Notebook_ = new QStackedWidget(this);
-    Notebook_->setObjectName("Notebook");
-    Notebook_->setGeometry(0, 0, notebookWidth, kClientHeight - kTabSetHeight);
-    Notebook_->addWidget(MakeGeneralPage());
-    Notebook_->addWidget(MakeLicensePage());
-    Notebook_->addWidget(MakeContactPage());
-    Notebook_->addWidget(MakeSpeedbarPage());
-    Notebook_->addWidget(MakeStatusPage());
-    Notebook_->addWidget(MakeBookmarksPage());
-    Notebook_->addWidget(MakeScreenPage());
-    Notebook_->addWidget(MakeKeyboardPage());
 
     TabSet_ = new QTabBar(this);
     TabSet_->setObjectName("TabSet");
@@ -252,6 +240,31 @@ TdbHelpScrn::TdbHelpScrn(QWidget* parent, TButtonPictureFn pictures)
     QFont tabFont = PageFont();
     TabSet_->setFont(tabFont);
     TabSet_->setStyleSheet("QTabBar::tab { color: navy; }");
+    // Every tab in sight: the pages widen with the tab bar where the fonts make it wider.
+    for (const QString& name : PageNames()) {
+        TabSet_->addTab(name);
+    }
+    const int notebookWidth =
+        std::max(kClientWidth - kButtonPanelWidth, TabSet_->sizeHint().width() + 8);
+    const int clientWidth = notebookWidth + kButtonPanelWidth;
+    setFixedSize(clientWidth, kClientHeight);
+    const int pageWidth = notebookWidth - 22;
+
+    Notebook_ = new QStackedWidget(this);
+    Notebook_->setObjectName("Notebook");
+    Notebook_->setGeometry(0, 0, notebookWidth, kClientHeight - kTabSetHeight);
+    Notebook_->addWidget(MakeGeneralPage());
+    Notebook_->addWidget(MakeLicensePage());
+    Notebook_->addWidget(MakeSpeedbarPage());
+    Notebook_->addWidget(MakeStatusPage());
+    Notebook_->addWidget(MakeBookmarksPage());
+    Notebook_->addWidget(MakeScreenPage());
+    Notebook_->addWidget(MakeKeyboardPage());
+
+    for (QGroupBox* box : Notebook_->findChildren<QGroupBox*>()) {
+        box->setFixedWidth(pageWidth);
+    }
+    TabSet_->raise();
     TabSet_->setGeometry(0, kClientHeight - kTabSetHeight, notebookWidth, kTabSetHeight);
     connect(TabSet_, &QTabBar::currentChanged, this, &TdbHelpScrn::TabSetClick);
 
@@ -314,17 +327,18 @@ void TdbHelpScrn::OKBtnClick() {
 }
 
 QWidget* TdbHelpScrn::MakeGeneralPage() {
-    return TextPage(" General ",
-                    {"Vantel is a simple text editor for the desktop, with search and replace, "
-                     "cut, copy and paste.",
-                     "It is an MDI application: it holds many files at once, each in an editor "
-                     "window of its own. Files dragged as a group from the file manager and "
-                     "dropped on the main window each open in an editor window.",
-                     // One label: three lines of their own wrap in the box at odd places.
-                     "Vantel's greatest strength is in it's ability to handle text files up to 16 "
-                     "megabytes in size, making it useful for a far greater range of purposes "
-                     "than most editors that suffer from a 32k or 64k limit."},
-                    "Vantel was written in C++ on the Qt toolkit.");
+    return TextPage(
+        " General ",
+        {"Vantel is a simple text editor for the Linux desktop, with search and replace, "
+         "cut, copy and paste.",
+         "It is an MDI application: it holds many files at once, each in an editor "
+         "window of its own. Files dragged as a group from the file manager and "
+         "dropped on the main window each open in an editor window.",
+         // One label: three lines of their own wrap in the box at odd places.
+         "Vantel's greatest strength is in it's ability to handle text files up to 16 "
+         "megabytes in size, making it useful for a far greater range of purposes "
+         "than most editors that suffer from a 32k or 64k limit."},
+        "Vantel was written in C++ on the Qt toolkit.");
 }
 
 QWidget* TdbHelpScrn::MakeLicensePage() {
@@ -335,33 +349,6 @@ QWidget* TdbHelpScrn::MakeLicensePage() {
                      "and ask nothing for it.",
                      "Vantel comes without any warranty: you use it at your own risk."},
                     "Vantel belongs to its authors, who give it to everyone free of charge.");
-}
-
-QWidget* TdbHelpScrn::MakeContactPage() {
-    auto* page = new QWidget;
-    auto* box = PageBox(page, " Contact ");
-    auto* layout = new QVBoxLayout(box);
-    layout->addWidget(TextLine("Questions, suggestions and reports of faults are welcome. "
-                               "The authors of Vantel can be reached here:",
-                               box));
-    auto* grid = new QGridLayout;
-    const std::pair<const char*, const char*> rows[] = {
-        {"Internet:", "vantel@example.org"},
-        {"WWW:", "https://vantel.example.org/"},
-        {"Fidonet:", "none"},
-        {"BBS:", "none"},
-        {"Voice:", "none"},
-    };
-    int row = 0;
-    for (const auto& [label, address] : rows) {
-        grid->addWidget(TextLine(label, box), row, 0);
-        grid->addWidget(TextLine(address, box), row, 1);
-        ++row;
-    }
-    grid->setColumnStretch(1, 1);
-    layout->addLayout(grid);
-    layout->addStretch(1);
-    return page;
 }
 
 QWidget* TdbHelpScrn::MakeSpeedbarPage() {

@@ -54,7 +54,6 @@ private:
 
     QWidget* MakeGeneralPage();
     QWidget* MakeLicensePage();
-    QWidget* MakeContactPage();
     QWidget* MakeSpeedbarPage();
     QWidget* MakeStatusPage();
     QWidget* MakeBookmarksPage();

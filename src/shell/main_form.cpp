@@ -13,6 +13,7 @@
 #include "shell/print.h"
 #include "shell/search_dialogs.h"
 #include "shell/speedbar_pictures.h"
+#include "shell/window_bounds.h"
 #include "store/para_list.h"
 
 #include <QAction>
@@ -153,12 +154,28 @@ TMainForm::~TMainForm() {
         delete w;
 }
 
+// The record's defaults, but for the window: where no record is, it opens at three quarters of
+// the screen, centred, as desktop programs do; the record written then keeps those bounds.
+static TConfigRec DefaultsForThisScreen(int dpi) {
+    TConfigRec rec = DefaultConfig(dpi);
+    if (const QScreen* s = QGuiApplication::primaryScreen()) {
+        const QRect b = FirstStartBounds(s->availableGeometry());
+        auto field = [](int v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); };
+        rec.Left = field(b.left());
+        rec.Top = field(b.top());
+        rec.Width = field(b.width());
+        rec.Height = field(b.height());
+    }
+    return rec;
+}
+
 void TMainForm::FormCreate() {
     ConfigFileName = ConfigFilePath(Startup_.ExeDir, Startup_.UserConfigDir);
     int dpi = 96;
     if (const QScreen* s = QGuiApplication::primaryScreen())
         dpi = static_cast<int>(std::lround(s->logicalDotsPerInchY()));
-    const TConfigReadResult read = ReadConfigFile(ConfigFileName, ConfigRec, DefaultConfig(dpi));
+    const TConfigReadResult read =
+        ReadConfigFile(ConfigFileName, ConfigRec, DefaultsForThisScreen(dpi));
     if (read.Error) {
         // Reported once; start-up goes on with the defaults and leaves the file as it is.
         Dialogs_->Error(this, QString::fromStdString(*read.Error) + "\n\n" +
@@ -166,15 +183,17 @@ void TMainForm::FormCreate() {
     }
     ApplyConfig();
     InstallHintDelay();
-    move(ConfigRec.Left, ConfigRec.Top);
-    resize(std::max<int>(ConfigRec.Width, 200), std::max<int>(ConfigRec.Height, 150));
-    // Bounds saved on a larger or another screen must not put the window where no screen shows
-    // it.
-    bool visible = false;
+    // Bounds saved on a larger or another screen must not put the window where no screen
+    // shows it.
+    QList<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens())
-        visible = visible || screen->availableGeometry().intersects(QRect(pos(), size()));
-    if (!visible && QGuiApplication::primaryScreen())
-        move(QGuiApplication::primaryScreen()->availableGeometry().topLeft() + QPoint(10, 10));
+        screens << screen->availableGeometry();
+    const QRect bounds =
+        FitToScreens(QRect(ConfigRec.Left, ConfigRec.Top, std::max<int>(ConfigRec.Width, 200),
+                           std::max<int>(ConfigRec.Height, 150)),
+                     screens);
+    move(bounds.topLeft());
+    resize(bounds.size());
     setAcceptDrops(true);
     NonameNumbers.reset();
 }

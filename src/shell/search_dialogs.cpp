@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vantel {
 
 namespace {
@@ -342,13 +344,20 @@ void TSearchCommands::Inform(const QString& message) {
 
 std::optional<QString> TSearchCommands::InputQuery(const QString& caption, const QString& prompt,
                                                    const QString& initial) {
-    bool ok = false;
-    const QString answer =
-        QInputDialog::getText(MainWindow_, caption, prompt, QLineEdit::Normal, initial, &ok);
-    if (!ok) {
+    QInputDialog dlg(MainWindow_);
+    dlg.setWindowTitle(caption);
+    dlg.setLabelText(prompt);
+    dlg.setTextValue(initial);
+    // The dialog sizes itself to its prompt; its caption in the title bar (with the frame's
+    // buttons) needs room as well, or the window manager shortens it. The dialog's layout sets
+    // its size from its fields, so the room goes to the entry field.
+    if (auto* edit = dlg.findChild<QLineEdit*>()) {
+        edit->setMinimumWidth(dlg.fontMetrics().horizontalAdvance(caption) + 140);
+    }
+    if (dlg.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
-    return answer;
+    return dlg.textValue();
 }
 
 } // namespace vantel

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMessageBox>
+#include <QScreen>
+#include <QTreeView>
 
 namespace vantel {
 
@@ -23,6 +26,24 @@ void SetFilters(QFileDialog& dlg, const QStringList& filters) {
     dlg.setNameFilters(f);
     if (!f.isEmpty())
         dlg.selectNameFilter(f.front());
+}
+
+// The toolkit's own file dialog opens just wide enough for its controls, which cuts the file
+// list's columns to "24 Dec...:45"; it opens wider, within the screen it appears on.
+void SizeForTexts(QFileDialog& dlg, const QWidget* parent) {
+    QSize want(dlg.fontMetrics().averageCharWidth() * 120, dlg.fontMetrics().height() * 32);
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        want = want.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    dlg.resize(want.expandedTo(dlg.sizeHint()));
+    // The list's columns keep their narrow first widths however wide the dialog: size, type
+    // and date take what their texts need, the name the rest.
+    if (auto* list = dlg.findChild<QTreeView*>()) {
+        QHeaderView* header = list->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
 }
 
 // The open dialog lets the user type the name of a file that does not exist yet and offers to
@@ -83,6 +104,7 @@ QStringList TUserDialogs::OpenFileNames(QWidget* parent, const TFileDialogReques
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     SetFilters(dlg, request.Filters);
     dlg.selectFile(request.InitialName);
+    SizeForTexts(dlg, parent);
     if (dlg.exec() != QDialog::Accepted)
         return {};
     return dlg.selectedFiles();
@@ -95,6 +117,7 @@ QString TUserDialogs::SaveFileName(QWidget* parent, const TFileDialogRequest& re
     SetFilters(dlg, request.Filters);
     if (!request.InitialName.isEmpty())
         dlg.selectFile(request.InitialName);
+    SizeForTexts(dlg, parent);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
     return dlg.selectedFiles().front();

@@ -17,7 +17,7 @@ constexpr std::int32_t ToTheEnd = 2147483647;
 
 } // namespace
 
-TParaList::TParaList(TParaView* View, std::uint16_t UndoSize, bool Wrap)
+TParaList::TParaList(TParaView* View, std::uint32_t UndoSize, bool Wrap)
     : Editor(View), WordWrap(Wrap), UndoBuffer(std::make_unique<TUndoBuffer>(UndoSize)) {
     TParaNodePtr First = TParaNode::Create(nullptr, 0, 0, TabSize);
     FChunks.emplace_back();

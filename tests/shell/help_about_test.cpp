@@ -44,15 +44,17 @@ TEST_F(HelpScreenTest, OpensAtGeneralWithOneTabPerPage) {
     help.ShowOver(main);
     ASSERT_TRUE(help.isVisible());
     EXPECT_EQ(help.windowTitle(), "Vantel Help");
-    ASSERT_EQ(help.TabSet()->count(), 8);
-    for (int i = 0; i < 8; ++i) {
+    ASSERT_EQ(help.TabSet()->count(), 7);
+    for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(help.TabSet()->tabText(i), TdbHelpScrn::PageNames().at(i));
+        // Every tab in sight, none behind the scroll buttons.
+        EXPECT_LE(help.TabSet()->tabRect(i).right(), help.TabSet()->width()) << i;
     }
     EXPECT_EQ(help.TabSet()->currentIndex(), 0);
     EXPECT_EQ(help.Notebook()->currentIndex(), 0);
-    const QStringList captions = {" General ",    " License ",   " Contact ", " Speedbar ",
-                                  " Status Line", " Bookmarks ", " Screen ",  " Keyboard "};
-    for (int i = 0; i < 8; ++i) {
+    const QStringList captions = {" General ",   " License ", " Speedbar ", " Status Line",
+                                  " Bookmarks ", " Screen ",  " Keyboard "};
+    for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(PageCaption(i), captions.at(i));
     }
 }
@@ -74,8 +76,8 @@ TEST_F(HelpScreenTest, GeneralPageKeepsTheSizeParagraphWhole) {
 
 TEST_F(HelpScreenTest, TabClickShowsItsPage) {
     help.ShowOver(main);
-    help.TabSet()->setCurrentIndex(7);
-    EXPECT_EQ(help.Notebook()->currentIndex(), 7);
+    help.TabSet()->setCurrentIndex(6);
+    EXPECT_EQ(help.Notebook()->currentIndex(), 6);
     help.TabSet()->setCurrentIndex(3);
     EXPECT_EQ(help.Notebook()->currentIndex(), 3);
 }
@@ -163,7 +165,7 @@ TEST(AboutBoxTest, ShowsTitleAndVersionAndOkCloses) {
     for (auto* label : about.findChildren<QLabel*>())
         texts << label->text();
     EXPECT_TRUE(texts.contains("Vantel Text Editor"));
-    EXPECT_TRUE(texts.contains("Version 1.1 for Windows"));
+    EXPECT_TRUE(texts.contains(QString("Version %1 for Linux").arg(VANTEL_VERSION)));
     main.show();
     QApplication::processEvents();
     about.ShowOver(main);

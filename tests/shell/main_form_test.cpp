@@ -3,8 +3,10 @@
 #include "editor/text_file_editor.h"
 #include "keyboard/controller.h"
 #include "platform/editor_widget.h"
+#include "shell/document_caption.h"
 #include "shell/main_form.h"
 #include "shell/mdi_child.h"
+#include "shell/window_bounds.h"
 #include "shell_test_util.h"
 
 #include <QAction>
@@ -123,8 +125,13 @@ TEST_F(MainFormTest, FirstStartWritesDefaultsAndPlacesTheWindow) {
     EXPECT_EQ(fs::file_size(f.ConfigFileName), 60u);
     EXPECT_TRUE(Dialogs->Errors.empty());
     EXPECT_EQ(f.windowTitle(), "Vantel");
-    EXPECT_EQ(f.pos(), QPoint(10, 10));
-    EXPECT_EQ(f.size(), QSize(600, 400));
+    // Three quarters of the screen, centred; the record written keeps those bounds.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(QRect(f.pos(), f.size()), FirstStartBounds(screen));
+    EXPECT_NEAR(f.width(), screen.width() * 3 / 4, 1);
+    EXPECT_NEAR(f.x() - screen.x(), screen.right() - f.geometry().right(), 2);
+    EXPECT_EQ(QRect(f.ConfigRec.Left, f.ConfigRec.Top, f.ConfigRec.Width, f.ConfigRec.Height),
+              FirstStartBounds(screen));
     EXPECT_TRUE(f.acceptDrops());
     EXPECT_TRUE(f.MainController().EntryCommands().TableByName("WordStar")->Active());
 }
@@ -161,7 +168,8 @@ TEST_F(MainFormTest, StartReadsALongerFileAndReportsAShortOne) {
     EXPECT_TRUE(Dialogs->Errors[0].startsWith("Read beyond end of file"));
     // Start-up went on with the defaults and kept the file for the user to mend.
     EXPECT_EQ(f.EditorSettings.TabSize, 8);
-    EXPECT_EQ(f.pos(), QPoint(10, 10));
+    EXPECT_EQ(f.pos(),
+              FirstStartBounds(QGuiApplication::primaryScreen()->availableGeometry()).topLeft());
     EXPECT_TRUE(f.acceptDrops());
     EXPECT_EQ(ReadFile(Dir / "bin" / "vantel.cfg"), bytes.substr(0, 59));
 }
@@ -373,7 +381,7 @@ TEST_F(MainFormTest, CtrlSSavesEvenAnEmptyDocument) {
     ASSERT_EQ(Dialogs->SaveSpecs.size(), 1u);
     EXPECT_EQ(Dialogs->SaveSpecs[0].Title, "Save NONAME1 As");
     EXPECT_TRUE(fs::exists(target));
-    EXPECT_EQ(c.windowTitle(), Q(target));
+    EXPECT_EQ(c.windowTitle(), DocumentCaption(Q(target)));
 }
 
 // ---- Untitled numbers -------------------------------------------------------------------------
@@ -395,7 +403,7 @@ TEST_F(MainFormTest, UntitledNumbersAreReusedSmallestFirst) {
     f.MDIArea()->setActiveSubWindow(first);
     Dialogs->SaveAnswers.push_back(Q(Dir / "one.txt"));
     f.SaveAs1Click();
-    EXPECT_EQ(first->windowTitle(), Q(Dir / "one.txt"));
+    EXPECT_EQ(first->windowTitle(), DocumentCaption(Q(Dir / "one.txt")));
     EXPECT_FALSE(f.NonameInUse(1));
     EXPECT_EQ(NewDoc().windowTitle(), "NONAME1");
 
@@ -435,7 +443,7 @@ TEST_F(MainFormTest, UntitledNumbersFollowAModelThroughRandomCommands) {
                 const QString name = Q(Dir / ("saved" + std::to_string(++saved) + ".txt"));
                 if (captions[i].startsWith("NONAME"))
                     used.erase(captions[i].mid(6).toInt());
-                captions[i] = name;
+                captions[i] = DocumentCaption(name);
                 Dialogs->SaveAnswers.push_back(name);
                 f.SaveAs1Click();
             }
@@ -711,8 +719,29 @@ TEST_F(MainFormTest, OpenTwoFilesOneOfThemAlreadyOpen) {
     EXPECT_EQ(Dialogs->OpenSpecs[0].Filters.front(), "All files (*.*)");
     ASSERT_EQ(f.Children().size(), 3u);
     EXPECT_EQ(f.Children()[0], first);
-    EXPECT_EQ(f.ActiveChild()->windowTitle(), Q(two));
+    EXPECT_EQ(f.ActiveChild()->windowTitle(), DocumentCaption(Q(two)));
     EXPECT_EQ(f.ActiveChild()->Editor1().TextLength(), 4); // "22" and its line end
+}
+
+// Captions name the file before its folder; which window holds a file is decided on the whole
+// path, so two files of one name in two folders are two windows.
+TEST_F(MainFormTest, CaptionsPutTheNameFirstAndTheWholePathFindsTheWindow) {
+    EXPECT_EQ(DocumentCaption("/home/u/doc/notes.txt"),
+              QString::fromUtf8("notes.txt \u2014 /home/u/doc"));
+    EXPECT_EQ(DocumentCaption("/notes.txt"), QString::fromUtf8("notes.txt \u2014 /"));
+    EXPECT_EQ(DocumentCaption("NONAME3"), "NONAME3");
+    fs::create_directory(Dir / "a");
+    fs::create_directory(Dir / "b");
+    const fs::path a = File("a/same.txt", "a\r\n");
+    const fs::path b = File("b/same.txt", "bb\r\n");
+    TMainForm& f = Start();
+    f.OpenFiles({Q(a), Q(b)});
+    ASSERT_EQ(f.Children().size(), 2u);
+    EXPECT_EQ(f.Children()[0]->windowTitle(), "same.txt \u2014 " + Q(Dir / "a"));
+    EXPECT_EQ(f.Children()[1]->windowTitle(), "same.txt \u2014 " + Q(Dir / "b"));
+    f.OpenFiles({Q(a)});
+    ASSERT_EQ(f.Children().size(), 2u);
+    EXPECT_EQ(f.ActiveChild(), f.Children()[0]);
 }
 
 TEST_F(MainFormTest, CtrlTabInAnEditorIsTheTabCommandNotAWindowSwitch) {
@@ -756,7 +785,7 @@ TEST_F(MainFormTest, OpenOfANameNoFileHasYetStartsThatFile) {
     EXPECT_TRUE(Dialogs->Errors.empty());
     ASSERT_EQ(f.Children().size(), 1u);
     TMDIChild* child = f.ActiveChild();
-    EXPECT_EQ(child->windowTitle(), Q(fresh));
+    EXPECT_EQ(child->windowTitle(), DocumentCaption(Q(fresh)));
     EXPECT_EQ(child->Editor1().TextLength(), 0);
     Type(child->Editor1Widget(), "hi");
     f.Save1Click();
@@ -790,7 +819,7 @@ TEST_F(MainFormTest, ADroppedFileOpensWithItsWholeName) {
     QApplication::sendEvent(target, &drop);
     Settle();
     ASSERT_EQ(f.Children().size(), 1u);
-    EXPECT_EQ(f.Children()[0]->windowTitle(), Q(p));
+    EXPECT_EQ(f.Children()[0]->windowTitle(), DocumentCaption(Q(p)));
     EXPECT_EQ(f.Children()[0]->Editor1().TextLength(), 9);
 }
 
@@ -817,7 +846,7 @@ TEST_F(MainFormTest, CommandLinePlacesTheCaretAndNamesTheWholePath) {
     ASSERT_EQ(f.Children().size(), 3u);
     const std::pair<std::int32_t, std::int16_t> want[] = {{3, 1}, {5, 1}, {2, 3}};
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(f.Children()[i]->windowTitle(), Q(p));
+        EXPECT_EQ(f.Children()[i]->windowTitle(), DocumentCaption(Q(p)));
         std::int16_t col = 0;
         const std::int32_t line = f.Children()[i]->Editor1().GetCaretPosition(col);
         EXPECT_EQ(std::make_pair(line, col), want[i]) << i;
@@ -854,7 +883,7 @@ TEST_F(MainFormTest, TheLoadReportIsShownOnceAndSaveErrorsChangeNothing) {
     f.SaveAs1Click();
     ASSERT_EQ(Dialogs->Errors.size(), 1u);
     EXPECT_FALSE(Dialogs->Errors[0].isEmpty());
-    EXPECT_EQ(c->windowTitle(), Q(odd));
+    EXPECT_EQ(c->windowTitle(), DocumentCaption(Q(odd)));
     EXPECT_EQ(c->FileEditor1().FileName(), odd.string());
 }
 
