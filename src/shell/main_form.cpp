@@ -2,12 +2,14 @@
 
 #include "editor/custom_editor.h"
 #include "editor/fixed_font.h"
+#include "keyboard/builtin_tables.h"
 #include "keyboard/command_processor.h"
 #include "keyboard/controller.h"
 #include "platform/editor_widget.h"
 #include "platform/qt_canvas.h"
 #include "shell/about_box.h"
 #include "shell/help_form.h"
+#include "shell/keyboard_scheme.h"
 #include "shell/mdi_child.h"
 #include "shell/options_dialog.h"
 #include "shell/print.h"
@@ -109,9 +111,11 @@ TMainForm::TMainForm(TStartup startup, QWidget* parent)
     setWindowIcon(VantelIcon());
 
     // The window's controller holds "WordStar" before "Default", both active: the WordStar keys
-    // win where both tables bind a key.
+    // win where both tables bind a key. "Standard" stands in for "WordStar" when the user
+    // chooses the standard keys alone (ApplyConfig).
     std::vector<std::unique_ptr<TVanCommandTable>> tables;
     tables.push_back(MakeBuiltinTable("WordStar", true));
+    tables.push_back(MakeStandardTable(false));
     tables.push_back(MakeBuiltinTable("Default", true));
     MainController_->EntryCommands().ReplaceTables(std::move(tables));
 
@@ -227,8 +231,7 @@ void TMainForm::ApplyConfig() {
     }
     DisplayFontColor = r.FontColor;
 
-    if (TVanCommandTable* ws = MainController_->EntryCommands().TableByName("WordStar"))
-        ws->SetActive(true);
+    ApplyKeyboardScheme(MainController_->EntryCommands(), AppSettings().KeyboardScheme());
 }
 
 void TMainForm::ApplyConfigToAll() {
@@ -973,6 +976,43 @@ bool TMainForm::IsShortCutKey(const QKeySequence& seq, QWidget* target) const {
             if (a->shortcut() == seq)
                 return true;
     return false;
+}
+
+// The program's commands reached through the key tables run as their menu items do: the menu's
+// drop handler decides whether the item is enabled. After the key event that asked for them,
+// since closing a window must not happen inside that window's own key handling.
+void TMainForm::RunUserCommand(int command) {
+    QAction* action = nullptr;
+    switch (command) {
+    case ucFind:
+        action = Find1;
+        break;
+    case ucReplace:
+        action = Replace1;
+        break;
+    case ucFindNext:
+        action = Findnext1;
+        break;
+    case ucGotoLine:
+        action = Gotoline1;
+        break;
+    case ucSelectAll:
+        action = SelectAll1;
+        break;
+    case ucCloseWindow:
+        action = Close1;
+        break;
+    default:
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, action] {
+            RunDropHandlerFor(action);
+            if (action->isEnabled())
+                action->trigger();
+        },
+        Qt::QueuedConnection);
 }
 
 TMDIChild* TMainForm::ChildOf(QWidget* w) const {

@@ -188,6 +188,9 @@ public:
     std::unique_ptr<TdbAboutBox> dbAboutBox;
     std::unique_ptr<TFontChooser> FontChooser;
 
+    // A user command of the key tables (find, replace, go to line, ...), run as its menu item.
+    void RunUserCommand(int command);
+
     // Offers a key to the menus before the editor sees it. True when a short-cut took it.
     bool OfferShortCut(const QKeyEvent& key, QWidget* target);
 

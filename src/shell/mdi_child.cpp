@@ -150,6 +150,8 @@ TVanEditorWidget* TMDIChild::MakePane() {
         PopupMenu_->popup(pane->mapToGlobal(at));
     });
     connect(pane, &TVanEditorWidget::ShowStatus, this, [this](int, int) { EditorShowStatus(); });
+    connect(pane, &TVanEditorWidget::UserCommand, this,
+            [this](int command) { Main_.RunUserCommand(command); });
     WatchPane(pane);
     return pane;
 }

@@ -6,6 +6,7 @@
 #include "shell/document_caption.h"
 #include "shell/main_form.h"
 #include "shell/mdi_child.h"
+#include "shell/settings.h"
 #include "shell/window_bounds.h"
 #include "shell_test_util.h"
 
@@ -51,9 +52,13 @@ protected:
         Dir = tmpl;
         fs::create_directory(Dir / "bin");
         QGuiApplication::clipboard()->clear();
+        // Each test starts from the default settings, in a file of its own.
+        RunSettings = AppSettings().FileName();
+        UseSettingsFile(Dir / "settings.ini");
     }
     void TearDown() override {
         Form.reset();
+        UseSettingsFile(RunSettings);
         std::error_code ec;
         fs::remove_all(Dir, ec);
     }
@@ -115,6 +120,7 @@ protected:
     std::shared_ptr<TScriptedDialogs> Dialogs = std::make_shared<TScriptedDialogs>();
     std::unique_ptr<TMainForm> Form;
     fs::path Dir;
+    fs::path RunSettings;
 };
 
 // ---- Start-up and configuration -------------------------------------------------------------
@@ -277,6 +283,38 @@ TEST_F(MainFormTest, HintPanelShowsTheLongPartOfTheHint) {
 }
 
 // ---- Keys: menu short-cuts first, only while their item is enabled --------------------------
+
+// The keyboard choice swaps the WordStar table for the standard one: the same keys, other
+// commands, all through the window's command tables.
+TEST_F(MainFormTest, TheStandardKeysReplaceTheWordStarControlKeys) {
+    AppSettings().SetKeyboardScheme(TKeyboardScheme::Standard);
+    TMainForm& f = Start();
+    TMDIChild& c = NewDoc();
+    QWidget* w = c.Editor1Widget();
+    TVanCustomEditor& e = c.Editor1();
+    Type(w, "ab\ncd");
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier); // select all (WordStar: word left)
+    Settle();
+    EXPECT_TRUE(e.HasSelection());
+    const std::int32_t typed = e.TextLength();
+    QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier); // undo, then Ctrl+Y redoes
+    Settle();
+    EXPECT_LT(e.TextLength(), typed);
+    QTest::keyClick(w, Qt::Key_Y, Qt::ControlModifier); // WordStar: delete line
+    Settle();
+    EXPECT_EQ(e.TextLength(), typed);
+    QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier); // close the window (WordStar: scroll up)
+    Settle();
+    EXPECT_EQ(f.Children().size(), 1u); // modified: the question came and was cancelled
+    EXPECT_EQ(Dialogs->Questions.size(), 1u);
+
+    // Back to the default: Ctrl+Y deletes the line again.
+    AppSettings().SetKeyboardScheme(TKeyboardScheme::WordStarAndStandard);
+    f.ApplyConfig();
+    QTest::keyClick(w, Qt::Key_Y, Qt::ControlModifier);
+    Settle();
+    EXPECT_LT(e.TextLength(), typed);
+}
 
 TEST_F(MainFormTest, CtrlXCutsASelectionAndOtherwiseMovesTheCaretDown) {
     TMainForm& f = Start();
