@@ -44,6 +44,16 @@ struct TVanBitmap {
     std::uint32_t Pixel(int x, int y) const { return Pixels[std::size_t(y) * Width + x]; }
 };
 
+// A character of a UTF-8 line on the cell grid: the grapheme cluster of Length bytes at Offset
+// of the line's text, Cells (1 or 2) wide. Length 0 stands for Cells blank cells (a tab's). An
+// Invalid byte (one that is not UTF-8) is drawn as a glyph of its own, so that it is seen.
+struct TGridChar {
+    std::uint16_t Offset = 0;
+    std::uint16_t Length = 0;
+    std::uint16_t Cells = 1;
+    bool Invalid = false;
+};
+
 // The canvas of one paint. Text is bytes of the 8-bit character set, drawn on the cell grid of
 // the font the canvas was given.
 class TVanCanvas {
@@ -57,6 +67,10 @@ public:
     // (X, Y), clipped to Rect.
     virtual void TextOut(const TRect& Rect, int X, int Y, const char* Text, int Count, TColor Fore,
                          TColor Back) = 0;
+    // The same for a line of a UTF-8 document: Count characters of Text, each placed after the
+    // cells of the one before, the first one's first cell at (X, Y).
+    virtual void CharsOut(const TRect& Rect, int X, int Y, const char* Text, const TGridChar* Chars,
+                          int Count, TColor Fore, TColor Back) = 0;
     // Copies Source's rectangle Src onto the canvas at Dst (same size).
     virtual void CopyBitmap(const TVanBitmap& Source, const TRect& Src, const TRect& Dst) = 0;
 };

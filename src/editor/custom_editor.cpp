@@ -1,5 +1,6 @@
 #include "editor/custom_editor.h"
 
+#include "editor/block_text.h"
 #include "store/para_list.h"
 #include "store/text_routines.h"
 #include "store/undo_buffer.h"
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace vantel {
 
@@ -17,10 +19,7 @@ namespace {
 constexpr std::int32_t kMaxInt32 = 2147483647;
 constexpr std::int32_t kOffScreen = 32767;
 // The most a clipboard copy may hold, line ends included (the terminator not counted).
-constexpr std::int64_t kClipboardLimit = 65520;
-// Showing or hiding a scroll bar changes the client area, so measuring runs again until the
-// numbers settle; this bounds the passes should a platform keep toggling a bar.
-constexpr int kMaxMeasurePasses = 8;
+constexpr std::size_t kClipboardLimit = 65520;
 
 // A character position as the 16-bit field it is stored in.
 std::int16_t Pos16(std::int64_t Value) {
@@ -66,14 +65,14 @@ TVanCustomEditor::~TVanCustomEditor() {
     Detach();
 }
 
-void TVanCustomEditor::CreateParaList(std::uint16_t UndoSize, bool WordWrap) {
+void TVanCustomEditor::CreateParaList(std::uint32_t UndoSize, bool WordWrap) {
     ParaList = std::make_shared<TParaList>(this, UndoSize, WordWrap);
 }
 
 void TVanCustomEditor::CreateWnd() {
     TVanEditBase::CreateWnd();
-    HasHorzScrollBar = FScrollBars == ssHorizontal || FScrollBars == ssBoth;
-    HasVertScrollBar = FScrollBars == ssVertical || FScrollBars == ssBoth;
+    FViewport.HasHorzScrollBar = FScrollBars == ssHorizontal || FScrollBars == ssBoth;
+    FViewport.HasVertScrollBar = FScrollBars == ssVertical || FScrollBars == ssBoth;
     UpdateVertScrollRange();
     UpdateHorzScrollRange();
     MeasureWindow();
@@ -203,7 +202,7 @@ void TVanCustomEditor::SetTabType(TTabType Value) {
     RepaintNow();
 }
 
-void TVanCustomEditor::SetUndoBufferSize(std::uint16_t Value) {
+void TVanCustomEditor::SetUndoBufferSize(std::uint32_t Value) {
     ParaList->SetUndoBufferSize(Value);
     FUndoBufferSize = ParaList->UndoBuffer->Size();
 }
@@ -290,22 +289,16 @@ std::int16_t TVanCustomEditor::GetPrintableLine(std::int32_t Line, char* Dest,
                                                 std::int16_t DestLen) {
     if (Line < 1 || Line > ParaList->LineCount)
         throw EInvalidLineOrPara();
-    const char* S = nullptr;
-    std::uint16_t Len = 0;
-    ParaList->GetLine(Line, S, Len);
-    const int TabSize = ParaList->TabSize;
-    const int Limit = std::max<int>(DestLen, 0);
-    int Out = 0;
-    for (std::uint16_t I = 0; I < Len && Out < Limit; ++I) {
-        if (S[I] == '\t') {
-            for (int N = TabSize - Out % TabSize; N > 0 && Out < Limit; --N)
-                Dest[Out++] = ' ';
-        } else {
-            Dest[Out++] = S[I];
-        }
-    }
-    Dest[Out] = '\0';
-    return static_cast<std::int16_t>(Out);
+    const std::string Text = PrintableLineText(*ParaList, Line, DestLen);
+    std::copy(Text.begin(), Text.end(), Dest);
+    Dest[Text.size()] = '\0';
+    return static_cast<std::int16_t>(Text.size());
+}
+
+std::string TVanCustomEditor::GetLineText(std::int32_t Line) {
+    if (Line < 1 || Line > ParaList->LineCount)
+        throw EInvalidLineOrPara();
+    return LineText(*ParaList, Line);
 }
 
 bool TVanCustomEditor::GetSelection(std::int32_t& BLine, std::int16_t& BCol, std::int32_t& ELine,
@@ -444,7 +437,7 @@ void TVanCustomEditor::MoveCaretFrom(std::int32_t FromLine, std::int16_t DeltaCo
     // 1. The caret's row in the window, when it is in the window.
     std::int32_t Row = 0;
     if (FPos.TopLine <= FPos.CaretLine &&
-        FPos.CaretLine < std::int64_t(FPos.TopLine) + VisibleLines)
+        FPos.CaretLine < std::int64_t(FPos.TopLine) + FViewport.VisibleLines)
         Row = FPos.CaretLine - FPos.TopLine;
     else
         KeepRow = false;
@@ -496,7 +489,7 @@ void TVanCustomEditor::MoveCaretFrom(std::int32_t FromLine, std::int16_t DeltaCo
 
     // 8. A caret that is in view is only placed.
     std::int16_t DispCol = 0;
-    if (!KeepRow && (CaretInView(DispCol) || VisibleLines <= 0)) {
+    if (!KeepRow && (CaretInView(DispCol) || FViewport.VisibleLines <= 0)) {
         PlaceCaret(DispCol);
         return;
     }
@@ -507,15 +500,15 @@ void TVanCustomEditor::MoveCaretFrom(std::int32_t FromLine, std::int16_t DeltaCo
         NewTop = FPos.CaretLine - Row;
     } else if (FPos.CaretLine < FPos.TopLine) {
         NewTop = FPos.CaretLine;
-    } else if (FPos.CaretLine > std::int64_t(FPos.TopLine) + VisibleLines - 1) {
-        NewTop = FPos.CaretLine - (VisibleLines - 1);
+    } else if (FPos.CaretLine > std::int64_t(FPos.TopLine) + FViewport.VisibleLines - 1) {
+        NewTop = FPos.CaretLine - (FViewport.VisibleLines - 1);
     } else {
         NewTop = FPos.TopLine;
     }
     if (NewTop < 1)
         NewTop = 1;
-    else if (std::int64_t(NewTop) + VisibleLines - 1 < FPos.CaretLine)
-        NewTop = FPos.CaretLine - (VisibleLines - 1);
+    else if (std::int64_t(NewTop) + FViewport.VisibleLines - 1 < FPos.CaretLine)
+        NewTop = FPos.CaretLine - (FViewport.VisibleLines - 1);
 
     // 10, 11. The new left column.
     if (DispCol == 0)
@@ -523,12 +516,12 @@ void TVanCustomEditor::MoveCaretFrom(std::int32_t FromLine, std::int16_t DeltaCo
     std::int32_t NewLeft = FPos.LeftCol;
     if (DispCol < FPos.LeftCol + 1)
         NewLeft = DispCol > 2 ? DispCol - 1 : 0;
-    else if (DispCol > FPos.LeftCol + VisibleCols)
-        NewLeft = DispCol - VisibleCols;
+    else if (DispCol > FPos.LeftCol + FViewport.VisibleCols)
+        NewLeft = DispCol - FViewport.VisibleCols;
 
     // 12. Moving to a later line returns the view to the left edge, when the caret shows there;
     // a caret further right than one window keeps the column that shows it.
-    if (NewLeft != FPos.LeftCol && FromLine < FPos.CaretLine && DispCol <= VisibleCols)
+    if (NewLeft != FPos.LeftCol && FromLine < FPos.CaretLine && DispCol <= FViewport.VisibleCols)
         ScrollView(Pos16(-std::int32_t(FPos.LeftCol)), NewTop - FPos.TopLine);
     else
         ScrollView(Pos16(NewLeft - FPos.LeftCol), NewTop - FPos.TopLine);
@@ -627,11 +620,11 @@ void TVanCustomEditor::ExtendSelection(bool Redraw) {
 
 bool TVanCustomEditor::CaretInView(std::int16_t& DispCol) {
     if (FPos.CaretLine < FPos.TopLine ||
-        FPos.CaretLine >= std::int64_t(FPos.TopLine) + VisibleLines)
+        FPos.CaretLine >= std::int64_t(FPos.TopLine) + FViewport.VisibleLines)
         return false;
     if (DispCol == 0)
         DispCol = DisplayColumn(FPos.CaretLine, FPos.CaretCol);
-    return FPos.LeftCol + 1 <= DispCol && DispCol <= FPos.LeftCol + VisibleCols;
+    return FPos.LeftCol + 1 <= DispCol && DispCol <= FPos.LeftCol + FViewport.VisibleCols;
 }
 
 void TVanCustomEditor::PlaceCaret(std::int16_t DispCol) {
@@ -646,9 +639,10 @@ void TVanCustomEditor::PlaceCaret(std::int16_t DispCol) {
         // A caret in view is at or after the left column and the top line, so both products are
         // at least 0, and the minimum keeps them at most kOffScreen: they fit 32 bits.
         X = static_cast<std::int32_t>(std::min<std::int64_t>(
-            std::int64_t(CharWidth) * (DispCol - FPos.LeftCol - 1) + FLeftMargin, kOffScreen));
+            std::int64_t(FViewport.CharWidth) * (DispCol - FPos.LeftCol - 1) + FLeftMargin,
+            kOffScreen));
         Y = static_cast<std::int32_t>(std::min<std::int64_t>(
-            std::int64_t(LineHeight) * (FPos.CaretLine - FPos.TopLine), kOffScreen));
+            std::int64_t(FViewport.LineHeight) * (FPos.CaretLine - FPos.TopLine), kOffScreen));
     }
     if (HandleAllocated() && Host()->HasFocus())
         PositionSystemCaret(static_cast<std::int16_t>(X), static_cast<std::int16_t>(Y));
@@ -682,8 +676,8 @@ void TVanCustomEditor::ScrollView(std::int16_t DeltaCols, std::int32_t DeltaLine
     // 2. The top line, so that the last page is full. Before the window is measured a page
     // counts as one line, so that the top line always exists.
     const std::int32_t OldTop = FPos.TopLine;
-    const std::int64_t MaxTop =
-        std::max<std::int64_t>(std::int64_t(LineCount()) - std::max(VisibleLines - 1, 0), 1);
+    const std::int64_t MaxTop = std::max<std::int64_t>(
+        std::int64_t(LineCount()) - std::max(FViewport.VisibleLines - 1, 0), 1);
     FPos.TopLine = static_cast<std::int32_t>(
         std::clamp<std::int64_t>(std::int64_t(FPos.TopLine) + DeltaLines, 1, MaxTop));
 
@@ -722,32 +716,8 @@ void TVanCustomEditor::UpdateScreenAfterScroll(std::int16_t OldLeft, std::int32_
     if (FPos.LeftCol != OldLeft)
         UpdateHorzScrollPos();
 
-    // 6. The screen: a move of less than one window in one direction moves the pixels and
-    // paints the uncovered strip; anything else repaints the whole view.
-    if (!HandleAllocated())
-        return;
-    const int Width = VisibleCols * CharWidth;
-    const int Height = VisibleLines * LineHeight;
-    const auto Pixels = [](std::int64_t Units, int Size, int Extent) {
-        const std::int64_t P = Units * Size;
-        if (P > Extent)
-            return Extent + 1;
-        if (P < -Extent)
-            return -(Extent + 1);
-        return static_cast<int>(P);
-    };
-    const int Dx = Pixels(std::int64_t(OldLeft) - FPos.LeftCol, CharWidth, Width);
-    const int Dy = Pixels(std::int64_t(OldTop) - FPos.TopLine, LineHeight, Height);
-    if (PaintPending) {
-        UpdateWindow();
-    } else if (std::abs(Dx) < Width && std::abs(Dy) < Height && !(Dx != 0 && Dy != 0)) {
-        Host()->ScrollRect(Dx, Dy, TRect{FLeftMargin, 0, FLeftMargin + Width, Height});
-        if (FShowBookmarks && Dy != 0)
-            Host()->ScrollRect(0, Dy, TRect{0, 0, FLeftMargin, Height});
-        UpdateWindow();
-    } else {
-        InvalidateAll(true);
-    }
+    // The screen follows.
+    FViewport.ScrollScreen(OldLeft, OldTop, FPos, FLeftMargin, FShowBookmarks);
 }
 
 void TVanCustomEditor::ChangeTopLine(std::int32_t Line) {
@@ -778,8 +748,8 @@ void TVanCustomEditor::RecalcPositions() {
     FPos.HELine = ParaList->ParaToLine(FPos.HE.Para, FPos.HE.Pos, FPos.HECol);
 
     UpdateHorzScrollRange();
-    if (HandleAllocated() && FPos.LeftCol > HScrollRange)
-        FPos.LeftCol = HScrollRange;
+    if (HandleAllocated() && FPos.LeftCol > FViewport.HScrollRange)
+        FPos.LeftCol = FViewport.HScrollRange;
     RefreshView(true);
 }
 
@@ -787,50 +757,23 @@ void TVanCustomEditor::RecalcPositions() {
 // Repainting, measuring and scroll bars
 
 TRect TVanCustomEditor::ClientRect() const {
-    const TSize Size = Host()->ClientSize();
-    return TRect{0, 0, Size.Width, Size.Height};
+    return FViewport.ClientRect();
 }
 
 void TVanCustomEditor::UpdateWindow() {
-    if (HandleAllocated())
-        Host()->UpdateNow();
+    FViewport.UpdateNow();
 }
 
 void TVanCustomEditor::RepaintNow() {
-    if (!HandleAllocated())
-        return;
-    Host()->Invalidate(ClientRect(), false);
-    Host()->UpdateNow();
+    FViewport.RepaintNow();
 }
 
 void TVanCustomEditor::InvalidateAll(bool Update) {
-    // Without a window nothing would ever paint and clear the flag.
-    if (!HandleAllocated())
-        return;
-    if (!PaintPending) {
-        PaintPending = true;
-        Host()->Invalidate(ClientRect(), false);
-    }
-    if (Update)
-        Host()->UpdateNow();
+    FViewport.InvalidateAll(Update);
 }
 
 void TVanCustomEditor::InvalidateLines(std::int32_t L1, std::int32_t L2) {
-    if (!HandleAllocated() || PaintPending)
-        return;
-    if (L1 > L2)
-        std::swap(L1, L2);
-    const std::int64_t Bottom = std::int64_t(FPos.TopLine) + VisibleLines - 1;
-    if (L1 > Bottom || L2 < FPos.TopLine)
-        return;
-    const std::int64_t First = std::max<std::int64_t>(std::int64_t(L1) - FPos.TopLine, 0);
-    const std::int64_t Last =
-        std::min<std::int64_t>(std::int64_t(L2) - FPos.TopLine, VisibleLines - 1);
-    TRect Rect = ClientRect();
-    Rect.Top = static_cast<int>(First * LineHeight);
-    if (Last + 1 != VisibleLines)
-        Rect.Bottom = static_cast<int>((Last + 1) * LineHeight);
-    Host()->Invalidate(Rect, false);
+    FViewport.InvalidateLines(L1, L2, FPos.TopLine);
 }
 
 void TVanCustomEditor::InvalidateChangedLines() {
@@ -838,13 +781,7 @@ void TVanCustomEditor::InvalidateChangedLines() {
 }
 
 void TVanCustomEditor::PaintFinished() {
-    PaintPending = false;
-    if (VScrollRangeDirty)
-        UpdateVertScrollRange();
-    if (VScrollPosDirty)
-        UpdateVertScrollPos();
-    if (HScrollPosDirty)
-        UpdateHorzScrollPos();
+    FViewport.PaintFinished(LineCount(), FScrollBarsAlways, FPos);
     PlaceCaret(0);
 }
 
@@ -861,95 +798,33 @@ void TVanCustomEditor::RefreshView(bool Update) {
 }
 
 void TVanCustomEditor::MeasureWindow() {
-    if (!HandleAllocated())
-        return;
     TTextMetrics Metrics;
-    if (FFontMetrics != nullptr)
+    if (FFontMetrics != nullptr && HandleAllocated())
         Metrics = FFontMetrics->GetTextMetrics();
-    // A font without a width would divide by zero below.
-    CharWidth = static_cast<std::int16_t>(std::clamp(Metrics.AveCharWidth, 1, 32767));
-    for (int Pass = 0; Pass < kMaxMeasurePasses; ++Pass) {
-        const std::int16_t OldLines = VisibleLines;
-        const std::int16_t OldCols = VisibleCols;
-        TSize Client = Host()->ClientSize();
-        int Cols = (Client.Width - FLeftMargin - FRightMargin) / CharWidth;
-        VisibleCols = static_cast<std::int16_t>(std::clamp(Cols, 1, 32767));
-        if (VisibleCols != OldCols && Client.Width > 0) {
-            UpdateHorzScrollRange();
-            UpdateHorzScrollPos();
-            if (HScrollRange == 0)
-                FPos.LeftCol = 0;
-        }
-        LineHeight = static_cast<std::int16_t>(
-            std::clamp(Metrics.Height + Metrics.ExternalLeading + 1, 1, 32767));
-        Client = Host()->ClientSize();
-        VisibleLines = static_cast<std::int16_t>(std::clamp(Client.Height / LineHeight, 1, 32767));
-        if (VisibleLines != OldLines && Client.Height > 0) {
-            UpdateVertScrollRange();
-            UpdateVertScrollPos();
-        }
-        if (VisibleLines == OldLines && VisibleCols == OldCols)
-            break;
-    }
-    InvalidateAll(true);
+    FViewport.Measure(Metrics, FLeftMargin, FRightMargin, FScrollBarsAlways, *ParaList, FPos);
 }
 
 void TVanCustomEditor::ApplyWrapToWindow() {
     if (!HandleAllocated())
         return;
     if (FWrapToWindow && FWordWrap)
-        SetWrapColumn(static_cast<std::int16_t>(VisibleCols - 2));
+        SetWrapColumn(static_cast<std::int16_t>(FViewport.VisibleCols - 2));
 }
 
 void TVanCustomEditor::UpdateHorzScrollRange() {
-    if (!HandleAllocated())
-        return;
-    std::int32_t Range = ParaList->WordWrap ? ParaList->WrapColumn : ParaList->ParaLengthLimit;
-    Range = std::min<std::int32_t>(Range, 512);
-    if (Range <= 0 && FScrollBarsAlways)
-        Range = 1;
-    HScrollRange = static_cast<std::int16_t>(Range);
-    if (HasHorzScrollBar && (HScrollRange > VisibleCols || FScrollBarsAlways))
-        Host()->SetScrollRange(TScrollBarKind::Horizontal, 0, HScrollRange, false);
-    else
-        Host()->SetScrollRange(TScrollBarKind::Horizontal, 0, 0, false);
+    FViewport.UpdateHorzScrollRange(*ParaList, FScrollBarsAlways);
 }
 
 void TVanCustomEditor::UpdateHorzScrollPos() {
-    if (!HandleAllocated())
-        return;
-    if (HasHorzScrollBar)
-        Host()->SetScrollPos(TScrollBarKind::Horizontal, FPos.LeftCol, true);
-    HScrollPosDirty = false;
+    FViewport.UpdateHorzScrollPos(FPos.LeftCol);
 }
 
 void TVanCustomEditor::UpdateVertScrollRange() {
-    if (!HandleAllocated())
-        return;
-    const std::int32_t Lines = LineCount();
-    const std::int32_t Max = std::max<std::int32_t>(Lines - (VisibleLines - 1), 0);
-    VScrollScale = Max <= 32767 ? 1 : (Max / 32768) * 2;
-    VScrollMax = Max / VScrollScale;
-    if (VScrollMax <= 1 && FScrollBarsAlways)
-        VScrollMax = 2;
-    if (HasVertScrollBar) {
-        if (VisibleLines < Lines || FScrollBarsAlways)
-            Host()->SetScrollRange(TScrollBarKind::Vertical, 1,
-                                   static_cast<std::uint16_t>(VScrollMax), false);
-        else
-            Host()->SetScrollRange(TScrollBarKind::Vertical, 1, 1, false);
-    } else {
-        Host()->SetScrollRange(TScrollBarKind::Vertical, 0, 0, false);
-    }
-    VScrollRangeDirty = false;
+    FViewport.UpdateVertScrollRange(LineCount(), FScrollBarsAlways);
 }
 
 void TVanCustomEditor::UpdateVertScrollPos() {
-    if (!HandleAllocated())
-        return;
-    if (HasVertScrollBar)
-        Host()->SetScrollPos(TScrollBarKind::Vertical, FPos.TopLine / VScrollScale, true);
-    VScrollPosDirty = false;
+    FViewport.UpdateVertScrollPos(FPos.TopLine);
 }
 
 void TVanCustomEditor::BeginBusy() {
@@ -974,15 +849,25 @@ void TVanCustomEditor::SetBlockDirect(std::int32_t P1, std::int16_t S1, std::int
     FPos.HELine = ParaList->ParaToLine(FPos.HE.Para, FPos.HE.Pos, FPos.HECol);
 }
 
-void TVanCustomEditor::DeleteAtCaret() {
+bool TVanCustomEditor::MayChangeUnrecorded(std::int64_t Cost) {
+    // Without any history (a size of 0) every change is one that cannot be undone: no question.
+    const std::uint32_t Size = ParaList->UndoBuffer->Size();
+    if (Size == 0 || Cost <= std::int64_t(Size) || ParaList->UndoSuspended || FUnrecordedAgreed)
+        return true;
+    return Host() == nullptr || Host()->Confirm("This change cannot be undone. Continue?");
+}
+
+bool TVanCustomEditor::DeleteAtCaret() {
     if (GetReadOnly())
-        return;
+        return true;
     const std::int16_t Pos = CaretPos();
     const std::int32_t Para = FPos.CaretPara;
     const std::int32_t LineBefore = FPos.CaretLine;
     if (HasSelection()) {
         const TParaPos B = FPos.HB;
         const TParaPos E = FPos.HE;
+        if (!MayChangeUnrecorded(ParaList->DeleteRangeUndoCost(B.Para, B.Pos, E.Para, E.Pos)))
+            return false;
         if (B.Para == E.Para) {
             ParaList->DeleteChars(this, B.Para, B.Pos, static_cast<std::uint16_t>(E.Pos - B.Pos));
             InvalidateChangedLines();
@@ -990,7 +875,7 @@ void TVanCustomEditor::DeleteAtCaret() {
             if (const std::uint16_t Code =
                     ParaList->DeleteRange(this, B.Para, B.Pos, E.Para, E.Pos)) {
                 DoOnError(Code);
-                return;
+                return true;
             }
             UpdateVertScrollRange();
             InvalidateAll(false);
@@ -1001,19 +886,20 @@ void TVanCustomEditor::DeleteAtCaret() {
         const std::uint16_t Code = ParaList->JoinParas(this, Para, Pos);
         if (Code != 0) {
             DoOnError(Code);
-            return;
+            return true;
         }
         UpdateVertScrollRange();
         InvalidateAll(false);
         PlaceCaretAfterEdit(LineBefore, Para, Pos);
     } else {
-        ParaList->DeleteChars(this, Para, Pos, 1);
+        ParaList->DeleteChars(this, Para, Pos, CharBytesAt(Para, Pos));
         InvalidateChangedLines();
         PlaceCaretAfterEdit(LineBefore, Para, Pos);
     }
     // Inside a group the outermost operation leaves the painting to the next update.
     if (!ParaList->UndoBuffer->InGroup())
         UpdateWindow();
+    return true;
 }
 
 void TVanCustomEditor::DeleteSelection() {
@@ -1098,6 +984,11 @@ void TVanCustomEditor::DeleteWord() {
 
 void TVanCustomEditor::InsertChar(std::uint8_t Ch) {
     const char C = static_cast<char>(Ch);
+    InsertTyped(std::string_view(&C, 1));
+}
+
+void TVanCustomEditor::InsertTyped(std::string_view Bytes) {
+    const auto N = static_cast<std::uint16_t>(Bytes.size());
     std::uint16_t Code = 0;
     std::int16_t Pos = 0;
     std::int32_t Para = 0;
@@ -1108,16 +999,23 @@ void TVanCustomEditor::InsertChar(std::uint8_t Ch) {
         if (HasSelection()) {
             // Typing over a block replaces it, also in overwrite mode: one undo step.
             Group.emplace(*ParaList->UndoBuffer);
-            DeleteAtCaret();
+            if (!DeleteAtCaret())
+                return;
             Insert = true;
         }
         Pos = CaretPos();
         Para = FPos.CaretPara;
         LineBefore = FPos.CaretLine;
         if (Pos > ParaList->GetParaLength(Para) || Insert)
-            Code = ParaList->InsertChars(this, Para, Pos, &C, 1);
-        else
-            Code = ParaList->ReplaceChars(this, Para, Pos, 1, &C, 1);
+            Code = ParaList->InsertChars(this, Para, Pos, Bytes.data(), N);
+        else {
+            // Overwriting a character with a longer one grows the paragraph.
+            const std::uint16_t Old = CharBytesAt(Para, Pos);
+            Code =
+                N > Old ? ParaList->CheckLimits(Para, 0, static_cast<std::uint16_t>(N - Old)) : 0;
+            if (Code == 0)
+                Code = ParaList->ReplaceChars(this, Para, Pos, Old, Bytes.data(), N);
+        }
     }
     if (Code != 0) {
         DoOnError(Code);
@@ -1126,7 +1024,7 @@ void TVanCustomEditor::InsertChar(std::uint8_t Ch) {
     InvalidateChangedLines();
     if (ParaList->LastChangedLine == kMaxInt32)
         UpdateVertScrollRange();
-    PlaceCaretAfterEdit(LineBefore, Para, Pos16(std::int32_t(Pos) + 1));
+    PlaceCaretAfterEdit(LineBefore, Para, Pos16(std::int32_t(Pos) + N));
     // The typed character wrapped the line: the view goes back to the left edge.
     if (FPos.CaretLine > LineBefore)
         ScrollView(Pos16(-std::int32_t(FPos.LeftCol)), 0);
@@ -1136,9 +1034,23 @@ void TVanCustomEditor::InsertChar(std::uint8_t Ch) {
 std::uint16_t TVanCustomEditor::InsertString(const char* S) {
     if (GetReadOnly())
         return 0;
+    const std::int64_t Cost =
+        (S != nullptr && *S != '\0' ? ParaList->InsertTextUndoCost(FPos.CaretPara, CaretPos(), S)
+                                    : 0) +
+        (HasSelection()
+             ? ParaList->DeleteRangeUndoCost(FPos.HB.Para, FPos.HB.Pos, FPos.HE.Para, FPos.HE.Pos)
+             : 0);
+    if (!MayChangeUnrecorded(Cost))
+        return 0;
     std::optional<TUndoGroup> Group;
     if (HasSelection()) {
         Group.emplace(*ParaList->UndoBuffer);
+        // Asked above for the whole change already.
+        struct TAgreed {
+            bool& Flag;
+            bool Saved;
+            ~TAgreed() { Flag = Saved; }
+        } Agreed{FUnrecordedAgreed, std::exchange(FUnrecordedAgreed, true)};
         DeleteAtCaret();
     }
     if (S == nullptr || *S == '\0')
@@ -1157,7 +1069,8 @@ std::uint16_t TVanCustomEditor::InsertString(const char* S) {
 void TVanCustomEditor::NewLine(bool Split, bool MoveCaret) {
     if (HasSelection()) {
         TUndoGroup Group(*ParaList->UndoBuffer);
-        DeleteAtCaret();
+        if (!DeleteAtCaret())
+            return;
     }
     std::int16_t Indent = 0;
     const std::int32_t Para = FPos.CaretPara;
@@ -1198,8 +1111,8 @@ void TVanCustomEditor::NewLine(bool Split, bool MoveCaret) {
 void TVanCustomEditor::InsertTab() {
     if (GetReadOnly())
         return;
-    if (HasSelection())
-        DeleteAtCaret();
+    if (HasSelection() && !DeleteAtCaret())
+        return;
     const std::int32_t TabSize = ParaList->TabSize;
     const auto FixedTab = [&] {
         InsertSpaces(static_cast<std::int16_t>(TabSize * ((FPos.CaretCol - 1) / TabSize + 1) -
@@ -1256,7 +1169,8 @@ void TVanCustomEditor::InsertSpaces(std::int16_t N) {
     std::int32_t LineBefore = FPos.CaretLine;
     if (HasSelection()) {
         Group.emplace(*ParaList->UndoBuffer);
-        DeleteAtCaret();
+        if (!DeleteAtCaret())
+            return;
         LineBefore = FPos.CaretLine;
     } else if (!FInsertMode) {
         // The characters under the new blanks go, as far as the paragraph reaches.
@@ -1290,37 +1204,10 @@ void TVanCustomEditor::InsertSpaces(std::int16_t N) {
 bool TVanCustomEditor::CopyBlock() {
     if (!HasSelection())
         return false;
-    // Measure first, so that the text is built in one allocation of the exact size.
-    std::int64_t Size = 0;
-    for (std::int32_t P = FPos.HB.Para; P <= FPos.HE.Para && Size <= kClipboardLimit; ++P) {
-        const std::int64_t First = P == FPos.HB.Para ? FPos.HB.Pos : 1;
-        if (P == FPos.HE.Para)
-            Size += FPos.HE.Pos - First;
-        else
-            Size += (ParaList->GetParaLength(P) - First + 1) + 2;
-    }
-    if (Size > kClipboardLimit) {
-        DoOnError(rcClipboardTooLarge);
-        return false;
-    }
     std::string Text;
-    try {
-        Text.reserve(static_cast<std::size_t>(Size));
-    } catch (const std::bad_alloc&) {
-        DoOnError(rcOutOfMemory);
+    if (const std::uint16_t Code = BlockText(*ParaList, FPos.HB, FPos.HE, kClipboardLimit, Text)) {
+        DoOnError(Code);
         return false;
-    }
-    for (std::int32_t P = FPos.HB.Para; P <= FPos.HE.Para; ++P) {
-        TParaNode* Node = ParaList->GetParaNode(P);
-        const std::int32_t Len = Node->TextLen;
-        const std::int32_t First =
-            std::min<std::int32_t>(P == FPos.HB.Para ? FPos.HB.Pos : 1, Len + 1);
-        const std::int32_t End =
-            std::min<std::int32_t>(P == FPos.HE.Para ? FPos.HE.Pos : Len + 1, Len + 1);
-        if (End > First)
-            Text.append(Node->GetText() + First - 1, End - First);
-        if (P != FPos.HE.Para)
-            Text.append("\r\n");
     }
     // A clipboard that cannot take the text must not let a cut delete it.
     if (FClipboard == nullptr || !FClipboard->SetText(Text)) {
@@ -1420,7 +1307,7 @@ void TVanCustomEditor::ResetText(bool Refresh) {
     const std::int16_t OldParaLengthLimit = ParaList->ParaLengthLimit;
     const bool OldWordWrap = ParaList->WordWrap;
     const std::int16_t OldWrapColumn = ParaList->WrapColumn;
-    const std::uint16_t OldUndoSize = ParaList->UndoBuffer->Size();
+    const std::uint32_t OldUndoSize = ParaList->UndoBuffer->Size();
     const TTextMeasure* OldMeasure = ParaList->Measure;
 
     Detach();
@@ -1442,10 +1329,10 @@ void TVanCustomEditor::ResetText(bool Refresh) {
     FPos.CaretLineStart = 0;
     FPos.CaretCol = 1;
     FPos.LeftCol = 0;
-    PaintPending = false;
-    HScrollPosDirty = false;
-    VScrollPosDirty = false;
-    VScrollRangeDirty = false;
+    FViewport.PaintPending = false;
+    FViewport.HScrollPosDirty = false;
+    FViewport.VScrollPosDirty = false;
+    FViewport.VScrollRangeDirty = false;
     CollapseSelection(false);
     if (Refresh)
         RefreshView(true);
@@ -1484,7 +1371,7 @@ std::uint16_t TVanCustomEditor::AppendText(const char* S, std::size_t Len) {
     if (Code != 0)
         return Code;
     // The window is painted once while loading: when the text first overflows it.
-    if (OldLines <= VisibleLines && LineCount() > VisibleLines) {
+    if (OldLines <= FViewport.VisibleLines && LineCount() > FViewport.VisibleLines) {
         UpdateVertScrollRange();
         InvalidateAll(true);
     }

@@ -13,6 +13,7 @@
 #include "editor/system_caret.h"
 #include "editor/text_encoding.h"
 #include "editor/view_position.h"
+#include "editor/viewport.h"
 #include "editor/window_host.h"
 #include "store/para_view.h"
 #include "store/store_result.h"
@@ -117,8 +118,8 @@ public:
     void SetTabType(TTabType Value);
     bool TrimWhiteSpace() const { return FTrimWhiteSpace; }
     void SetTrimWhiteSpace(bool Value) { FTrimWhiteSpace = Value; }
-    std::uint16_t UndoBufferSize() const { return FUndoBufferSize; }
-    void SetUndoBufferSize(std::uint16_t Value);
+    std::uint32_t UndoBufferSize() const { return FUndoBufferSize; }
+    void SetUndoBufferSize(std::uint32_t Value);
     bool WantEnter() const { return FWantEnter; }
     void SetWantEnter(bool Value) { FWantEnter = Value; }
     bool WantTab() const { return FWantTab; }
@@ -160,6 +161,8 @@ public:
     // Display line Line with tabs expanded: at most DestLen characters and a NUL, so Dest must
     // hold DestLen + 1 bytes. The number of characters copied.
     std::int16_t GetPrintableLine(std::int32_t Line, char* Dest, std::int16_t DestLen);
+    // Display line Line as stored, tabs included.
+    std::string GetLineText(std::int32_t Line);
     bool GetSelection(std::int32_t& BLine, std::int16_t& BCol, std::int32_t& ELine,
                       std::int16_t& ECol);
     bool HasSelection() const;
@@ -199,8 +202,12 @@ public:
 
     // ---- Editing ----
     void InsertChar(std::uint8_t Ch);
+    // One typed character of the document's encoding, as its bytes (several in UTF-8): inserted
+    // at the caret, or over the character there in overwrite mode.
+    void InsertTyped(std::string_view Bytes);
     [[nodiscard]] std::uint16_t InsertString(const char* S);
-    void DeleteAtCaret();
+    // False when the user declined a deletion that could not be undone (nothing changed).
+    bool DeleteAtCaret();
     void DeleteSelection();
     void Backspace();
     void DeleteToEndOfLine();
@@ -246,6 +253,12 @@ public:
 protected:
     // The caret's paragraph position (CaretPara, CaretLineStart + CaretCol).
     std::int16_t CaretPos() const { return FPos.CaretPos(); }
+    // The positions around the character (grapheme cluster) at Pos of paragraph Para: where the
+    // one after it starts, where the one before it starts, and its bytes. Past the end of the
+    // text a position is one blank cell.
+    std::int16_t NextCharPos(std::int32_t Para, std::int16_t Pos);
+    std::int16_t PrevCharPos(std::int32_t Para, std::int16_t Pos);
+    std::uint16_t CharBytesAt(std::int32_t Para, std::int16_t Pos);
     // Display column of character index Col in display line Line.
     std::int16_t DisplayColumn(std::int32_t Line, std::int16_t Col) const;
     // Character index shown at display column Column of line Line.
@@ -259,7 +272,10 @@ protected:
     void UpdateWindow();
     TRect ClientRect() const;
     // Gives this view a fresh, empty store of its own with the given settings.
-    void CreateParaList(std::uint16_t UndoSize, bool WordWrap);
+    void CreateParaList(std::uint32_t UndoSize, bool WordWrap);
+    // True when a change costing Cost bytes of undo history may go ahead: it fits the history,
+    // or the user agreed to a change that cannot be undone.
+    bool MayChangeUnrecorded(std::int64_t Cost);
     // Sets the block from outside the caret rules (the delete operations): HB..HE with their
     // line/column pairs, the caret's end at HB.
     void SetBlockDirect(std::int32_t P1, std::int16_t S1, std::int32_t P2, std::int16_t S2);
@@ -283,23 +299,10 @@ protected:
     // ---- Per-view state ----
     // Where this view stands in the text: top line, left column, caret and block.
     TViewPosition FPos;
-    std::int16_t VisibleCols = 1;
-    std::int16_t CharWidth = 1;
     // Shared by every view of the ring; the last view to let go destroys it.
     std::shared_ptr<TParaList> ParaList;
-    std::int16_t LineHeight = 1;
-    std::int16_t VisibleLines = 0;
-
-    // ---- Display and scroll bar bookkeeping ----
-    bool PaintPending = false;
-    std::int32_t VScrollScale = 1;
-    bool HasHorzScrollBar = false;
-    std::int16_t HScrollRange = 0;
-    bool HScrollPosDirty = false;
-    bool VScrollPosDirty = false;
-    bool VScrollRangeDirty = false;
-    bool HasVertScrollBar = false;
-    std::int32_t VScrollMax = 0;
+    // The window side: cell grid, scroll bars, invalidation and what the next paint owes.
+    TViewport FViewport{*this};
 
 private:
     const TFontMetrics* FFontMetrics = nullptr;
@@ -326,7 +329,8 @@ private:
     std::uint8_t FTabSize = 8;
     TTabType FTabType = ttReal;
     bool FTrimWhiteSpace = true;
-    std::uint16_t FUndoBufferSize = 8192;
+    std::uint32_t FUndoBufferSize = 8192;
+    bool FUnrecordedAgreed = false; // the user has agreed to the change under way
     bool FWantEnter = true;
     bool FWantTab = false;
     bool FWordWrap = false;
@@ -404,13 +408,13 @@ public:
     void HorzScroll(TScrollRequest Request, int Position);
     void VertScroll(TScrollRequest Request, int Position);
     // The cell and the window measured in cells.
-    std::int16_t CellWidth() const { return CharWidth; }
-    std::int16_t CellHeight() const { return LineHeight; }
-    std::int16_t VisibleRows() const { return VisibleLines; }
-    std::int16_t VisibleColumns() const { return VisibleCols; }
-    std::int32_t VertScrollScale() const { return VScrollScale; }
-    std::int32_t VertScrollMax() const { return VScrollMax; }
-    std::int16_t HorzScrollRange() const { return HScrollRange; }
+    std::int16_t CellWidth() const { return FViewport.CharWidth; }
+    std::int16_t CellHeight() const { return FViewport.LineHeight; }
+    std::int16_t VisibleRows() const { return FViewport.VisibleLines; }
+    std::int16_t VisibleColumns() const { return FViewport.VisibleCols; }
+    std::int32_t VertScrollScale() const { return FViewport.VScrollScale; }
+    std::int32_t VertScrollMax() const { return FViewport.VScrollMax; }
+    std::int16_t HorzScrollRange() const { return FViewport.HScrollRange; }
 
     // The text position under the mouse at (X, Y), client pixels.
     void MouseToLineCol(int X, int Y, std::int32_t& Line, std::int16_t& Col);
@@ -442,32 +446,17 @@ public:
     void SysKeyDown(std::uint16_t Key, std::uint8_t Shift);
     // The character of the key (8-bit); True when it was inserted.
     bool KeyChar(std::uint8_t Ch);
+    // The same for a character of several bytes (UTF-8); a single byte goes through KeyChar.
+    bool KeyText(std::string_view Bytes);
     // Whether the editor claims Tab from the focus chain.
     bool WantsTabKey() const { return FWantTab; }
 
 private:
     std::unique_ptr<TVanFixedFont> MakeFixedFont();
     std::unique_ptr<TVanColors> MakeHighlightColors();
-    void DrawLine(TVanCanvas& Canvas, std::int32_t L, int Row);
-    void DrawBookmark(TVanCanvas& Canvas, std::int32_t L, int Row);
     void DragPass(int X, int Y);
     void WordSelect(std::int32_t Line, std::int16_t Col, bool Extend);
     void ParaSelect(std::int32_t Line, bool Extend);
-
-    // Paint's working state, valid during one Paint.
-    struct TPaintState {
-        TRect Row;
-        int TextRight = 0;
-        int ClientBottom = 0;
-        int FirstRow = 0;
-        int LastRow = 0;
-        TColor Text = 0, Back = 0, HiText = 0, HiBack = 0;
-        std::int32_t HBLine = 0, HELine = 0;
-        std::int16_t HBCol = 0, HECol = 0;
-        bool Block = false;
-        std::int32_t MarkerLine[10] = {};
-    };
-    TPaintState FPS;
 
     std::unique_ptr<TVanFixedFont> FFixedFont = MakeFixedFont();
     std::unique_ptr<TVanColors> FHighlightColors = MakeHighlightColors();

@@ -24,12 +24,12 @@ std::uint8_t MarkerFromKey(std::uint16_t KeyCode) {
 } // namespace
 
 std::int32_t TVanCustomEditor::PageSize() const {
-    return VisibleLines > 1 ? VisibleLines - 1 : 1;
+    return FViewport.VisibleLines > 1 ? FViewport.VisibleLines - 1 : 1;
 }
 
 bool TVanCustomEditor::ProcessCommand(std::uint16_t Command, std::uint16_t KeyCode) {
-    const bool caretInWindow =
-        FPos.TopLine <= FPos.CaretLine && FPos.CaretLine <= FPos.TopLine + VisibleLines - 1;
+    const bool caretInWindow = FPos.TopLine <= FPos.CaretLine &&
+                               FPos.CaretLine <= FPos.TopLine + FViewport.VisibleLines - 1;
     switch (Command) {
     case ccChar:
         if (!GetReadOnly())
@@ -132,13 +132,14 @@ bool TVanCustomEditor::ProcessCommand(std::uint16_t Command, std::uint16_t KeyCo
         return true;
     case ccBotOfPage:
         if (caretInWindow)
-            MoveCaretBy(0, FPos.TopLine + VisibleLines - 1 - FPos.CaretLine, false, false);
+            MoveCaretBy(0, FPos.TopLine + FViewport.VisibleLines - 1 - FPos.CaretLine, false,
+                        false);
         else
-            SetTopLine(std::max<std::int32_t>(1, FPos.CaretLine - (VisibleLines - 1)));
+            SetTopLine(std::max<std::int32_t>(1, FPos.CaretLine - (FViewport.VisibleLines - 1)));
         return true;
     case ccExtBotOfPage:
         if (caretInWindow)
-            MoveCaretBy(0, FPos.TopLine + VisibleLines - 1 - FPos.CaretLine, false, true);
+            MoveCaretBy(0, FPos.TopLine + FViewport.VisibleLines - 1 - FPos.CaretLine, false, true);
         return true;
 
     case ccFirstPage:
@@ -184,7 +185,7 @@ bool TVanCustomEditor::ProcessCommand(std::uint16_t Command, std::uint16_t KeyCo
 void TVanCustomEditor::MoveLeft(bool Extend) {
     const std::int16_t pos = CaretPos();
     if (pos >= 2) {
-        MoveCaretToPP(FPos.CaretPara, static_cast<std::int16_t>(pos - 1), Extend);
+        MoveCaretToPP(FPos.CaretPara, PrevCharPos(FPos.CaretPara, pos), Extend);
     } else if (FPos.CaretLine > 1 && WrapAtLeft()) {
         MoveCaretTo(FPos.CaretLine - 1, ClampPos(LineLength(FPos.CaretLine - 1) + 1), Extend);
     }
@@ -194,7 +195,7 @@ void TVanCustomEditor::MoveRight(bool Extend) {
     const std::int16_t pos = CaretPos();
     const std::int32_t len = ParaList->GetParaLength(FPos.CaretPara);
     if (pos <= len || ScrollPastEnd())
-        MoveCaretToPP(FPos.CaretPara, ClampPos(pos + 1), Extend);
+        MoveCaretToPP(FPos.CaretPara, NextCharPos(FPos.CaretPara, pos), Extend);
     else
         MoveCaretTo(FPos.CaretLine + 1, 1, Extend);
 }

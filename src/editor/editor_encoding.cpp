@@ -5,6 +5,8 @@
 #include "editor/text_encoding.h"
 #include "store/para_list.h"
 
+#include <algorithm>
+
 namespace vantel {
 
 namespace {
@@ -13,6 +15,36 @@ namespace {
 // the room left goes to the next line.
 class TUtf8Measure : public TTextMeasure {
 public:
+    std::uint16_t Width(const char* S, std::uint16_t Len, std::uint8_t TabSize) const override {
+        const std::string_view text(S, Len);
+        unsigned col = 0;
+        for (std::size_t p = 0; p < Len;) {
+            const std::size_t e = kUtf8.NextCluster(text, p);
+            if (S[p] == '\t')
+                col = (col / TabSize + 1) * TabSize;
+            else
+                col += static_cast<unsigned>(kUtf8.ClusterCells(text, p, e));
+            p = e;
+        }
+        return static_cast<std::uint16_t>(std::min(col, 65535u));
+    }
+
+    std::int32_t Position(const char* S, std::uint16_t Len, std::int32_t Column,
+                          std::uint8_t TabSize) const override {
+        const std::string_view text(S, Len);
+        std::int32_t col = 1; // where the character at p begins
+        for (std::size_t p = 0; p < Len;) {
+            const std::size_t e = kUtf8.NextCluster(text, p);
+            const std::int32_t next = S[p] == '\t' ? ((col - 1) / TabSize + 1) * TabSize + 1
+                                                   : col + kUtf8.ClusterCells(text, p, e);
+            if (Column < next)
+                return static_cast<std::int32_t>(p) + 1;
+            col = next;
+            p = e;
+        }
+        return Len + 1 + (Column - col);
+    }
+
     std::uint16_t FirstMisfit(const char* S, std::uint16_t Len, std::uint16_t Column,
                               std::uint8_t TabSize) const override {
         const std::string_view text(S, Len);
@@ -49,12 +81,35 @@ void TVanCustomEditor::SetEncoding(TTextEncoding Value) {
     // Every view shows the same bytes as other characters now.
     TVanCustomEditor* v = this;
     do {
-        v->VScrollRangeDirty = true;
-        v->VScrollPosDirty = true;
-        v->HScrollPosDirty = true;
+        v->FViewport.MarkScrollBarsDirty();
         v->InvalidateAll(false);
         v = v->NextEditor;
     } while (v != this);
+}
+
+std::int16_t TVanCustomEditor::NextCharPos(std::int32_t Para, std::int16_t Pos) {
+    const TParaNode* node = ParaList->GetParaNode(Para);
+    if (node == nullptr || Pos < 1 || Pos > node->TextLen || !Encoding().IsUtf8())
+        return static_cast<std::int16_t>(std::min<std::int32_t>(Pos + 1, 32767));
+    const std::string_view text(node->GetText(), node->TextLen);
+    return static_cast<std::int16_t>(
+        Encoding().NextCluster(text, static_cast<std::size_t>(Pos - 1)) + 1);
+}
+
+std::int16_t TVanCustomEditor::PrevCharPos(std::int32_t Para, std::int16_t Pos) {
+    const TParaNode* node = ParaList->GetParaNode(Para);
+    if (node == nullptr || Pos < 2 || Pos > node->TextLen + 1 || !Encoding().IsUtf8())
+        return static_cast<std::int16_t>(std::max(Pos - 1, 1));
+    const std::string_view text(node->GetText(), node->TextLen);
+    return static_cast<std::int16_t>(
+        Encoding().PrevCluster(text, static_cast<std::size_t>(Pos - 1)) + 1);
+}
+
+std::uint16_t TVanCustomEditor::CharBytesAt(std::int32_t Para, std::int16_t Pos) {
+    const TParaNode* node = ParaList->GetParaNode(Para);
+    if (node == nullptr || Pos < 1 || Pos > node->TextLen)
+        return 1;
+    return static_cast<std::uint16_t>(NextCharPos(Para, Pos) - Pos);
 }
 
 } // namespace vantel

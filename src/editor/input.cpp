@@ -51,10 +51,10 @@ void TVanCustomEditor::HorzScroll(TScrollRequest Request, int Position) {
         ScrollView(1, 0);
         break;
     case srPageUp:
-        ScrollView(Clamp16(-(VisibleCols - 1)), 0);
+        ScrollView(Clamp16(-(FViewport.VisibleCols - 1)), 0);
         break;
     case srPageDown:
-        ScrollView(Clamp16(VisibleCols - 1), 0);
+        ScrollView(Clamp16(FViewport.VisibleCols - 1), 0);
         break;
     case srThumbPosition:
     case srThumbTrack:
@@ -78,10 +78,10 @@ void TVanCustomEditor::VertScroll(TScrollRequest Request, int Position) {
         ScrollView(0, 1);
         break;
     case srPageUp:
-        ScrollView(0, -VisibleLines);
+        ScrollView(0, -FViewport.VisibleLines);
         break;
     case srPageDown:
-        ScrollView(0, VisibleLines);
+        ScrollView(0, FViewport.VisibleLines);
         break;
     case srThumbPosition:
     case srThumbTrack: {
@@ -89,10 +89,11 @@ void TVanCustomEditor::VertScroll(TScrollRequest Request, int Position) {
         std::int64_t T;
         if (Position <= 1)
             T = 1;
-        else if (Position >= VScrollMax)
-            T = VisibleLines > LineCount() ? 1 : LineCount() - (VisibleLines - 1);
+        else if (Position >= FViewport.VScrollMax)
+            T = FViewport.VisibleLines > LineCount() ? 1
+                                                     : LineCount() - (FViewport.VisibleLines - 1);
         else
-            T = std::int64_t(Position) * VScrollScale;
+            T = std::int64_t(Position) * FViewport.VScrollScale;
         SetTopLine(static_cast<std::int32_t>(std::clamp<std::int64_t>(T, 1, LineCount())));
         break;
     }
@@ -110,21 +111,23 @@ void TVanCustomEditor::MouseToLineCol(int X, int Y, std::int32_t& Line, std::int
     if (Y < 0)
         L = std::int64_t(FPos.TopLine) - 1;
     else if (Y >= Client.Height)
-        L = std::int64_t(FPos.TopLine) + VisibleLines;
+        L = std::int64_t(FPos.TopLine) + FViewport.VisibleLines;
     else {
-        L = Y / LineHeight + std::int64_t(FPos.TopLine);
-        if (Y > VisibleLines * LineHeight)
+        L = Y / FViewport.LineHeight + std::int64_t(FPos.TopLine);
+        if (Y > FViewport.VisibleLines * FViewport.LineHeight)
             --L;
     }
     Line = static_cast<std::int32_t>(std::clamp<std::int64_t>(L, 1, LineCount()));
 
-    const int D = (X - FLeftMargin + CharWidth / 2) / CharWidth + 1 + FPos.LeftCol;
+    const int D =
+        (X - FLeftMargin + FViewport.CharWidth / 2) / FViewport.CharWidth + 1 + FPos.LeftCol;
     Col = D < 1 ? std::int16_t(1) : ColumnPosition(Line, Clamp16(D));
     const std::int16_t Len = LineLength(Line);
     if (!FScrollPastEnd && Col > Len + 1)
         Col = Clamp16(Len + 1);
-    if (VisibleCols * CharWidth + FLeftMargin - CharWidth / 2 <= X && X < Client.Width)
-        Col = Clamp16(VisibleCols + FPos.LeftCol);
+    if (FViewport.VisibleCols * FViewport.CharWidth + FLeftMargin - FViewport.CharWidth / 2 <= X &&
+        X < Client.Width)
+        Col = Clamp16(FViewport.VisibleCols + FPos.LeftCol);
 }
 
 bool TVanCustomEditor::CursorQuery(int X) {
@@ -189,7 +192,8 @@ void TVanCustomEditor::DragPass(int X, int Y) {
     if (Line == FLastLine && (InLeftMargin || Col == FLastCol))
         return;
     if (InLeftMargin) {
-        const bool OffScreen = Line < FPos.TopLine || Line > FPos.TopLine + VisibleLines - 1;
+        const bool OffScreen =
+            Line < FPos.TopLine || Line > FPos.TopLine + FViewport.VisibleLines - 1;
         {
             std::optional<TRedrawOff> Off;
             if (OffScreen)
@@ -202,7 +206,7 @@ void TVanCustomEditor::DragPass(int X, int Y) {
                 SetSelection(FAnchorLine, FAnchorCol, Line, Clamp16(LineLength(Line) + 1), true);
         }
         if (OffScreen) {
-            PaintPending = false;
+            FViewport.PaintPending = false;
             InvalidateAll(true);
         }
     } else {
@@ -357,6 +361,16 @@ bool TVanCustomEditor::KeyChar(std::uint8_t Ch) {
     if (SkipNextChar || Ch < 32)
         return false;
     ProcessCommand(ccChar, Ch);
+    return true;
+}
+
+bool TVanCustomEditor::KeyText(std::string_view Bytes) {
+    if (Bytes.size() == 1)
+        return KeyChar(static_cast<std::uint8_t>(Bytes[0]));
+    if (SkipNextChar || Bytes.empty())
+        return false;
+    if (!GetReadOnly())
+        InsertTyped(Bytes);
     return true;
 }
 

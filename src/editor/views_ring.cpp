@@ -71,9 +71,7 @@ void TVanCustomEditor::ApplyChange(const TRingChange& Change, bool IsOriginator)
     // operation; every other view repaints in full and takes fresh scroll bars at its next paint.
     if (IsOriginator)
         return;
-    VScrollRangeDirty = true;
-    VScrollPosDirty = true;
-    HScrollPosDirty = true;
+    FViewport.MarkScrollBarsDirty();
     InvalidateAll(false);
 }
 

@@ -64,6 +64,12 @@ public:
 
     // The platform's default beep.
     virtual void Beep() = 0;
+    // Asks the user a yes-or-no question in a modal box; true for Yes. A host that cannot ask
+    // goes ahead.
+    virtual bool Confirm(const char* Question) {
+        (void)Question;
+        return true;
+    }
     // The application-wide busy cursor; every BeginBusy is followed by one EndBusy.
     virtual void BeginBusy() = 0;
     virtual void EndBusy() = 0;

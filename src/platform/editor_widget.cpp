@@ -347,6 +347,13 @@ void TVanEditorWidget::Beep() {
     QApplication::beep();
 }
 
+bool TVanEditorWidget::Confirm(const char* Question) {
+    // No is the default: the question comes before a change that loses the way back.
+    return QMessageBox::question(window(), "Confirm", QString::fromUtf8(Question),
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
 void TVanEditorWidget::BeginBusy() {
     ++FBusy;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -380,14 +387,22 @@ bool TVanEditorWidget::SetText(const std::string& Text) {
     QClipboard* cb = QGuiApplication::clipboard();
     if (!cb)
         return false;
+    const TTextEncoding enc = FEditor->Encoding();
     QString s;
-    s.reserve(int(Text.size()));
-    for (std::size_t i = 0; i < Text.size(); ++i) {
-        const auto b = static_cast<std::uint8_t>(Text[i]);
-        if (b == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n')
+    s.reserve(static_cast<qsizetype>(Text.size()));
+    for (std::size_t i = 0; i < Text.size();) {
+        if (Text[i] == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') {
+            ++i;
             continue;
-        const char32_t cp = ByteToUnicodeText(b);
-        s.append(QString::fromUcs4(&cp, 1));
+        }
+        const TCharUnit u = enc.Decode(Text, i);
+        const char32_t cp = enc.TextCode(u);
+        // An invalid byte travels as a lone surrogate (QString holds one; fromUcs4 would not).
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            s.append(QChar(static_cast<char16_t>(cp)));
+        else
+            s.append(QString::fromUcs4(&cp, 1));
+        i += u.Length;
     }
     cb->setText(s);
     return true;
@@ -400,11 +415,15 @@ std::optional<std::string> TVanEditorWidget::GetText() const {
     const QString s = cb->text();
     if (s.isNull())
         return std::nullopt;
+    const TTextEncoding enc = FEditor->Encoding();
     std::string out;
     out.reserve(std::size_t(s.size()) + 16);
-    const QList<uint> ucs = s.toUcs4();
-    for (qsizetype i = 0; i < ucs.size(); ++i) {
-        const char32_t cp = ucs[i];
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        char32_t cp = s.at(i).unicode();
+        if (QChar::isHighSurrogate(cp) && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(s.at(i).unicode(), s.at(i + 1).unicode());
+            ++i;
+        }
         if (cp == U'\n') {
             // A CR LF already there stays one line end.
             if (out.empty() || out.back() != '\r')
@@ -412,10 +431,10 @@ std::optional<std::string> TVanEditorWidget::GetText() const {
             out.push_back('\n');
             continue;
         }
-        const int b = UnicodeToByte(cp);
-        // A character the 8-bit set cannot hold becomes a question mark: the text keeps its
-        // length and shape, and nothing unreadable enters the document.
-        out.push_back(b >= 0 ? static_cast<char>(b) : '?');
+        // A character the document's encoding cannot hold becomes a question mark: the text
+        // keeps its length and shape, and nothing unreadable enters the document.
+        if (!enc.AppendText(cp, out))
+            out.push_back('?');
     }
     return out;
 }
@@ -582,14 +601,20 @@ void TVanEditorWidget::keyPressEvent(QKeyEvent* e) {
             continue;
         if (ctrl && ((cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z')))
             cp &= 0x1F;
-        const int b = UnicodeToByte(char32_t(cp));
-        if (b >= 0)
-            typed |= FEditor->KeyChar(static_cast<std::uint8_t>(b));
+        typed |= TypeCharacter(char32_t(cp));
     }
     if (typed || (k.Key != 0 && k.Key != vkEscape))
         e->accept();
     else
         e->ignore();
+}
+
+bool TVanEditorWidget::TypeCharacter(char32_t Code) {
+    // The character's bytes in the document's encoding; one the encoding lacks is not typed.
+    std::string bytes;
+    if (!FEditor->Encoding().AppendChar(Code, bytes))
+        return false;
+    return FEditor->KeyText(bytes);
 }
 
 void TVanEditorWidget::mousePressEvent(QMouseEvent* e) {
@@ -689,11 +714,9 @@ void TVanEditorWidget::changeEvent(QEvent* e) {
 void TVanEditorWidget::inputMethodEvent(QInputMethodEvent* e) {
     Guarded([&] {
         // Each committed character is typed as a key's character would be.
-        for (uint cp : e->commitString().toUcs4()) {
-            const int b = UnicodeToByte(char32_t(cp));
-            if (b >= 0 && b != 127)
-                FEditor->KeyChar(static_cast<std::uint8_t>(b));
-        }
+        for (uint cp : e->commitString().toUcs4())
+            if (cp != 127)
+                TypeCharacter(char32_t(cp));
     });
     e->accept();
 }

@@ -89,6 +89,7 @@ public:
     void SetFocus() override { setFocus(Qt::MouseFocusReason); }
     void Post(std::function<void()> Call) override;
     void Beep() override;
+    bool Confirm(const char* Question) override;
     void BeginBusy() override;
     void EndBusy() override;
     void CaptureMouse() override {}
@@ -145,6 +146,8 @@ protected:
     void scrollContentsBy(int, int) override {}
 
 private:
+    // A typed or committed character, in the document's encoding; True when it was inserted.
+    bool TypeCharacter(char32_t Code);
     // Runs an event handler; what it raises is reported instead of crossing the event loop.
     template <class F> auto Guarded(F&& Handler) -> decltype(Handler());
     void ReportError(const std::string& Message);

@@ -129,6 +129,61 @@ void TQtGridFont::MakeCell(TStrip& Strip, std::uint8_t Byte) const {
                   QColor::fromRgb(Strip.Back), Strip.CharWidth);
 }
 
+void TQtGridFont::DrawCluster(QPainter& Painter, std::string_view Bytes, bool Invalid, int Cells,
+                              qreal X, qreal Top, QColor Fore, int CharWidth) const {
+    const qreal w = Cells * CharWidth;
+    const qreal h = std::max(FMetrics.Height, 1);
+    Painter.save();
+    Painter.setClipRect(QRectF(X, Top, w, h), Qt::IntersectClip);
+    Painter.setPen(Fore);
+    if (Invalid) {
+        // A byte that is not UTF-8: its value in hex, small, in a frame, so that it is seen and
+        // cannot be taken for a character.
+        const QRectF box(X + 0.5, Top + 1.5, w - 1.0, h - 3.0);
+        Painter.setBrush(Qt::NoBrush);
+        Painter.drawRect(box);
+        QFont small = FFont;
+        small.setPixelSize(std::max(int(h * 0.42), 4));
+        small.setUnderline(false);
+        small.setStrikeOut(false);
+        small.setItalic(false);
+        Painter.setFont(small);
+        const auto b = static_cast<unsigned char>(Bytes.empty() ? 0 : Bytes[0]);
+        Painter.drawText(box, Qt::AlignCenter,
+                         QString::number(b, 16).toUpper().rightJustified(2, QLatin1Char('0')));
+    } else {
+        // Any script through the font fallback; marks are shaped onto their base. A glyph
+        // narrower than its cells stands in their middle.
+        const QString text = QString::fromUtf8(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
+        Painter.setFont(FFont);
+        const qreal advance = QFontMetricsF(FFont).horizontalAdvance(text);
+        const qreal x = advance > 0 && advance < w ? X + (w - advance) / 2 : X;
+        Painter.drawText(QPointF(x, Top + FAscent), text);
+    }
+    Painter.restore();
+}
+
+const QImage& TQtGridFont::ClusterImage(std::string_view Bytes, bool Invalid, int Cells, QRgb Fore,
+                                        QRgb Back, int CharWidth, int Dpr) const {
+    std::string key(Bytes);
+    const std::uint32_t tail[] = {Fore, Back, static_cast<std::uint32_t>(CharWidth),
+                                  static_cast<std::uint32_t>(Dpr * 8 + Cells * 2 + Invalid)};
+    key.append(reinterpret_cast<const char*>(tail), sizeof tail);
+    // A long session in many scripts: start afresh rather than grow without end.
+    if (FClusters.size() > 8192)
+        FClusters.clear();
+    QImage& image = FClusters[key];
+    if (image.isNull()) {
+        const int h = std::max(FMetrics.Height, 1);
+        image = QImage(Cells * CharWidth * Dpr, h * Dpr, QImage::Format_RGB32);
+        image.setDevicePixelRatio(Dpr);
+        image.fill(QColor::fromRgb(Back));
+        QPainter p(&image);
+        DrawCluster(p, Bytes, Invalid, Cells, 0, 0, QColor::fromRgb(Fore), CharWidth);
+    }
+    return image;
+}
+
 QColor ResolveColor(TColor Color, const QPalette& Palette) {
     switch (Color) {
     case clWindow:
@@ -178,12 +233,8 @@ void TQtCanvas::TextOut(const TRect& Rect, int X, int Y, const char* Text, int C
     const QColor fore = ResolveColor(Fore, FPalette);
 
     // The usual case, a painter straight on an image: the text is a copy of ready-made cells.
-    QPaintDevice* dev = FPainter.device();
-    const qreal dprF = dev ? dev->devicePixelRatioF() : 1.0;
-    const int dpr = qRound(dprF);
-    QImage* img = dev && dev->devType() == QInternal::Image ? static_cast<QImage*>(dev) : nullptr;
-    if (img && img->format() == QImage::Format_RGB32 && dprF == dpr &&
-        FPainter.worldTransform().isIdentity() && !FFont.Font().italic()) {
+    int dpr = 1;
+    if (QImage* img = DirectImage(dpr)) {
         const QRgb back = ResolveColor(Back, FPalette).rgb();
         const QRect area =
             r & QRect(FClip.Left, FClip.Top, FClip.Right - FClip.Left, FClip.Bottom - FClip.Top);
@@ -259,6 +310,72 @@ void TQtCanvas::TextOut(const TRect& Rect, int X, int Y, const char* Text, int C
     }
     if (clip)
         FPainter.restore();
+}
+
+QImage* TQtCanvas::DirectImage(int& Dpr) const {
+    QPaintDevice* dev = FPainter.device();
+    const qreal dprF = dev ? dev->devicePixelRatioF() : 1.0;
+    Dpr = qRound(dprF);
+    QImage* img = dev && dev->devType() == QInternal::Image ? static_cast<QImage*>(dev) : nullptr;
+    if (img && img->format() == QImage::Format_RGB32 && dprF == Dpr &&
+        FPainter.worldTransform().isIdentity() && !FFont.Font().italic())
+        return img;
+    return nullptr;
+}
+
+void TQtCanvas::CharsOut(const TRect& Rect, int X, int Y, const char* Text, const TGridChar* Chars,
+                         int Count, TColor Fore, TColor Back) {
+    const QRect r = ToQRect(Rect);
+    if (r.isEmpty())
+        return;
+    const QColor fore = ResolveColor(Fore, FPalette);
+    const QColor back = ResolveColor(Back, FPalette);
+    FPainter.fillRect(r, back);
+    int dpr = 1;
+    QImage* img = DirectImage(dpr);
+    const QRect pixels =
+        img ? QRect(QRect(r & ToQRect(FClip)).topLeft() * dpr, (r & ToQRect(FClip)).size() * dpr) &
+                  img->rect()
+            : QRect();
+    int x = X;
+    for (int i = 0; i < Count && x < Rect.Right;) {
+        const TGridChar& c = Chars[i];
+        if (c.Length == 1 && !c.Invalid) {
+            // A run of ASCII goes the way of 8-bit text, through the cells made for bytes.
+            int j = i + 1;
+            while (j < Count && Chars[j].Length == 1 && !Chars[j].Invalid)
+                ++j;
+            const int n = j - i;
+            const TRect sub{std::max(x, Rect.Left), Rect.Top,
+                            std::min(x + n * FCharWidth, Rect.Right), Rect.Bottom};
+            if (sub.Right > sub.Left)
+                TextOut(sub, x, Y, Text + c.Offset, n, Fore, Back);
+            x += n * FCharWidth;
+            i = j;
+            continue;
+        }
+        const int w = c.Cells * FCharWidth;
+        if (c.Length > 0 && x + w > Rect.Left) {
+            const std::string_view bytes(Text + c.Offset, c.Length);
+            if (img) {
+                const QImage& cell = FFont.ClusterImage(bytes, c.Invalid, c.Cells, fore.rgb(),
+                                                        back.rgb(), FCharWidth, dpr);
+                const QRect to = QRect(QPoint(x, Y) * dpr, cell.size()) & pixels;
+                for (int y = to.top(); y <= to.bottom(); ++y)
+                    std::memcpy(img->scanLine(y) + std::size_t(to.left()) * 4,
+                                cell.constScanLine(y - Y * dpr) +
+                                    std::size_t(to.left() - x * dpr) * 4,
+                                std::size_t(to.width()) * 4);
+            } else {
+                FPainter.save();
+                FPainter.setClipRect(r, Qt::IntersectClip);
+                FFont.DrawCluster(FPainter, bytes, c.Invalid, c.Cells, x, Y, fore, FCharWidth);
+                FPainter.restore();
+            }
+        }
+        x += w;
+        ++i;
+    }
 }
 
 void TQtCanvas::CopyBitmap(const TVanBitmap& Source, const TRect& Src, const TRect& Dst) {

@@ -17,7 +17,10 @@
 #include <bitset>
 #include <cstdint>
 #include <map>
+#include <string>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 
 class QPainter;
 class QImage;
@@ -57,6 +60,14 @@ public:
     TStrip& CellStrip(QRgb Fore, QRgb Back, int CharWidth, int Dpr) const;
     void MakeCell(TStrip& Strip, std::uint8_t Byte) const;
 
+    // The picture of a UTF-8 character (a grapheme cluster, or an invalid byte) over its cells,
+    // made on first use and kept: a page of any script is then copies of cells, like bytes.
+    const QImage& ClusterImage(std::string_view Bytes, bool Invalid, int Cells, QRgb Fore,
+                               QRgb Back, int CharWidth, int Dpr) const;
+    // Draws it straight with the painter (printing, scaled or italic painting).
+    void DrawCluster(QPainter& Painter, std::string_view Bytes, bool Invalid, int Cells, qreal X,
+                     qreal Top, QColor Fore, int CharWidth) const;
+
 private:
     void DrawGlyph(QPainter& Painter, std::uint8_t Byte, qreal X, qreal Baseline, QColor Fore,
                    QColor Back, int CharWidth) const;
@@ -71,6 +82,7 @@ private:
     // Control bytes the face has no picture for: drawn as their caret letter in a box.
     std::bitset<256> FOwnPicture;
     mutable std::map<std::tuple<QRgb, QRgb, int, int>, TStrip> FStrips;
+    mutable std::unordered_map<std::string, QImage> FClusters;
 };
 
 // The system colours from a palette; other colours as they are.
@@ -86,9 +98,15 @@ public:
     void FillRect(const TRect& Rect, TColor Color) override;
     void TextOut(const TRect& Rect, int X, int Y, const char* Text, int Count, TColor Fore,
                  TColor Back) override;
+    void CharsOut(const TRect& Rect, int X, int Y, const char* Text, const TGridChar* Chars,
+                  int Count, TColor Fore, TColor Back) override;
     void CopyBitmap(const TVanBitmap& Source, const TRect& Src, const TRect& Dst) override;
 
 private:
+    // The painter draws straight onto an RGB32 image at a whole device pixel ratio, unscaled:
+    // cells can be copied in. The image and its ratio, or null.
+    QImage* DirectImage(int& Dpr) const;
+
     QPainter& FPainter;
     const TQtGridFont& FFont;
     int FCharWidth;

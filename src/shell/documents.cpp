@@ -78,6 +78,7 @@ TMDIChild* TMainForm::OpenEditorWindow(const QString& Name, bool IsNew) {
     // Loading may raise; the window stays, empty, and the caller reports the error.
     editor.SetIsOpen(!IsNew);
     if (!IsNew) {
+        child->FitUndoBudget();
         // What the load could not keep exactly as it was, in one message once the file is open.
         const TLoadReport& report = editor.LoadReport();
         if (!report.Silent())

@@ -27,7 +27,9 @@ namespace vantel {
 namespace {
 
 constexpr int kSplitBarHeight = 5;
-constexpr std::uint16_t kUndoBufferSize = 16384;
+// The undo history's allowance beyond the text's own size. The block grows as the history does,
+// so the budget costs memory only when a change needs it.
+constexpr std::uint32_t kUndoBufferSize = 64u << 20;
 
 // The record keeps the colour as the font dialog gave it: red in the low byte, blue in the third.
 TColor RecordColorToEditor(std::uint32_t v) {
@@ -249,6 +251,12 @@ void TMDIChild::SetEditorFocus() {
 
 // ---------------------------------------------------------------------------------------------
 // Split
+
+void TMDIChild::FitUndoBudget() {
+    TVanCustomEditor& e = Editor1();
+    const std::int64_t budget = std::int64_t(e.TextLength()) + kUndoBufferSize;
+    e.SetUndoBufferSize(static_cast<std::uint32_t>(std::min<std::int64_t>(budget, UINT32_MAX)));
+}
 
 void TMDIChild::ToggleSplit() {
     IsSplit = !IsSplit;

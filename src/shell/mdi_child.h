@@ -67,6 +67,10 @@ public:
     void rmClearMarksClick();
     void rmCloseClick();
     void SetEditorFocus();
+    // Gives the undo history a budget of the text's size plus a fixed allowance, so that a
+    // change as large as the whole text can be undone; called once a file is loaded (the
+    // history is empty then).
+    void FitUndoBudget();
     // True from the moment the window has agreed to close until it is gone.
     bool IsClosing() const { return Closing_; }
 

@@ -114,6 +114,8 @@ std::int32_t TParaList::ParaToLine(std::int32_t Para, std::int16_t Pos, std::int
 }
 
 std::uint16_t TParaList::TextWidth(const char* S, std::uint16_t Len) const {
+    if (Measure)
+        return Measure->Width(S, Len, TabSize);
     if (Len > 0 && HasTab(S, Len))
         return ColumnOfIndex(S, Len, TabSize);
     return Len;
@@ -132,6 +134,8 @@ std::int16_t TParaList::ColumnToPos(const char* S, std::uint16_t Len, std::int16
     const auto C = static_cast<std::uint16_t>(Column);
     if (C <= 1 || Len == 0)
         return Column;
+    if (Measure)
+        return static_cast<std::int16_t>(Measure->Position(S, Len, C, TabSize));
     const bool Tabs = HasTab(S, Len);
     const auto LastCol =
         Tabs ? static_cast<std::uint16_t>(PosToColumn(S, Len, static_cast<std::int16_t>(Len)))

@@ -34,7 +34,7 @@ struct TTotalsGuard {
 
 } // namespace
 
-TParaList::TParaList(TParaView* View, std::uint16_t UndoSize, bool Wrap)
+TParaList::TParaList(TParaView* View, std::uint32_t UndoSize, bool Wrap)
     : Editor(View), WordWrap(Wrap), UndoBuffer(std::make_unique<TUndoBuffer>(UndoSize)) {
     LinkLast(TParaNode::Create(nullptr, 0, 0, TabSize).release());
     SetCurrent(Head, 1, 1, 1);

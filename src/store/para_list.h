@@ -51,7 +51,7 @@ public:
     std::int32_t LastChangedLine = 0; // 2147483647: to the end of the text
 
     // A list holding one empty paragraph, with an undo buffer of UndoSize bytes.
-    TParaList(TParaView* View, std::uint16_t UndoSize, bool Wrap);
+    TParaList(TParaView* View, std::uint32_t UndoSize, bool Wrap);
     // Destroys the undo buffer first (it releases the nodes its records own), then every node.
     ~TParaList();
     TParaList(const TParaList&) = delete;
@@ -175,6 +175,11 @@ public:
     // stored); Para and Pos come out just after the inserted text.
     [[nodiscard]] std::uint16_t InsertText(TParaView* Originator, std::int32_t& Para,
                                            std::int16_t& Pos, const char* S);
+    // What DeleteRange and InsertText would take in the undo buffer, in bytes (upper bounds): a
+    // change costing more than the buffer's Size cannot be undone.
+    std::int64_t DeleteRangeUndoCost(std::int32_t Para1, std::int16_t Pos1, std::int32_t Para2,
+                                     std::int16_t Pos2);
+    std::int64_t InsertTextUndoCost(std::int32_t Para, std::int16_t Pos, const char* S);
 
     // Bookmarks and change notification (markers.cpp). Index above 9 is ignored; (0, 0) clears.
     void SetMarker(std::uint8_t Index, std::int32_t Para, std::int16_t Pos);
@@ -213,7 +218,7 @@ public:
     void Undo(TParaView* Originator, std::int32_t& Para, std::int16_t& Pos);
     void Redo(TParaView* Originator, std::int32_t& Para, std::int16_t& Pos);
     // A new, empty buffer of Size bytes (or less, when that much cannot be had).
-    void SetUndoBufferSize(std::uint16_t Size);
+    void SetUndoBufferSize(std::uint32_t Size);
     // After a save: undoing any earlier change marks the text modified again.
     void MarkAllModified();
 

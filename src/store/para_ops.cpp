@@ -295,6 +295,59 @@ std::uint16_t TParaList::DeleteRange(TParaView* Originator, std::int32_t Para1, 
     return JoinParas(Originator, Para1, static_cast<std::int16_t>(GetParaLength(Para1) + 1));
 }
 
+namespace {
+// Undo record sizes: a header, and a node reference for a whole paragraph.
+constexpr std::int64_t kRecordHeader = 12;
+constexpr std::int64_t kNodeRecord = kRecordHeader + sizeof(TParaNode*);
+} // namespace
+
+std::int64_t TParaList::DeleteRangeUndoCost(std::int32_t Para1, std::int16_t Pos1,
+                                            std::int32_t Para2, std::int16_t Pos2) {
+    if (Para1 > Para2)
+        return 0;
+    Pos1 = std::max<std::int16_t>(Pos1, 1);
+    Pos2 = std::max<std::int16_t>(Pos2, 1);
+    if (Para1 == Para2)
+        return Pos2 > Pos1 ? kRecordHeader + (Pos2 - Pos1) : 0;
+    const std::int64_t Between = std::int64_t(Para2) - Para1;
+    if (Pos1 == 1 && Pos2 == 1)
+        return Between * kNodeRecord;
+    const std::int64_t HeadLen = std::max<std::int64_t>(0, GetParaLength(Para1) - Pos1 + 1);
+    const std::int64_t TailLen = std::int64_t(GetParaLength(Para2)) - (Pos2 - 1);
+    std::int64_t Cost = (Between - 1) * kNodeRecord;
+    if (HeadLen > 0)
+        Cost += kRecordHeader + HeadLen;
+    if (Pos2 > 1)
+        Cost += kRecordHeader + (Pos2 - 1);
+    // The join: the rest of the last paragraph moves up, its node goes, and the caret's place.
+    if (TailLen > 0)
+        Cost += kRecordHeader + TailLen;
+    Cost += kNodeRecord + kRecordHeader;
+    return Cost;
+}
+
+// Lines after the first are inserted as whole nodes (a reference each); the first line's text,
+// the split of the paragraph it goes into (the part after the caret moves to a node of its own)
+// and a last line without a line end are recorded as characters.
+std::int64_t TParaList::InsertTextUndoCost(std::int32_t Para, std::int16_t Pos, const char* S) {
+    const std::size_t Len = std::strlen(S);
+    const char* FirstEnd = static_cast<const char*>(std::memchr(S, '\n', Len));
+    if (!FirstEnd)
+        return kRecordHeader + std::int64_t(Len);
+    const char* LastEnd = FirstEnd;
+    std::int64_t Lines = 0;
+    for (const char* P = FirstEnd; P;
+         P = static_cast<const char*>(std::memchr(P + 1, '\n', Len - std::size_t(P + 1 - S)))) {
+        LastEnd = P;
+        ++Lines;
+    }
+    const std::int64_t TailLen = std::max<std::int64_t>(0, GetParaLength(Para) - Pos + 1);
+    const std::int64_t First = FirstEnd - S;
+    const std::int64_t Last = std::int64_t(Len) - (LastEnd + 1 - S);
+    return 3 * kRecordHeader + First + kNodeRecord + 2 * kRecordHeader + TailLen +
+           Lines * kNodeRecord + kRecordHeader + Last;
+}
+
 std::uint16_t TParaList::InsertText(TParaView* Originator, std::int32_t& Para, std::int16_t& Pos,
                                     const char* S) {
     std::size_t Rest = std::strlen(S);

@@ -188,7 +188,7 @@ void TParaList::Redo(TParaView* Originator, std::int32_t& Para, std::int16_t& Po
     } while (UndoBuffer->RedoCount() > 0 && UndoBuffer->NextRedoGroup() == G);
 }
 
-void TParaList::SetUndoBufferSize(std::uint16_t Size) {
+void TParaList::SetUndoBufferSize(std::uint32_t Size) {
     UndoBuffer.reset(); // the old history goes first, with the nodes it owns
     UndoBuffer = std::make_unique<TUndoBuffer>(Size);
 }

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-// How the bytes of a text take screen cells, for wrapping. A store without one wraps at one
-// byte per cell; a document in an encoding of several bytes per character sets one (the
-// editor's text encodings), so that the store itself stays free of any character set.
+// How the bytes of a text take screen cells, for wrapping and display columns. A store without one
+// wraps at one byte per cell; a document in an encoding of several bytes per character sets one
+// (the editor's text encodings), so that the store itself stays free of any character set.
 
 namespace vantel {
 
@@ -17,6 +17,12 @@ public:
     // 0 for Len > 0 (a line holds at least one character).
     virtual std::uint16_t FirstMisfit(const char* S, std::uint16_t Len, std::uint16_t Column,
                                       std::uint8_t TabSize) const = 0;
+    // The cells that S[0..Len) takes.
+    virtual std::uint16_t Width(const char* S, std::uint16_t Len, std::uint8_t TabSize) const = 0;
+    // The position (from 1) of the character whose cells hold display column Column (from 1);
+    // past the text, Len + 1 plus the columns beyond its end.
+    virtual std::int32_t Position(const char* S, std::uint16_t Len, std::int32_t Column,
+                                  std::uint8_t TabSize) const = 0;
 };
 
 } // namespace vantel

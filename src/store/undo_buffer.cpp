@@ -125,15 +125,45 @@ void TUndoNode::Release(std::uint8_t* R, bool AmongRedo) {
 
 // ---- TUndoBuffer ----
 
-TUndoBuffer::TUndoBuffer(std::uint16_t Size) {
-    while (Size != 0) {
-        Buffer_.reset(new (std::nothrow) std::uint8_t[Size]);
+namespace {
+// The block a buffer starts with; small budgets are allocated whole at once.
+constexpr std::uint32_t kFirstBlock = 65536;
+} // namespace
+
+TUndoBuffer::TUndoBuffer(std::uint32_t Size) {
+    std::uint32_t First = std::min(Size, kFirstBlock);
+    while (First != 0) {
+        Buffer_.reset(new (std::nothrow) std::uint8_t[First]);
         if (Buffer_)
             break;
-        Size = Size > 12 ? static_cast<std::uint16_t>(Size - Size / 2) : std::uint16_t{0};
+        First = First > 12 ? First - First / 2 : 0;
     }
-    Size_ = Size;
-    FreeBytes_ = Size;
+    Capacity_ = First;
+    // A first block smaller than asked for means memory is short: the budget is what was had.
+    Size_ = First == std::min(Size, kFirstBlock) ? Size : First;
+    FreeBytes_ = Size_;
+}
+
+// Makes the block reach at least End bytes, doubling it up to Size. When the larger block cannot
+// be had, the budget becomes the block there is (FreeBytes shrinks with it) and the result is
+// False: the caller then makes room within it.
+bool TUndoBuffer::Reserve(std::uint32_t End) {
+    if (End <= Capacity_)
+        return true;
+    const std::uint32_t Doubled =
+        Capacity_ > Size_ / 2 ? Size_ : std::max<std::uint32_t>(Capacity_ * 2, kFirstBlock);
+    const std::uint32_t NewCapacity = std::min(Size_, std::max(End, Doubled));
+    std::unique_ptr<std::uint8_t[]> Bigger(new (std::nothrow) std::uint8_t[NewCapacity]);
+    if (!Bigger) {
+        FreeBytes_ -= Size_ - Capacity_;
+        Size_ = Capacity_;
+        return false;
+    }
+    if (Capacity_)
+        std::memcpy(Bigger.get(), Buffer_.get(), Capacity_);
+    Buffer_ = std::move(Bigger);
+    Capacity_ = NewCapacity;
+    return true;
 }
 
 TUndoBuffer::~TUndoBuffer() {
@@ -141,16 +171,16 @@ TUndoBuffer::~TUndoBuffer() {
         ReleaseAll();
 }
 
-const std::uint8_t* TUndoBuffer::RecordAt(std::uint16_t N) const {
+const std::uint8_t* TUndoBuffer::RecordAt(std::uint32_t N) const {
     std::uint32_t Off = 0;
-    for (std::uint16_t I = 1; I < N; ++I)
+    for (std::uint32_t I = 1; I < N; ++I)
         Off += TUndoNode::RecordSize(Buffer_.get() + Off);
     return Buffer_.get() + Off;
 }
 
 void TUndoBuffer::ReleaseAll() {
     std::uint32_t Off = 0;
-    for (std::uint16_t I = 0; I < UndoCount_; ++I) {
+    for (std::uint32_t I = 0; I < UndoCount_; ++I) {
         std::uint8_t* R = Buffer_.get() + Off;
         Off += TUndoNode::RecordSize(R);
         TUndoNode::Release(R, false);
@@ -179,7 +209,7 @@ void TUndoBuffer::DiscardRedo() {
 }
 
 void TUndoBuffer::ReleaseRedoFrom(std::uint32_t Off) {
-    for (std::uint16_t I = 0; I < RedoCount_; ++I) {
+    for (std::uint32_t I = 0; I < RedoCount_; ++I) {
         std::uint8_t* R = Buffer_.get() + Off;
         Off += TUndoNode::RecordSize(R);
         TUndoNode::Release(R, true);
@@ -210,7 +240,7 @@ std::uint32_t TUndoBuffer::NewestGroupStart() const {
         return 0;
     const std::uint8_t G = TopGroup();
     std::uint32_t Off = Top_;
-    for (std::uint16_t I = 1; I < UndoCount_; ++I) {
+    for (std::uint32_t I = 1; I < UndoCount_; ++I) {
         const std::uint16_t Prev = TUndoNode::GetPrevSize(Buffer_.get() + Off);
         if (TUndoNode::GetGroup(Buffer_.get() + Off - Prev) != G)
             break;
@@ -219,52 +249,64 @@ std::uint32_t TUndoBuffer::NewestGroupStart() const {
     return Off;
 }
 
+// Inside a group the records the open group has made so far are never dropped to make room for
+// the next one: the group is kept whole, or (when even an empty history would not hold it) not
+// at all.
 bool TUndoBuffer::MakeRoom(std::int32_t Needed) {
-    return MakeRoomBefore(Needed, UINT32_MAX);
+    if (!Overflowed_ && std::int64_t(FreeBytes_) >= Needed)
+        return true; // the common case: no walk for the group's start
+    const bool OwnRecords = InGroup_ && UndoCount_ && TopGroup() == GroupId_;
+    return MakeRoomBefore(Needed, OwnRecords ? NewestGroupStart() : UINT32_MAX);
 }
 
 // Drops whole groups from the oldest end, but none that starts at or after KeepFrom.
 bool TUndoBuffer::MakeRoomBefore(std::int32_t Needed, std::uint32_t KeepFrom) {
     if (Overflowed_)
         return false;
-    if (Needed > std::int32_t(Size_)) {
+    const std::int64_t Wanted = Needed;
+    const std::int64_t Kept = KeepFrom < UsedEnd() ? std::int64_t(UsedEnd()) - KeepFrom : 0;
+    if (Wanted + Kept > std::int64_t(Size_)) {
         Clear();
         Overflowed_ = InGroup_;
         return false;
     }
-    if (std::int32_t(FreeBytes_) >= Needed)
+    if (std::int64_t(FreeBytes_) >= Wanted)
         return true;
-    const std::int32_t Target = std::max<std::int32_t>(Needed, Size_ / 16);
+    const std::int64_t Target = std::max<std::int64_t>(Wanted, Size_ / 16);
     const std::uint32_t OldEnd = UsedEnd();
     std::uint32_t Off = 0;
-    std::uint16_t Dropped = 0;
+    std::uint32_t Dropped = 0;
     std::uint8_t* B = Buffer_.get();
-    while (std::int32_t(FreeBytes_) < Target && Dropped < UndoCount_ && Off < KeepFrom) {
+    while (std::int64_t(FreeBytes_) < Target && Dropped < UndoCount_ && Off < KeepFrom) {
         const std::uint8_t G = TUndoNode::GetGroup(B + Off);
         while (Dropped < UndoCount_ && TUndoNode::GetGroup(B + Off) == G) {
             std::uint8_t* R = B + Off;
             const std::uint32_t RS = TUndoNode::RecordSize(R);
             TUndoNode::Release(R, false);
-            FreeBytes_ = static_cast<std::uint16_t>(FreeBytes_ + RS);
+            FreeBytes_ += RS;
             Off += RS;
             ++Dropped;
         }
     }
     if (Dropped == UndoCount_) {
-        // Every undo record is gone (and released); the redo records still sit at OldEnd.
+        // Every older action is gone (and released); the redo records still sit at OldEnd. The
+        // open group, if any, has no record yet (its own are never dropped), so it loses
+        // nothing and keeps its number; the record fits the empty block.
         ReleaseRedoFrom(OldEnd);
+        const std::uint8_t Group = GroupId_;
         ResetFields();
-        Overflowed_ = InGroup_;
-        return !InGroup_;
+        if (InGroup_)
+            GroupId_ = Group;
+        return true;
     }
     if (Dropped == 0)
-        return std::int32_t(FreeBytes_) >= Needed;
+        return std::int64_t(FreeBytes_) >= Wanted;
     ReleaseRedoFrom(OldEnd);
     std::memmove(B, B + Off, OldEnd - Off);
     TUndoNode::SetPrevSize(B, 0);
-    UndoCount_ = static_cast<std::uint16_t>(UndoCount_ - Dropped);
+    UndoCount_ -= Dropped;
     Top_ -= Off;
-    return std::int32_t(FreeBytes_) >= Needed;
+    return std::int64_t(FreeBytes_) >= Wanted;
 }
 
 bool TUndoBuffer::CanMerge(std::uint8_t Kind, std::int32_t Para, std::int16_t Pos,
@@ -293,30 +335,43 @@ bool TUndoBuffer::CanMerge(std::uint8_t Kind, std::int32_t Para, std::int16_t Po
 // Makes room for Added more bytes in the newest record without dropping the action it belongs
 // to. False when even dropping every older action would not give that room.
 bool TUndoBuffer::RoomForExtension(std::uint32_t Added) {
-    if (FreeBytes_ >= Added) {
+    // The grown record's size must still fit the 16-bit PrevSize of a record after it.
+    if (TUndoNode::RecordSize(TopRecord()) + Added > 0xFFFF)
+        return false;
+    for (int Attempt = 0; Attempt < 2; ++Attempt) {
+        if (FreeBytes_ < Added) {
+            const std::uint32_t Keep = NewestGroupStart();
+            if (Size_ - (UsedEnd() - Keep) < Added)
+                return false;
+            if (!MakeRoomBefore(static_cast<std::int32_t>(Added), Keep))
+                return false;
+        }
         DiscardRedo();
-        return true;
+        if (Reserve(UsedEnd() + Added))
+            return true;
     }
-    const std::uint32_t Keep = NewestGroupStart();
-    if (std::uint32_t(Size_) - (UsedEnd() - Keep) < Added)
-        return false;
-    if (!MakeRoomBefore(static_cast<std::int32_t>(Added), Keep))
-        return false;
-    DiscardRedo();
-    return true;
+    return false;
 }
 
 // Room and place for a new record of Len data bytes after the undo records. On success Top_
 // names that place (its header still to be written), PrevSize is the size of the record before
 // it, and the counts include the new record.
 bool TUndoBuffer::StartRecord(std::uint32_t Len, std::uint16_t& PrevSize) {
-    if (!MakeRoom(static_cast<std::int32_t>(Len + TUndoNode::HeaderSize)))
+    const std::uint32_t Needed = Len + TUndoNode::HeaderSize;
+    // A second pass when the block could not grow: the budget has shrunk to it.
+    bool Reserved = false;
+    for (int Attempt = 0; Attempt < 2 && !Reserved; ++Attempt) {
+        if (!MakeRoom(static_cast<std::int32_t>(Needed)))
+            return false;
+        DiscardRedo();
+        Reserved = Reserve(UsedEnd() + Needed);
+    }
+    if (!Reserved)
         return false;
-    DiscardRedo();
     PrevSize = UndoCount_ ? static_cast<std::uint16_t>(TUndoNode::RecordSize(TopRecord())) : 0;
     Top_ = UsedEnd();
     ++UndoCount_;
-    FreeBytes_ = static_cast<std::uint16_t>(FreeBytes_ - (Len + TUndoNode::HeaderSize));
+    FreeBytes_ -= Needed;
     return true;
 }
 
@@ -337,7 +392,7 @@ bool TUndoBuffer::Push(std::uint8_t Kind, bool Modified, std::int32_t Para, std:
                 std::memcpy(D + TLen, Data, Len);
             }
             TUndoNode::SetLen(T, static_cast<std::uint16_t>(TLen + Len));
-            FreeBytes_ = static_cast<std::uint16_t>(FreeBytes_ - Len);
+            FreeBytes_ -= Len;
             return true;
         }
         NewGroup();
@@ -368,7 +423,7 @@ bool TUndoBuffer::PushReplace(bool Modified, std::int32_t Para, std::int16_t Pos
                 std::memcpy(D + NewEnd, New, NewLen);
             D[NewEnd + NewLen] = 0;
             TUndoNode::SetLen(T, static_cast<std::uint16_t>(TLen + Added));
-            FreeBytes_ = static_cast<std::uint16_t>(FreeBytes_ - Added);
+            FreeBytes_ -= Added;
             return true;
         }
         NewGroup();
@@ -416,7 +471,7 @@ void TUndoBuffer::PopUndo(TUndoEntry& Entry) {
     ReadEntry(R, Entry);
     --UndoCount_;
     ++RedoCount_;
-    FreeBytes_ = static_cast<std::uint16_t>(FreeBytes_ + TUndoNode::RecordSize(R));
+    FreeBytes_ += TUndoNode::RecordSize(R);
     Top_ -= TUndoNode::GetPrevSize(R);
 }
 
@@ -426,7 +481,7 @@ void TUndoBuffer::PopRedo(bool ModifiedNow, TUndoEntry& Entry) {
     TUndoNode::SetModified(R, ModifiedNow);
     --RedoCount_;
     ++UndoCount_;
-    FreeBytes_ = static_cast<std::uint16_t>(FreeBytes_ - TUndoNode::RecordSize(R));
+    FreeBytes_ -= TUndoNode::RecordSize(R);
     Top_ = static_cast<std::uint32_t>(R - Buffer_.get());
 }
 

@@ -71,23 +71,30 @@ struct TUndoEntry {
     std::uint16_t Len = 0;
 };
 
-// The undo and redo history of one paragraph list: one fixed block in which variable-length
-// records lie oldest first, undo records up to Top and the undone (redo) records after it.
-// Records of one user action share a group number; when the block is full the oldest actions
-// are dropped whole.
+// The undo and redo history of one paragraph list: one block in which variable-length records
+// lie oldest first, undo records up to Top and the undone (redo) records after it. Records of
+// one user action share a group number; when the block is full the oldest actions are dropped
+// whole.
+//
+// Size is the most the block may take. The block is allocated as the history grows (doubling,
+// up to Size), so that a generous budget costs nothing until a large change uses it; should a
+// larger block not be had, the budget shrinks to the block there is and the oldest actions make
+// room as for a full block.
 class TUndoBuffer {
 public:
-    // Allocates Size bytes; when that fails, tries with half as much until a block is had or
-    // the size reaches 0 (then nothing is ever recorded).
-    explicit TUndoBuffer(std::uint16_t Size);
+    // Allocates the first part of the block; when that fails, tries with half as much until a
+    // block is had or the size reaches 0 (then nothing is ever recorded).
+    explicit TUndoBuffer(std::uint32_t Size);
     ~TUndoBuffer();
     TUndoBuffer(const TUndoBuffer&) = delete;
     TUndoBuffer& operator=(const TUndoBuffer&) = delete;
 
-    std::uint16_t Size() const { return Size_; }
-    std::uint16_t FreeBytes() const { return FreeBytes_; }
-    std::uint16_t UndoCount() const { return UndoCount_; }
-    std::uint16_t RedoCount() const { return RedoCount_; }
+    std::uint32_t Size() const { return Size_; }
+    std::uint32_t FreeBytes() const { return FreeBytes_; }
+    std::uint32_t UndoCount() const { return UndoCount_; }
+    std::uint32_t RedoCount() const { return RedoCount_; }
+    // Bytes allocated so far (at most Size).
+    std::uint32_t Capacity() const { return Capacity_; }
     std::uint8_t GroupId() const { return GroupId_; }
     bool InGroup() const { return InGroup_; }
     bool Overflowed() const { return Overflowed_; }
@@ -125,7 +132,7 @@ public:
     bool MakeRoom(std::int32_t Needed);
 
     // Read access to the block for checks: undo record N (from 1), or the start for N = 0.
-    const std::uint8_t* RecordAt(std::uint16_t N) const;
+    const std::uint8_t* RecordAt(std::uint32_t N) const;
     const std::uint8_t* Block() const { return Buffer_.get(); }
 
 private:
@@ -141,13 +148,15 @@ private:
     bool CanMerge(std::uint8_t Kind, std::int32_t Para, std::int16_t Pos, std::uint16_t Len) const;
     bool RoomForExtension(std::uint32_t Added);
     bool StartRecord(std::uint32_t Len, std::uint16_t& PrevSize);
+    bool Reserve(std::uint32_t End);
 
     std::unique_ptr<std::uint8_t[]> Buffer_;
-    std::uint16_t Size_ = 0;
-    std::uint16_t FreeBytes_ = 0;
+    std::uint32_t Size_ = 0;
+    std::uint32_t Capacity_ = 0;
+    std::uint32_t FreeBytes_ = 0;
     std::uint32_t Top_ = 0; // offset of the newest undo record (0 when there is none)
-    std::uint16_t UndoCount_ = 0;
-    std::uint16_t RedoCount_ = 0;
+    std::uint32_t UndoCount_ = 0;
+    std::uint32_t RedoCount_ = 0;
     std::uint8_t GroupId_ = 0;
     bool InGroup_ = false;
     bool Overflowed_ = false;

@@ -23,21 +23,37 @@ public:
         std::string Chars;
         TColor Fore = 0, Back = 0;
         TRect Src;
+        // UTF-8 lines: each character's bytes and the x of its first cell.
+        std::vector<std::pair<int, std::string>> Placed;
     };
 
     explicit TRecordingCanvas(TRect Clip) : FClip(Clip) {}
     TRect ClipBox() const override { return FClip; }
     void FillRect(const TRect& Rect, TColor Color) override {
-        Ops.push_back({TOp::Fill, Rect, {}, 0, Color, {}});
+        Ops.push_back({TOp::Fill, Rect, {}, 0, Color, {}, {}});
     }
     void TextOut(const TRect& Rect, int X, int Y, const char* Text, int Count, TColor Fore,
                  TColor Back) override {
         EXPECT_EQ(X, Rect.Left);
         EXPECT_EQ(Y, Rect.Top + 1) << "text is drawn 1 pixel below the row top";
-        Ops.push_back({TOp::Text, Rect, std::string(Text, Count), Fore, Back, {}});
+        Ops.push_back({TOp::Text, Rect, std::string(Text, Count), Fore, Back, {}, {}});
+    }
+    void CharsOut(const TRect& Rect, int X, int Y, const char* Text, const TGridChar* Chars,
+                  int Count, TColor Fore, TColor Back) override {
+        EXPECT_EQ(Y, Rect.Top + 1);
+        TOp op{TOp::Text, Rect, {}, Fore, Back, {}, {}};
+        for (int i = 0; i < Count; ++i) {
+            const std::string bytes = Chars[i].Length
+                                          ? std::string(Text + Chars[i].Offset, Chars[i].Length)
+                                          : std::string(Chars[i].Cells, ' ');
+            op.Chars += bytes;
+            op.Placed.emplace_back(X, Chars[i].Invalid ? "<invalid>" : bytes);
+            X += Chars[i].Cells * 8;
+        }
+        Ops.push_back(op);
     }
     void CopyBitmap(const TVanBitmap&, const TRect& Src, const TRect& Dst) override {
-        Ops.push_back({TOp::Bitmap, Dst, {}, 0, 0, Src});
+        Ops.push_back({TOp::Bitmap, Dst, {}, 0, 0, Src, {}});
     }
 
     // The text outputs of the row whose top is Top, in order.

@@ -17,17 +17,10 @@ namespace vantel::test {
 
 class TTestEditor : public TVanCustomEditor {
 public:
-    using TVanCustomEditor::CharWidth;
     using TVanCustomEditor::FPos;
-    using TVanCustomEditor::HScrollRange;
-    using TVanCustomEditor::LineHeight;
+    using TVanCustomEditor::FViewport;
     using TVanCustomEditor::LineLength;
-    using TVanCustomEditor::PaintPending;
     using TVanCustomEditor::ParaList;
-    using TVanCustomEditor::VisibleCols;
-    using TVanCustomEditor::VisibleLines;
-    using TVanCustomEditor::VScrollMax;
-    using TVanCustomEditor::VScrollScale;
     // The view position's fields under the names the tests use.
     TParaPos& ActiveEnd = FPos.ActiveEnd;
     std::int16_t& CaretCol = FPos.CaretCol;
@@ -44,6 +37,15 @@ public:
     std::int32_t& TopLine = FPos.TopLine;
     std::int16_t& TopLineStart = FPos.TopLineStart;
     std::int32_t& TopPara = FPos.TopPara;
+    // The viewport's fields likewise.
+    std::int16_t& CharWidth = FViewport.CharWidth;
+    std::int16_t& HScrollRange = FViewport.HScrollRange;
+    std::int16_t& LineHeight = FViewport.LineHeight;
+    bool& PaintPending = FViewport.PaintPending;
+    std::int32_t& VScrollMax = FViewport.VScrollMax;
+    std::int32_t& VScrollScale = FViewport.VScrollScale;
+    std::int16_t& VisibleCols = FViewport.VisibleCols;
+    std::int16_t& VisibleLines = FViewport.VisibleLines;
 };
 
 // The paragraphs of an editor's text, joined by "\n".

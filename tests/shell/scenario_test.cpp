@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -618,30 +619,62 @@ TEST_F(ScenarioTest, CutCopyAndPasteGoThroughTheSystemClipboard) {
 }
 
 TEST_F(ScenarioTest, PastingTextFromAnotherProgram) {
-    TMDIChild& child = Open("ab");
-    TVanCustomEditor& e = child.Editor1();
-    e.SetCaretPosition(1, 2);
-    Settle();
-    // Another program offers lines with "\n" (or "\r\n") and characters of the 8-bit set.
-    QGuiApplication::clipboard()->setText(QString::fromUtf8("x\ny\r\nz\u00e9"));
-    Play(child.Editor1Widget(), "{C-v}");
-    EXPECT_EQ(TextOf(e), "ax\ny\nz\xe9"
-                         "b");
-    EXPECT_EQ(CaretOf(e), (TCaret{3, 3}));
-    Play(child.Editor1Widget(), "{C-z}");
-    EXPECT_EQ(TextOf(e), "ab");
+    // Another program offers lines with "\n" (or "\r\n") and characters beyond ASCII; they
+    // come in as the document's encoding has them (an ASCII file opens as UTF-8).
+    struct Case {
+        TTextEncoding Encoding;
+        const char* After;
+        const char* Gone; // a character the encoding lacks: a question mark
+    } cases[] = {
+        {kWindows1252, "ax\ny\nz\xe9?b", "1252"},
+        {kUtf8,
+         "ax\ny\nz\xc3\xa9\xe2\x9c\x93"
+         "b",
+         "UTF-8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Gone);
+        TMDIChild& child = Open("ab");
+        TVanCustomEditor& e = child.Editor1();
+        e.SetEncoding(c.Encoding);
+        e.SetCaretPosition(1, 2);
+        Settle();
+        QGuiApplication::clipboard()->setText(QString::fromUtf8("x\ny\r\nz\u00e9\u2713"));
+        Play(child.Editor1Widget(), "{C-v}");
+        EXPECT_EQ(TextOf(e), c.After);
+        EXPECT_EQ(CaretOf(e), (TCaret{3, static_cast<std::int16_t>(std::strlen(c.After) - 5)}));
+        Play(child.Editor1Widget(), "{C-z}");
+        EXPECT_EQ(TextOf(e), "ab");
+        e.SetModified(false);
+        child.close();
+        Settle();
+    }
 }
 
 TEST_F(ScenarioTest, CharactersOutsideTheSetAreNotTyped) {
-    TMDIChild& child = Open("");
-    QWidget* w = child.Editor1Widget();
-    QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString::fromUtf8("\u20ac"), {});
-    QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString::fromUtf8("\u2713"), {});
-    QTest::sendKeyEvent(QTest::Click, w, Qt::Key_E, QString::fromUtf8("\u00e9"), {});
-    // AltGr arrives as Ctrl+Alt with the character it makes.
-    QTest::sendKeyEvent(QTest::Click, w, Qt::Key_Q, "@", Qt::ControlModifier | Qt::AltModifier);
-    Settle();
-    EXPECT_EQ(TextOf(child.Editor1()), "\x80\xe9@");
+    struct Case {
+        TTextEncoding Encoding;
+        const char* Typed;
+    } cases[] = {
+        {kWindows1252, "\x80\xe9@"},
+        {kUtf8, "\xe2\x82\xac\xe2\x9c\x93\xc3\xa9@"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Encoding.Name());
+        TMDIChild& child = Open("");
+        child.Editor1().SetEncoding(c.Encoding);
+        QWidget* w = child.Editor1Widget();
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString::fromUtf8("\u20ac"), {});
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString::fromUtf8("\u2713"), {});
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_E, QString::fromUtf8("\u00e9"), {});
+        // AltGr arrives as Ctrl+Alt with the character it makes.
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_Q, "@", Qt::ControlModifier | Qt::AltModifier);
+        Settle();
+        EXPECT_EQ(TextOf(child.Editor1()), c.Typed);
+        child.Editor1().SetModified(false);
+        child.close();
+        Settle();
+    }
 }
 
 // ---- Pages --------------------------------------------------------------------------------
@@ -1341,9 +1374,78 @@ TEST_F(ErrorScenarioTest, BadFilesGiveAMessageAndNoCrash) {
 
 // More changes than the undo buffer holds: the oldest are forgotten, what remains undoes and
 // redoes cleanly.
+// Answers the next message box the program shows with Button, noting its text.
+void AnswerNextBox(QMessageBox::StandardButton button, QString* text) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, button, text] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (text)
+            *text = box->text();
+        poll->deleteLater();
+        box->button(button)->click();
+    });
+    poll->start(10);
+}
+
+std::string NumberedLines(int n) {
+    std::string text;
+    for (int i = 1; i <= n; ++i)
+        text += "line number " + std::to_string(i) + (i < n ? "\n" : "");
+    return text;
+}
+
+// The whole of a file far larger than a 16-bit history, selected and deleted: one Ctrl+Z gives
+// it all back, one Shift+Ctrl+Z takes it away again.
+TEST_F(ScenarioTest, DeletingAllOfALargeFileIsUndoneAndRedoneInOneStep) {
+    const std::string text = NumberedLines(20000);
+    TMDIChild& child = Open(text);
+    TVanCustomEditor& e = child.Editor1();
+    QWidget* w = child.Editor1Widget();
+    Play(w, "{C-Home}{C-S-End}{Del}");
+    ASSERT_EQ(TextOf(e), "");
+    Play(w, "{C-z}");
+    EXPECT_EQ(TextOf(e), text);
+    EXPECT_FALSE(e.Modified());
+    Play(w, "{C-S-z}");
+    EXPECT_EQ(TextOf(e), "");
+    EXPECT_TRUE(e.Modified());
+}
+
+// Beyond even the window's budget, the change asks first; No leaves everything as it was, Yes
+// makes the change, which then has no undo.
+TEST_F(ScenarioTest, AChangeThatCannotBeUndoneAsksFirst) {
+    const std::string text = NumberedLines(500);
+    TMDIChild& child = Open(text);
+    TVanCustomEditor& e = child.Editor1();
+    QWidget* w = child.Editor1Widget();
+    e.SetUndoBufferSize(4096);
+    Play(w, "ab{C-Home}{C-S-End}");
+    QString asked;
+    AnswerNextBox(QMessageBox::No, &asked);
+    Play(w, "{Del}");
+    EXPECT_EQ(asked, "This change cannot be undone. Continue?");
+    EXPECT_EQ(TextOf(e), "ab" + text);
+    EXPECT_TRUE(e.HasSelection());
+    EXPECT_TRUE(e.CanUndo()) << "the typing before is still in the history";
+
+    asked.clear();
+    AnswerNextBox(QMessageBox::No, &asked);
+    Play(w, "x"); // typing over the block asks too
+    EXPECT_FALSE(asked.isEmpty());
+    EXPECT_EQ(TextOf(e), "ab" + text);
+
+    AnswerNextBox(QMessageBox::Yes, nullptr);
+    Play(w, "{Del}");
+    EXPECT_EQ(TextOf(e), "");
+    EXPECT_FALSE(e.CanUndo());
+}
+
 TEST_F(ScenarioTest, ALongSessionOutgrowsTheUndoBufferCleanly) {
     TMDIChild& child = Open("start");
     TVanCustomEditor& e = child.Editor1();
+    e.SetUndoBufferSize(16384); // a history the session below outgrows
     QWidget* w = child.Editor1Widget();
     std::string big;
     for (int i = 0; i < 300; ++i)

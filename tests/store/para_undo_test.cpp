@@ -266,3 +266,53 @@ TEST(ParaUndo, ReplayThatRunsOutOfMemoryDropsTheHistory) {
         EXPECT_TRUE(ListIsConsistent(L));
     }
 }
+
+// A deletion across more paragraphs than a 16-bit count holds is one action with one record per
+// paragraph: it undoes and redoes whole, and the block grows only as far as the records need.
+// Its cost as estimated beforehand is what the records really took.
+TEST(ParaUndo, DeletingTheWholeOfALargeTextIsOneActionThatUndoesWhole) {
+    TParaList L(nullptr, 64u << 20, false);
+    Texts Paras;
+    for (int I = 0; I < 70000; ++I)
+        Paras.push_back("line " + std::to_string(I));
+    Paras.push_back("");
+    Fill(L, Paras);
+    EXPECT_LE(L.UndoBuffer->Capacity(), 65536u) << "nothing allocated before it is needed";
+    Type(L, 1, 1, "x");
+    const std::int64_t Cost = L.DeleteRangeUndoCost(1, 2, L.ParaCount, 1);
+    const std::uint32_t UsedBefore = L.UndoBuffer->Size() - L.UndoBuffer->FreeBytes();
+    ASSERT_EQ(L.DeleteRange(nullptr, 1, 2, L.ParaCount, 1), 0);
+    ASSERT_EQ(ParaTexts(L), Texts{"x"});
+    EXPECT_GT(L.UndoBuffer->UndoCount(), 70000u);
+    EXPECT_EQ(L.UndoBuffer->Size() - L.UndoBuffer->FreeBytes() - UsedBefore, Cost);
+    EXPECT_LT(L.UndoBuffer->Capacity(), 8u << 20);
+
+    Paras.front() = "x" + Paras.front();
+    EXPECT_EQ(Undo(L), (TCaret{1, 2}));
+    EXPECT_EQ(ParaTexts(L), Paras);
+    EXPECT_TRUE(ListIsConsistent(L));
+    Redo(L);
+    EXPECT_EQ(ParaTexts(L), Texts{"x"});
+    Undo(L);
+    Undo(L); // the typed x, an action of its own before the deletion
+    Paras.front().erase(0, 1);
+    EXPECT_EQ(ParaTexts(L), Paras);
+    EXPECT_EQ(L.UndoBuffer->UndoCount(), 0u);
+}
+
+// A group that outgrows what older actions leave is kept whole by dropping them, never by
+// dropping its own first records, even when the sixteenth of the block that room is made in
+// would reach into it.
+TEST(ParaUndo, AGroupNeverLosesItsOwnFirstRecordsToMakeRoom) {
+    TParaList L(nullptr, 1600, false);
+    Texts Paras(60, "abcdefgh");
+    Fill(L, Paras);
+    Type(L, 1, 1, "old");
+    // 59 node records of 20 bytes, a head, a join: about 1300 bytes, all in one group.
+    ASSERT_EQ(L.DeleteRange(nullptr, 1, 5, 60, 3), 0);
+    ASSERT_EQ(ParaTexts(L), Texts{"oldacdefgh"});
+    Undo(L);
+    EXPECT_EQ(L.GetParaLength(60), 8);
+    EXPECT_EQ(L.ParaCount, 60);
+    EXPECT_EQ(std::string(L.GetParaNode(1)->GetText()), "oldabcdefgh");
+}

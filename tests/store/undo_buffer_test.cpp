@@ -23,15 +23,15 @@ void PushText(TUndoBuffer& B, std::uint8_t Kind, std::int32_t Para, std::int16_t
 // of the one before, FreeBytes is what the undo records leave, Top is the last one.
 void ExpectConsistent(const TUndoBuffer& B) {
     std::uint32_t Off = 0, Prev = 0;
-    for (int I = 1; I <= B.UndoCount(); ++I) {
+    for (std::uint32_t I = 1; I <= B.UndoCount(); ++I) {
         const std::uint8_t* R = B.Block() + Off;
         ASSERT_EQ(TUndoNode::GetPrevSize(R), Prev) << "record " << I;
-        ASSERT_EQ(R, B.RecordAt(static_cast<std::uint16_t>(I)));
+        ASSERT_EQ(R, B.RecordAt(I));
         Prev = TUndoNode::RecordSize(R);
         Off += Prev;
     }
     EXPECT_EQ(Off, std::uint32_t(B.Size() - B.FreeBytes()));
-    for (int I = 0; I < B.RedoCount(); ++I) {
+    for (std::uint32_t I = 0; I < B.RedoCount(); ++I) {
         const std::uint8_t* R = B.Block() + Off;
         Off += TUndoNode::RecordSize(R);
     }

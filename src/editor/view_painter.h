@@ -1,0 +1,56 @@
+#pragma once
+
+// Painting one view: the rows of text on the cell grid with the block highlighted, the margins,
+// the bookmark glyphs and the partial row at the bottom. A routine over what the view shows,
+// which it only reads, and the canvas of the paint.
+
+#include "editor/canvas.h"
+#include "editor/text_encoding.h"
+#include "editor/view_position.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace vantel {
+
+class TParaList;
+
+// Lets the owner draw a row itself: the row's rectangle, the line's text (tab-expanded when it
+// holds a tab) and its length, the display line and the block to show (all 0 when none). True
+// claims the row.
+using TDrawRowHook = std::function<bool(
+    TVanCanvas& Canvas, const TRect& Row, const char* S, std::int16_t Len, std::int32_t Line,
+    std::int16_t HBLine, std::int16_t HBCol, std::int32_t HELine, std::int16_t HECol)>;
+
+struct TPaintInput {
+    // The text; read only (its line lookups move a cache).
+    TParaList& Text;
+    const TViewPosition& Pos;
+    // The cell grid: the text area starts LeftMargin pixels from the left and holds
+    // VisibleCols x VisibleLines cells; the window's client area is ClientWidth x ClientHeight.
+    std::int16_t LeftMargin = 0;
+    std::int16_t CharWidth = 1;
+    std::int16_t LineHeight = 1;
+    std::int16_t VisibleCols = 1;
+    std::int16_t VisibleLines = 0;
+    int ClientWidth = 0;
+    int ClientHeight = 0;
+    // Colours of text and background, outside and inside the block.
+    TColor TextColor = 0;
+    TColor BackColor = 0;
+    TColor HiTextColor = 0;
+    TColor HiBackColor = 0;
+    // Whether the block is shown (a disabled editor or a hidden selection shows none).
+    bool ShowBlock = false;
+    // The ten bookmark glyphs side by side; null: no bookmarks shown.
+    const TVanBitmap* Markers = nullptr;
+    // Empty: every row is drawn here.
+    const TDrawRowHook* DrawRow = nullptr;
+    // How the text's bytes make characters and cells.
+    TTextEncoding Encoding;
+};
+
+// Draws the rows that meet the canvas's clip box.
+void PaintView(TVanCanvas& Canvas, const TPaintInput& In);
+
+} // namespace vantel
