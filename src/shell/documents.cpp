@@ -83,6 +83,7 @@ TMDIChild* TMainForm::OpenEditorWindow(const QString& Name, bool IsNew) {
         const TLoadReport& report = editor.LoadReport();
         if (!report.Silent())
             Dialogs_->Inform(this, "Information", QString::fromLocal8Bit(report.Message()));
+        NoteRecentFile(editor.FileName());
     }
     UpdateButtons();
     return child;
@@ -186,6 +187,7 @@ bool TMainForm::SaveChildAs(TMDIChild& child) {
     }
     editor.SetFileName(ToFileName(chosen));
     child.setWindowTitle(DocumentCaption(chosen));
+    NoteRecentFile(editor.FileName());
     if (!IsUntitled(chosen) && n != 0)
         NonameNumbers.reset(static_cast<std::size_t>(n));
     UpdateButtons();
@@ -215,6 +217,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
             return;
         }
     }
+    RememberSession();
     Closing_ = true;
     event->accept();
 }
@@ -232,6 +235,9 @@ void TMainForm::showEvent(QShowEvent* event) {
 // Files named on the command line open without looking for a window that shows them already;
 // a name that fails is reported and the others still open.
 void TMainForm::FormShow() {
+    ReopenSession();
+    // A file of the last session named again on the command line is not opened twice.
+    const std::vector<TMDIChild*> session = Children();
     for (const TFileToOpen& file : Startup_.Files) {
         std::error_code ec;
         std::filesystem::path path = std::filesystem::absolute(file.Name, ec);
@@ -239,7 +245,14 @@ void TMainForm::FormShow() {
             path = file.Name;
         const QString name = FromFileName(path.lexically_normal().native());
         try {
-            TMDIChild* child = OpenEditorWindow(name, false);
+            TMDIChild* child = nullptr;
+            for (TMDIChild* c : session)
+                if (FromFileName(c->FileEditor1().FileName()) == name)
+                    child = c;
+            if (child)
+                MDIArea_->setActiveSubWindow(child);
+            else
+                child = OpenEditorWindow(name, false);
             if (file.Line > 0)
                 PlaceCaret(*child, file.Line, file.Column);
         } catch (const std::exception& e) {

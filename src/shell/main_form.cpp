@@ -147,6 +147,7 @@ TMainForm::TMainForm(TStartup startup, QWidget* parent)
 
     FormCreate();
     CreateDialogs();
+    CreateDesktopCommands();
     UpdateButtons();
 }
 
@@ -584,6 +585,9 @@ void TMainForm::UpdateButtons() {
     SaveBtn->setEnabled(text);
     for (QToolButton* b : {TileBtn, NextWinBtn, CascadeBtn, SplitBtn, PrintBtn})
         b->setEnabled(any);
+    // Arranging windows means nothing while they are tabs.
+    for (QToolButton* b : {TileBtn, CascadeBtn})
+        b->setEnabled(any && !TabbedView());
     TVanCustomEditor* e = active ? &active->Editor1() : nullptr;
     UndoBtn->setEnabled(e && e->CanUndo());
     RedoBtn->setEnabled(e && e->CanRedo());
