@@ -3,6 +3,7 @@
 // Their settings live in the settings file, not in the configuration record.
 
 #include "editor/text_file_editor.h"
+#include "shell/disk_state.h"
 #include "shell/main_form.h"
 #include "shell/mdi_child.h"
 #include "shell/settings.h"
@@ -118,13 +119,12 @@ void TMainForm::RebuildRecentFiles() {
     int n = 0;
     for (const std::string& name : names) {
         ++n;
-        QString shown = QString::fromLocal8Bit(name);
+        QString shown = DisplayFileName(name);
         shown.replace("&", "&&");
         auto* a = new QAction(QString("&%1 %2").arg(n).arg(shown), this);
         a->setObjectName(QString("RecentFile%1").arg(n));
         a->setStatusTip("Open this file again");
-        const QString path = QString::fromLocal8Bit(name);
-        connect(a, &QAction::triggered, this, [this, path] { OpenFiles({path}); });
+        connect(a, &QAction::triggered, this, [this, name] { OpenFileNames({name}); });
         File1->insertAction(FRecentSeparator, a);
         FRecentActions.push_back(a);
     }
@@ -146,11 +146,11 @@ void TMainForm::RememberSession() {
 void TMainForm::ReopenSession() {
     if (!AppSettings().ReopenSession())
         return;
-    QStringList names;
+    std::vector<std::string> names;
     for (const std::string& name : AppSettings().SessionFiles())
         if (IsAFile(name)) // a file removed since is left out without a word
-            names << QString::fromLocal8Bit(name);
-    OpenFiles(names);
+            names.push_back(name);
+    OpenFileNames(names);
 }
 
 } // namespace vantel
