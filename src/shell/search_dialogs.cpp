@@ -43,9 +43,9 @@ QPushButton* Button(const QString& caption, QWidget* parent, const char* name) {
 std::uint8_t CheckOptions(const QCheckBox* matchCase, const QCheckBox* wholeWord) {
     std::uint8_t options = 0;
     if (matchCase->isChecked())
-        options |= kSearchMatchCase;
+        options |= soMatchCase;
     if (wholeWord->isChecked())
-        options |= kSearchWholeWord;
+        options |= soWholeWord;
     return options;
 }
 
@@ -138,7 +138,7 @@ void TFindDialog::SetFindText(const QString& text) {
 std::uint8_t TFindDialog::Options() const {
     std::uint8_t options = CheckOptions(MatchCaseCB, WholeWordCB);
     if (UpRB->isChecked())
-        options |= kSearchBackward;
+        options |= soBackward;
     return options;
 }
 
@@ -287,8 +287,8 @@ void TSearchCommands::FindDialog1Find(QDialog* sender) {
 }
 
 void TSearchCommands::ReplaceDialog1Replace(bool all) {
-    SearchOptions_ = static_cast<std::uint8_t>(ReplaceDialog_->Options() |
-                                               (all ? kSearchReplaceAll : kSearchReplaceOne));
+    SearchOptions_ =
+        static_cast<std::uint8_t>(ReplaceDialog_->Options() | (all ? soReplaceAll : soReplaceOne));
     std::unique_ptr<TSearchTarget> target = Target_ ? Target_() : nullptr;
     if (!target) {
         return;
@@ -319,8 +319,7 @@ void TSearchCommands::ReplaceDialog1Replace(bool all) {
 }
 
 void TSearchCommands::FindNext1Click() {
-    SearchOptions_ =
-        static_cast<std::uint8_t>(SearchOptions_ & ~(kSearchReplaceOne | kSearchReplaceAll));
+    SearchOptions_ = static_cast<std::uint8_t>(SearchOptions_ & ~(soReplaceOne | soReplaceAll));
     std::unique_ptr<TSearchTarget> target = Target_ ? Target_() : nullptr;
     if (!target) {
         return;
@@ -338,8 +337,8 @@ bool TSearchCommands::SearchAndCount(TSearchTarget& target, const QString& text,
                                      const std::string& bytes) {
     bool found = target.Search(bytes, SearchOptions_);
     bool wrapped = false;
-    if (!found && FindDialog_->WrapAroundCB->isChecked() && (SearchOptions_ & kSearchEntire) == 0) {
-        found = target.Search(bytes, static_cast<std::uint8_t>(SearchOptions_ | kSearchEntire));
+    if (!found && FindDialog_->WrapAroundCB->isChecked() && (SearchOptions_ & soEntire) == 0) {
+        found = target.Search(bytes, static_cast<std::uint8_t>(SearchOptions_ | soEntire));
         wrapped = found;
     }
     if (OnMatchCount) {

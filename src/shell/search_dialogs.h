@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/match_count.h"
+#include "editor/search.h"
 
 #include <QDialog>
 #include <QString>
@@ -17,15 +18,6 @@ class QPushButton;
 class QRadioButton;
 
 namespace vantel {
-
-// The search option bits the dialogs set.
-inline constexpr std::uint8_t kSearchBackward = 0x02;
-inline constexpr std::uint8_t kSearchMatchCase = 0x04;
-// From the start (the end, searching up) of the text rather than from the caret.
-inline constexpr std::uint8_t kSearchEntire = 0x08;
-inline constexpr std::uint8_t kSearchReplaceOne = 0x10;
-inline constexpr std::uint8_t kSearchReplaceAll = 0x20;
-inline constexpr std::uint8_t kSearchWholeWord = 0x40;
 
 // What the search commands need of the editor they act on: the active window's ActiveEditor.
 // Texts are bytes of the 8-bit character set.
@@ -61,8 +53,8 @@ public:
         Editor.SetCaretPosition(line, col);
     }
     std::int32_t CountMatches(const std::string& findText, std::uint8_t options) override {
-        return vantel::CountMatches(Editor.Paras(), findText, (options & kSearchMatchCase) != 0,
-                                    (options & kSearchWholeWord) != 0, Editor.WordDelimiters());
+        return vantel::CountMatches(Editor.Paras(), findText, (options & soMatchCase) != 0,
+                                    (options & soWholeWord) != 0, Editor.WordDelimiters());
     }
 
 private:
