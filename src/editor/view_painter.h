@@ -47,7 +47,7 @@ struct TPaintInput {
     // Empty: every row is drawn here.
     const TDrawRowHook* DrawRow = nullptr;
     // How the text's bytes make characters and cells.
-    TTextEncoding Encoding;
+    TTextEncoding Encoding{};
 };
 
 // Draws the rows that meet the canvas's clip box.

@@ -140,7 +140,10 @@ TEST_F(TextFileEditor, EncodingOnLoadAndSavedBackByteForByte) {
     } cases[] = {
         {"ascii", "plain\n", kUtf8, false, "plain\n"},
         {"utf-8", "caf\xC3\xA9 \xE6\x9D\xB1\n", kUtf8, false, "caf\xC3\xA9 \xE6\x9D\xB1\n"},
-        {"utf-8 with bom", "\xEF\xBB\xBF" "caf\xC3\xA9\r\n", kUtf8, true, "caf\xC3\xA9\n"},
+        {"utf-8 with bom",
+         "\xEF\xBB\xBF"
+         "caf\xC3\xA9\r\n",
+         kUtf8, true, "caf\xC3\xA9\n"},
         {"only a bom", "\xEF\xBB\xBF", kUtf8, true, ""},
         {"latin-1", "caf\xE9\n", kWindows1252, false, "caf\xE9\n"},
         {"utf-8 cut at the end", "ok\n\xE6\x9D\n", kWindows1252, false, "ok\n\xE6\x9D\n"},
