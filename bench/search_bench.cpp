@@ -1,8 +1,9 @@
 // vantel-bench subcommands for search and replace over a whole file, through the editor with no
 // window (a headless host):
 //   search FILE TEXT             case-insensitive, forwards from the start through the whole text
-//   replace-all FILE FIND REPL   every FIND (letter case as given) replaced by REPL
-// Only the search or the replacement is timed, not the load.
+//   replace-all FILE FIND REPL   every FIND (letter case as given) replaced by REPL, then one
+//                                undo and one redo of it (the history as an editor window has it)
+// Only the search, the replacement and its undo and redo are timed, not the load.
 
 #include "editor/search.h"
 #include "editor/text_file_editor.h"
@@ -52,10 +53,23 @@ bool RunSearchBench(int argc, char** argv, int& status) {
             std::printf("search_ms=%.1f found=%d mb=%.1f gb_per_s=%.2f\n", ms, found ? 1 : 0, mb,
                         ms > 0 ? mb / ms : 0.0);
         } else {
+            // An editor window's budget: the text's size and 64 MB.
+            editor.SetUndoBufferSize(
+                static_cast<std::uint32_t>(editor.TextLength() + (std::int64_t(64) << 20)));
+            const auto replaceStart = std::chrono::steady_clock::now();
             const std::int32_t result =
                 editor.Replace(argv[3], argv[4], soReplaceAll | soEntire | soMatchCase);
-            const double ms = MsSince(start);
-            std::printf("replace_ms=%.1f count=%d mb=%.1f\n", ms, result < 0 ? 0 : result, mb);
+            const double ms = MsSince(replaceStart);
+            const auto undoStart = std::chrono::steady_clock::now();
+            editor.Undo();
+            const double undoMs = MsSince(undoStart);
+            const bool undone = !editor.CanUndo() && editor.CanRedo();
+            const auto redoStart = std::chrono::steady_clock::now();
+            editor.Redo();
+            const double redoMs = MsSince(redoStart);
+            std::printf("replace_ms=%.1f undo_ms=%.1f redo_ms=%.1f undone_whole=%d count=%d "
+                        "mb=%.1f\n",
+                        ms, undoMs, redoMs, undone ? 1 : 0, result < 0 ? 0 : result, mb);
         }
         status = 0;
     } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 #include "editor/custom_editor.h"
 
+#include "editor/block_text.h"
 #include "store/para_list.h"
 #include "store/text_routines.h"
 #include "store/undo_buffer.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr std::int32_t kMaxInt32 = 2147483647;
 constexpr std::int32_t kOffScreen = 32767;
 // The most a clipboard copy may hold, line ends included (the terminator not counted).
-constexpr std::int64_t kClipboardLimit = 65520;
+constexpr std::size_t kClipboardLimit = 65520;
 
 // A character position as the 16-bit field it is stored in.
 std::int16_t Pos16(std::int64_t Value) {
@@ -288,22 +289,16 @@ std::int16_t TVanCustomEditor::GetPrintableLine(std::int32_t Line, char* Dest,
                                                 std::int16_t DestLen) {
     if (Line < 1 || Line > ParaList->LineCount)
         throw EInvalidLineOrPara();
-    const char* S = nullptr;
-    std::uint16_t Len = 0;
-    ParaList->GetLine(Line, S, Len);
-    const int TabSize = ParaList->TabSize;
-    const int Limit = std::max<int>(DestLen, 0);
-    int Out = 0;
-    for (std::uint16_t I = 0; I < Len && Out < Limit; ++I) {
-        if (S[I] == '\t') {
-            for (int N = TabSize - Out % TabSize; N > 0 && Out < Limit; --N)
-                Dest[Out++] = ' ';
-        } else {
-            Dest[Out++] = S[I];
-        }
-    }
-    Dest[Out] = '\0';
-    return static_cast<std::int16_t>(Out);
+    const std::string Text = PrintableLineText(*ParaList, Line, DestLen);
+    std::copy(Text.begin(), Text.end(), Dest);
+    Dest[Text.size()] = '\0';
+    return static_cast<std::int16_t>(Text.size());
+}
+
+std::string TVanCustomEditor::GetLineText(std::int32_t Line) {
+    if (Line < 1 || Line > ParaList->LineCount)
+        throw EInvalidLineOrPara();
+    return LineText(*ParaList, Line);
 }
 
 bool TVanCustomEditor::GetSelection(std::int32_t& BLine, std::int16_t& BCol, std::int32_t& ELine,
@@ -1210,37 +1205,10 @@ void TVanCustomEditor::InsertSpaces(std::int16_t N) {
 bool TVanCustomEditor::CopyBlock() {
     if (!HasSelection())
         return false;
-    // Measure first, so that the text is built in one allocation of the exact size.
-    std::int64_t Size = 0;
-    for (std::int32_t P = FPos.HB.Para; P <= FPos.HE.Para && Size <= kClipboardLimit; ++P) {
-        const std::int64_t First = P == FPos.HB.Para ? FPos.HB.Pos : 1;
-        if (P == FPos.HE.Para)
-            Size += FPos.HE.Pos - First;
-        else
-            Size += (ParaList->GetParaLength(P) - First + 1) + 2;
-    }
-    if (Size > kClipboardLimit) {
-        DoOnError(rcClipboardTooLarge);
-        return false;
-    }
     std::string Text;
-    try {
-        Text.reserve(static_cast<std::size_t>(Size));
-    } catch (const std::bad_alloc&) {
-        DoOnError(rcOutOfMemory);
+    if (const std::uint16_t Code = BlockText(*ParaList, FPos.HB, FPos.HE, kClipboardLimit, Text)) {
+        DoOnError(Code);
         return false;
-    }
-    for (std::int32_t P = FPos.HB.Para; P <= FPos.HE.Para; ++P) {
-        TParaNode* Node = ParaList->GetParaNode(P);
-        const std::int32_t Len = Node->TextLen;
-        const std::int32_t First =
-            std::min<std::int32_t>(P == FPos.HB.Para ? FPos.HB.Pos : 1, Len + 1);
-        const std::int32_t End =
-            std::min<std::int32_t>(P == FPos.HE.Para ? FPos.HE.Pos : Len + 1, Len + 1);
-        if (End > First)
-            Text.append(Node->GetText() + First - 1, End - First);
-        if (P != FPos.HE.Para)
-            Text.append("\r\n");
     }
     // A clipboard that cannot take the text must not let a cut delete it.
     if (FClipboard == nullptr || !FClipboard->SetText(Text)) {

@@ -161,6 +161,8 @@ public:
     // Display line Line with tabs expanded: at most DestLen characters and a NUL, so Dest must
     // hold DestLen + 1 bytes. The number of characters copied.
     std::int16_t GetPrintableLine(std::int32_t Line, char* Dest, std::int16_t DestLen);
+    // Display line Line as stored, tabs included.
+    std::string GetLineText(std::int32_t Line);
     bool GetSelection(std::int32_t& BLine, std::int16_t& BCol, std::int32_t& ELine,
                       std::int16_t& ECol);
     bool HasSelection() const;

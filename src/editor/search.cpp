@@ -181,6 +181,7 @@ bool TextMatches(std::string_view Block, std::string_view Pattern, bool MatchCas
 #include "store/para_list.h"
 #include "store/undo_buffer.h"
 
+#include <optional>
 #include <string>
 
 namespace vantel {
@@ -312,6 +313,11 @@ std::int32_t TVanCustomEditor::DoSearch(std::optional<std::string_view> FindText
             0, std::min<std::size_t>(ReplaceText->size(), kMaxSearchTextLength)));
 
     TParaList& list = *ParaList;
+    // Replace All is one user action: one undo takes back every replacement it made (the
+    // highlighted match's included), one redo makes them again.
+    std::optional<TUndoGroup> allGroup;
+    if (run.ReplaceAll)
+        allGroup.emplace(list);
 
     // The highlighted match is replaced first: the first Replace after a find replaces it.
     if (replaceMode && SelectionMatches(FindText->substr(0, run.FindLen()), matchCase)) {
@@ -424,8 +430,9 @@ bool TVanCustomEditor::ReplaceHere(TSearchRun& Run) {
     if (replLen > findLen)
         code = list.CheckLimits(Run.CurPara, 0, static_cast<std::uint16_t>(replLen - findLen));
     if (code == 0) {
-        // Each replacement is an undo step of its own, also when it follows the previous one
-        // directly (the undo buffer would merge such neighbours as overtyping).
+        // A Replace (one) is an undo step of its own, also when it follows the previous one
+        // directly (the undo buffer would merge such neighbours as overtyping); within Replace
+        // All's group this one adds nothing.
         TUndoGroup group(list);
         code = list.ReplaceChars(this, Run.CurPara, static_cast<std::int16_t>(Run.CurPos),
                                  static_cast<std::uint16_t>(findLen), Run.Replacement.data(),

@@ -32,20 +32,15 @@ public:
                               std::int16_t& eCol) const = 0;
 };
 
-// Adapts an editor with GetPrintableLine, GetSelection, LineCount, TabSize and a text store
-// that gives display lines (GetLine). `lines` gives the lines (the window's first pane),
-// `block` the selection (its active pane); both show one text.
+// Adapts an editor with GetPrintableLine, GetLineText, GetSelection, LineCount and TabSize. `lines`
+// gives the lines (the window's first pane), `block` the selection (its active pane); both show one
+// text.
 template <class TEditor> class TEditorPrintSource final : public TPrintSource {
 public:
     TEditorPrintSource(TEditor& lines, TEditor& block) : Lines(lines), Block(block) {}
     std::int32_t LineCount() const override { return Lines.LineCount(); }
     std::string PrintableLine(std::int32_t line) const override;
-    std::string StoredLine(std::int32_t line) const override {
-        const char* s = nullptr;
-        std::uint16_t len = 0;
-        Lines.Paras().GetLine(line, s, len);
-        return s != nullptr ? std::string(s, len) : std::string();
-    }
+    std::string StoredLine(std::int32_t line) const override { return Lines.GetLineText(line); }
     int TabSize() const override { return Lines.TabSize(); }
     bool GetSelection(std::int32_t& bLine, std::int16_t& bCol, std::int32_t& eLine,
                       std::int16_t& eCol) const override {

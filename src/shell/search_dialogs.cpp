@@ -289,8 +289,13 @@ void TSearchCommands::ReplaceDialog1Replace(bool all) {
         return;
     }
     Reported([&] {
-        if (target->Replace(*find, *replacement, SearchOptions_) == -1) {
+        const std::int32_t count = target->Replace(*find, *replacement, SearchOptions_);
+        if (count == -1) {
             NotFound(text);
+        } else if (all && count > 0) {
+            // A change all over the text: the user learns how large it was.
+            Inform(count == 1 ? QString("1 replacement made")
+                              : QString("%1 replacements made").arg(count));
         }
     });
 }

@@ -757,9 +757,7 @@ TFileState SaveTextFile(const std::string& FileName, const TParaList& List, TLin
                         const TSaveOptions& Options) {
     return SaveFileAtomically(
         FileName,
-        [&](TOutput& Out) {
-            WriteText(List, Style, Out, Options.Utf8Bom, Options.FinalLineEnd);
-        },
+        [&](TOutput& Out) { WriteText(List, Style, Out, Options.Utf8Bom, Options.FinalLineEnd); },
         Options);
 }
 

@@ -96,7 +96,7 @@ TLoadReport LoadTextFile(const std::string& FileName, TParaList& List, bool Trim
 struct TSaveOptions {
     bool MakeBackup = false;
     std::string BackupExt = "BAK";
-    bool Utf8Bom = false;      // the text begins with the UTF-8 byte-order mark
+    bool Utf8Bom = false;     // the text begins with the UTF-8 byte-order mark
     bool FinalLineEnd = true; // false: the last line is written without a line end
     // Where an in-place save keeps its copy of the old file when the file's own folder cannot
     // take it; empty: UserStateDir().

@@ -328,9 +328,10 @@ TEST_F(SearchFixture, ARefusedReplacementStopsAndIsReported) {
     EXPECT_EQ(Errors, (std::vector<std::uint16_t>{268}));
     EXPECT_EQ(Text(), "bbbbbbbbba\na");
     EXPECT_EQ(Editor.ParaList->GetParaLength(1), 10);
-    // Each replacement made is its own undo step.
+    // The replacements made before the refusal are one action: one undo takes them all back.
     Editor.Undo();
-    EXPECT_EQ(Text(), "bbbbbbaa\na");
+    EXPECT_EQ(Text(), "aaaa\na");
+    EXPECT_FALSE(Editor.CanUndo());
     EXPECT_EQ(Host.BusyBegun, Host.BusyEnded);
 }
 

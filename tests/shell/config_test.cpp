@@ -1,4 +1,5 @@
 #include "shell/config.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -243,8 +244,8 @@ TEST_F(ConfigFileTest, WriteReplacesTheFileWhole) {
 }
 
 TEST_F(ConfigFileTest, UnreadableFileIsNotReplaced) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads any file";
+    if (vantel::testing::RerunWithoutRoot())
+        return; // root reads any file
     WriteAll(file, std::vector<std::uint8_t>(60, 0));
     fs::permissions(file, fs::perms::none);
     TConfigRec rec;

@@ -138,7 +138,8 @@ TEST_F(EditorCommandsTest, ReplaceAllThenReplaceReplacesOnlyTheNextMatch) {
     d.ReplaceEdit->setText("xyz");
     QTest::mouseClick(d.ReplaceAllBtn, Qt::LeftButton);
     EXPECT_EQ(Para(1), "xyz xyz xyz");
-    EXPECT_TRUE(commands.messages.isEmpty());
+    EXPECT_EQ(commands.messages, QStringList{"3 replacements made"});
+    commands.messages.clear();
 
     // More matches appear; Replace now highlights the next one, then replaces only it.
     Editor().SetCaretPosition(2, 5);

@@ -1,3 +1,4 @@
+#include "private_home.h"
 #include "shell/application.h"
 #include "shell/settings.h"
 
@@ -9,6 +10,7 @@
 // Widget tests need one application object for the whole run; the offscreen platform
 // lets them paint and receive events without a display.
 int main(int argc, char** argv) {
+    const vantel::testing::TPrivateHome home;
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     vantel::TVanApplication app(argc, argv);

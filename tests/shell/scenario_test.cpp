@@ -1442,6 +1442,39 @@ TEST_F(ScenarioTest, AChangeThatCannotBeUndoneAsksFirst) {
     EXPECT_FALSE(e.CanUndo());
 }
 
+// Replace All over more matches than the old history could hold is one action: the box after
+// it counts the replacements, one Ctrl+Z takes every one back, one Shift+Ctrl+Z makes them again.
+TEST_F(ScenarioTest, ReplaceAllIsOneUndoStepAndSaysHowManyItMade) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "an old cat, an old dog\n";
+    text += "the end";
+    TMDIChild& child = Open(text);
+    TVanCustomEditor& e = child.Editor1();
+    QWidget* w = child.Editor1Widget();
+    Play(w, "typed {C-Home}");
+    Form->Replace1Click();
+    TReplaceDialog* d = Form->SearchCommands->ReplaceDialog();
+    d->FindEdit->setText("old");
+    d->ReplaceEdit->setText("young");
+    QTest::mouseClick(d->ReplaceAllBtn, Qt::LeftButton);
+    Settle();
+    d->close();
+    ASSERT_EQ(Dialogs->Infos, std::vector<QString>{"6000 replacements made"});
+    std::string replaced = "typed " + text;
+    for (std::size_t at = 0; (at = replaced.find("old", at)) != std::string::npos; at += 5)
+        replaced.replace(at, 3, "young");
+    ASSERT_EQ(TextOf(e), replaced);
+
+    w->setFocus();
+    Play(w, "{C-z}");
+    EXPECT_EQ(TextOf(e), "typed " + text);
+    Play(w, "{C-S-z}");
+    EXPECT_EQ(TextOf(e), replaced);
+    Play(w, "{C-z}{C-z}");
+    EXPECT_EQ(TextOf(e), text) << "the typing before is a step of its own";
+}
+
 TEST_F(ScenarioTest, ALongSessionOutgrowsTheUndoBufferCleanly) {
     TMDIChild& child = Open("start");
     TVanCustomEditor& e = child.Editor1();

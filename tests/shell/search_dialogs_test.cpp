@@ -212,7 +212,9 @@ TEST_F(SearchCommandsTest, ReplaceAllThenReplaceSetTheirBits) {
     EXPECT_EQ(editor.calls[0].options, kSearchMatchCase | kSearchReplaceAll);
     EXPECT_EQ(editor.calls[1].options, kSearchMatchCase | kSearchReplaceOne);
     EXPECT_EQ(editor.calls[1].replace, "x");
-    EXPECT_TRUE(commands.messages.isEmpty()) << "1 replacement is no failure";
+    EXPECT_EQ(commands.messages, QStringList{"3 replacements made"})
+        << "Replace All counts; 1 replacement by Replace is no failure and needs no box";
+    commands.messages.clear();
     QTest::mouseClick(replace.ReplaceBtn, Qt::LeftButton);
     EXPECT_EQ(commands.messages, QStringList{"Search string 'ab' not found"});
     EXPECT_TRUE(replace.isVisible());

@@ -1,4 +1,5 @@
 #include "shell/settings.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,8 @@ TEST_F(SettingsTest, NonsenseValuesReadAsDefaults) {
 }
 
 TEST_F(SettingsTest, AFolderThatCannotBeWrittenIsReportedNotRaised) {
+    if (vantel::testing::RerunWithoutRoot())
+        return; // root may write into any folder
     fs::create_directories(File.parent_path());
     fs::permissions(File.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
     if (::access(File.parent_path().c_str(), W_OK) == 0)

@@ -1,4 +1,5 @@
 #include "textfile/file_io.h"
+#include "unprivileged.h"
 
 #include "store/para_list.h"
 #include "store/para_node.h"
@@ -504,8 +505,8 @@ TEST(FileSave, ReadOnlyFileIsNotReplaced) {
     fs::permissions(f, fs::perms::owner_read);
     // Root may write it anyway: the shell asks first.
     EXPECT_EQ(ReadOnlyButWritable(f.string()), ::geteuid() == 0);
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write any file";
+    if (vantel::testing::RerunWithoutRoot())
+        return; // root may write any file: the rest is checked as nobody
     ExpectFailedSave(dir.Path, f, "new", "permission denied");
 }
 

@@ -1,0 +1,71 @@
+#include "editor/block_text.h"
+
+#include "store/para_list.h"
+#include "store/store_result.h"
+
+#include <algorithm>
+#include <new>
+
+namespace vantel {
+
+std::uint16_t BlockText(TParaList& Text, TParaPos Begin, TParaPos End, std::size_t Limit,
+                        std::string& Out) {
+    Out.clear();
+    // Measure first, so that the text is built in one allocation of the exact size.
+    std::size_t Size = 0;
+    for (std::int32_t P = Begin.Para; P <= End.Para && Size <= Limit; ++P) {
+        const std::int64_t First = P == Begin.Para ? Begin.Pos : 1;
+        const std::int64_t Piece =
+            P == End.Para ? End.Pos - First : (Text.GetParaLength(P) - First + 1) + 2;
+        Size += static_cast<std::size_t>(std::max<std::int64_t>(Piece, 0));
+    }
+    if (Size > Limit)
+        return rcClipboardTooLarge;
+    try {
+        Out.reserve(Size);
+        for (std::int32_t P = Begin.Para; P <= End.Para; ++P) {
+            const TParaNode* Node = Text.GetParaNode(P);
+            const std::int32_t Len = Node->TextLen;
+            const std::int32_t First =
+                std::min<std::int32_t>(P == Begin.Para ? Begin.Pos : 1, Len + 1);
+            const std::int32_t Stop =
+                std::min<std::int32_t>(P == End.Para ? End.Pos : Len + 1, Len + 1);
+            if (Stop > First)
+                Out.append(Node->GetText() + First - 1, static_cast<std::size_t>(Stop - First));
+            if (P != End.Para)
+                Out.append("\r\n");
+        }
+    } catch (const std::bad_alloc&) {
+        Out.clear();
+        return rcOutOfMemory;
+    }
+    return rcDone;
+}
+
+std::string LineText(TParaList& Text, std::int32_t Line) {
+    const char* S = nullptr;
+    std::uint16_t Len = 0;
+    Text.GetLine(Line, S, Len);
+    return S != nullptr ? std::string(S, Len) : std::string();
+}
+
+std::string PrintableLineText(TParaList& Text, std::int32_t Line, int MaxLen) {
+    const char* S = nullptr;
+    std::uint16_t Len = 0;
+    Text.GetLine(Line, S, Len);
+    const int TabSize = Text.TabSize;
+    const std::size_t Limit = static_cast<std::size_t>(std::max(MaxLen, 0));
+    std::string Out;
+    for (std::uint16_t I = 0; I < Len && Out.size() < Limit; ++I) {
+        if (S[I] == '\t') {
+            const std::size_t Blanks =
+                static_cast<std::size_t>(TabSize) - Out.size() % static_cast<std::size_t>(TabSize);
+            Out.append(std::min(Blanks, Limit - Out.size()), ' ');
+        } else {
+            Out.push_back(S[I]);
+        }
+    }
+    return Out;
+}
+
+} // namespace vantel
