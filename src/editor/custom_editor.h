@@ -137,6 +137,9 @@ public:
     // characters and cells. Windows-1252 until set.
     TTextEncoding Encoding() const;
     void SetEncoding(TTextEncoding Value);
+    // The number of characters before column Col of display line Line, plus one: the column a
+    // user counts (Col itself in Windows-1252).
+    std::int32_t CharColumn(std::int32_t Line, std::int16_t Col);
 
     // At most 255 characters; a character is a delimiter when it occurs in the string.
     const std::string& WordDelimiters() const { return FWordDelimiters; }

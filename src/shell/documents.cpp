@@ -7,6 +7,7 @@
 #include "shell/document_caption.h"
 #include "shell/main_form.h"
 #include "shell/mdi_child.h"
+#include "shell/settings.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -77,6 +78,8 @@ TMDIChild* TMainForm::OpenEditorWindow(const QString& Name, bool IsNew) {
     editor.SetFileName(ToFileName(Name));
     // Loading may raise; the window stays, empty, and the caller reports the error.
     editor.SetIsOpen(!IsNew);
+    if (IsNew)
+        editor.SetEncoding(TTextEncoding(AppSettings().NewDocumentEncoding()));
     if (!IsNew) {
         child->FitUndoBudget();
         // What the load could not keep exactly as it was, in one message once the file is open.
