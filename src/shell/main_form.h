@@ -133,6 +133,7 @@ public:
     void ArrangeIcons1Click();
     void MinimizeAll1Click();
     void NextWinBtnClick();
+    void NextPaneClick();
     void Split1Click();
     // The commands of the search, print, options and help dialogs.
     void Print1Click();
