@@ -332,6 +332,7 @@ void TMainForm::CreateStatusBar() {
     ModePanel = panel("ModePanel", 60);
     LnCntPanel = panel("LnCntPanel", 90);
     SizePanel = panel("SizePanel", 90);
+    EncodingPanel = panel("EncodingPanel", 90);
     HintPanel = panel("HintPanel", 0);
     HintPanel->setMinimumWidth(20);
     HintPanel->setText(" ");
@@ -616,18 +617,20 @@ void TMainForm::UpdateStatusBar() {
     TMDIChild* active = ActiveChild();
     TVanCustomEditor* e = active ? active->ActiveEditor : nullptr;
     if (!e) {
-        for (QLabel* l : {PositionPanel, ModPanel, ModePanel, LnCntPanel, SizePanel})
+        for (QLabel* l : {PositionPanel, ModPanel, ModePanel, LnCntPanel, SizePanel, EncodingPanel})
             l->clear();
         return;
     }
     std::int16_t col = 0;
     const std::int32_t line = e->GetCaretPosition(col);
-    PositionPanel->setText(QString("Ln: %1  Col: %2").arg(line).arg(col));
+    // The column counts characters, whatever their bytes.
+    PositionPanel->setText(QString("Ln: %1  Col: %2").arg(line).arg(e->CharColumn(line, col)));
     PositionPanel->repaint();
     ModPanel->setText(ModifiedPanelText(*active));
     ModePanel->setText(e->InsertMode() ? "Insert" : "Overwrite");
     LnCntPanel->setText(QString("Lines: %1").arg(e->LineCount()));
     SizePanel->setText(QString("Chars: %1").arg(e->TextLength()));
+    EncodingPanel->setText(e->Encoding().Name());
     Edit1Click();
 }
 

@@ -65,6 +65,9 @@ struct TStartup {
     std::shared_ptr<TUserDialogs> Dialogs;
 };
 
+// The status bar's words for the matches a search counted (count -1: not known).
+QString MatchCountText(const QString& text, std::int32_t count, bool wrapped);
+
 // The frame window: menus, speedbar, status bar and the MDI area holding the editor windows.
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -167,7 +170,8 @@ public:
                 *NextWinBtn = nullptr, *SplitBtn = nullptr;
     std::array<QToolButton*, 16> SpeedButtons{};
     QLabel *PositionPanel = nullptr, *ModPanel = nullptr, *ModePanel = nullptr,
-           *LnCntPanel = nullptr, *SizePanel = nullptr, *HintPanel = nullptr;
+           *LnCntPanel = nullptr, *SizePanel = nullptr, *HintPanel = nullptr,
+           *EncodingPanel = nullptr;
     QMenu *File1 = nullptr, *Edit1 = nullptr, *Search1 = nullptr, *Options1 = nullptr,
           *Window1 = nullptr, *Help1 = nullptr;
     QAction *New1 = nullptr, *Open1 = nullptr, *Save1 = nullptr, *Save2 = nullptr,

@@ -181,7 +181,6 @@ void TMDIChild::FitWrapToWindow() {
     for (TVanEditorWidget* p : {Editor1_, Editor2_}) {
         if (!p)
             continue;
-        p->EnsureCreated();
         p->Editor().MeasureWindow(); // the client area of now, whatever the pane measured last
         const int c = p->Editor().VisibleColumns();
         columns = columns == 0 ? c : std::min(columns, c);
@@ -241,7 +240,6 @@ void TMDIChild::ApplyConfigToEditor(TVanCustomEditor& editor) {
     if (s.SmartTabs)
         editor.SetTabType(ttSmart);
     if (s.WrapToWindow && pane) {
-        pane->EnsureCreated();
         editor.SetWrapColumn(editor.VisibleColumns());
         QueueWrapFit();
     }
@@ -358,7 +356,6 @@ void TMDIChild::FormResize() {
     }
     LayoutPanes();
     if (Main_.EditorSettings.WrapToWindow) {
-        Editor1_->EnsureCreated();
         Editor1().SetWrapColumn(Editor1().VisibleColumns());
         QueueWrapFit(); // the panes' own measuring of this resize may still be to come
     }
