@@ -97,11 +97,14 @@ public:
     TVanCustomEditor* ActiveEditor() const;
 
     TMDIChild* OpenEditorWindow(const QString& Name, bool IsNew);
+    // The same for a file name as bytes, as the system has it.
+    TMDIChild* OpenFileWindow(const std::string& FileName, bool IsNew);
     // Open the files as the Open command does: a name already shown by a window brings that
     // window to the front; the others open. Stops at the first file that fails to load.
     // With CreateMissing (the Open dialog, which has asked), a name no file has yet opens as a
     // new, empty document under that name; saving it creates the file.
     void OpenFiles(const QStringList& names, bool CreateMissing = false);
+    void OpenFileNames(const std::vector<std::string>& names, bool CreateMissing = false);
     void ReleaseNonameNumber(const QString& caption);
     bool NonameInUse(int n) const { return NonameNumbers[static_cast<std::size_t>(n)]; }
     // Saves the window's document (Save As for an untitled one). False when it was not saved.
@@ -115,6 +118,7 @@ public:
     void Open1Click();
     void Save1Click();
     void SaveAs1Click();
+    void Revert1Click();
     void Close1Click();
     void Exit1Click();
     void UndoClick();
@@ -129,6 +133,7 @@ public:
     void ArrangeIcons1Click();
     void MinimizeAll1Click();
     void NextWinBtnClick();
+    void NextPaneClick();
     void Split1Click();
     // The commands of the search, print, options and help dialogs.
     void Print1Click();
@@ -162,12 +167,13 @@ public:
                 *NextWinBtn = nullptr, *SplitBtn = nullptr;
     std::array<QToolButton*, 16> SpeedButtons{};
     QLabel *PositionPanel = nullptr, *ModPanel = nullptr, *ModePanel = nullptr,
-           *LnCntPanel = nullptr, *SizePanel = nullptr, *HintPanel = nullptr;
+           *LnCntPanel = nullptr, *SizePanel = nullptr, *HintPanel = nullptr,
+           *EncodingPanel = nullptr;
     QMenu *File1 = nullptr, *Edit1 = nullptr, *Search1 = nullptr, *Options1 = nullptr,
           *Window1 = nullptr, *Help1 = nullptr;
     QAction *New1 = nullptr, *Open1 = nullptr, *Save1 = nullptr, *Save2 = nullptr,
-            *SaveAs1 = nullptr, *Close1 = nullptr, *Print1 = nullptr, *PrintSetup1 = nullptr,
-            *Exit1 = nullptr, *Exit2 = nullptr;
+            *SaveAs1 = nullptr, *Revert1 = nullptr, *Close1 = nullptr, *Print1 = nullptr,
+            *PrintSetup1 = nullptr, *Exit1 = nullptr, *Exit2 = nullptr;
     QAction *Undo1 = nullptr, *Undo2 = nullptr, *Redo1 = nullptr, *Redo2 = nullptr, *Cut1 = nullptr,
             *Cut2 = nullptr, *Copy1 = nullptr, *Copy2 = nullptr, *Paste1 = nullptr,
             *Paste2 = nullptr, *Delete1 = nullptr, *SelectAll1 = nullptr;
@@ -187,6 +193,19 @@ public:
     std::unique_ptr<TdbHelpScrn> dbHelpScrn;
     std::unique_ptr<TdbAboutBox> dbAboutBox;
     std::unique_ptr<TFontChooser> FontChooser;
+
+    // ---- Desktop conveniences (desktop_commands.cpp) ----
+    // Documents as tabs (closable, movable) rather than overlapping windows.
+    void SetTabbedView(bool on);
+    bool TabbedView() const;
+    // Puts a file at the head of the recent files (untitled documents are not noted).
+    void NoteRecentFile(const std::string& name);
+    // The recent files that still exist, most recent first; the gone ones leave the list.
+    std::vector<std::string> RecentFiles();
+    QAction* Tabs1 = nullptr;
+
+    // A user command of the key tables (find, replace, go to line, ...), run as its menu item.
+    void RunUserCommand(int command);
 
     // Offers a key to the menus before the editor sees it. True when a short-cut took it.
     bool OfferShortCut(const QKeyEvent& key, QWidget* target);
@@ -209,6 +228,11 @@ private:
     void CreateStatusBar();
     void CreateMenus();
     void RebuildWindowList();
+    void CreateDesktopCommands();
+    void RebuildRecentFiles();
+    // The files open at exit, kept for the next start; opened again when the user wants it.
+    void RememberSession();
+    void ReopenSession();
     // The MDI request's area: the client area of the MDI area.
     QRect ClientArea() const;
     int CascadeStep() const;
@@ -233,6 +257,8 @@ private:
     std::vector<std::pair<QAction*, QMenu*>> MenuItems_;
     mutable bool ClipboardKnown_ = false;
     mutable bool ClipboardText_ = false;
+    QAction* FRecentSeparator = nullptr;
+    std::vector<QAction*> FRecentActions;
     bool Shown_ = false;
     bool Closing_ = false;
 };

@@ -371,6 +371,25 @@ std::uint16_t TParaListSink::AppendLine(const char* S, std::uint16_t Len) {
     return FList.AppendPara(S, Len, FTrim);
 }
 
+std::string PastedText(std::string_view Text, std::size_t& NulsLeftOut) {
+    std::string out;
+    out.reserve(Text.size() + Text.size() / 16);
+    NulsLeftOut = 0;
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        const char c = Text[i];
+        if (c == Nul) {
+            ++NulsLeftOut;
+        } else if (c == Cr || c == Lf) {
+            out += "\r\n";
+            if (c == Cr && i + 1 < Text.size() && Text[i + 1] == Lf)
+                ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // ---- Writing ---------------------------------------------------------------------------------
 
 void WriteText(const TParaList& List, TLineEnd Style, TOutput& Out, bool Utf8Bom,
