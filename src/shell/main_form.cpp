@@ -12,6 +12,7 @@
 #include "shell/mdi_child.h"
 #include "shell/options_dialog.h"
 #include "shell/print.h"
+#include "shell/recovery.h"
 #include "shell/search_dialogs.h"
 #include "shell/speedbar_pictures.h"
 #include "shell/window_bounds.h"
@@ -145,6 +146,7 @@ TMainForm::TMainForm(TStartup startup, QWidget* parent)
     FormCreate();
     CreateDialogs();
     InstallDiskWatch(*this);
+    InstallRecovery(*this);
     UpdateButtons();
 }
 
