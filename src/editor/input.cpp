@@ -5,6 +5,7 @@
 #include "keyboard/command_codes.h"
 #include "keyboard/controller.h"
 #include "keyboard/virtual_keys.h"
+#include "store/narrow.h"
 #include "store/para_list.h"
 #include "store/text_routines.h"
 
@@ -14,10 +15,6 @@
 namespace vantel {
 
 namespace {
-
-std::int16_t Clamp16(std::int64_t V) {
-    return static_cast<std::int16_t>(std::clamp<std::int64_t>(V, -32768, 32767));
-}
 
 // Switches the window's redrawing off for its lifetime and on again on every way out.
 class TRedrawOff {
@@ -331,10 +328,22 @@ void TVanCustomEditor::Resized() {
 
 bool TVanCustomEditor::KeyDown(std::uint16_t Key, std::uint8_t Shift) {
     TCommandCode Cmd = ccUnbound;
-    if (Controller())
-        Cmd = Controller()->EntryCommands().Translate(TVanKeyEvent{Key, Shift});
+    bool Second = false;
+    if (Controller()) {
+        TVanCommandProcessor& Commands = Controller()->EntryCommands();
+        Second = Commands.State() == TVanCommandProcessor::psAwaitSecond;
+        Cmd = Commands.Translate(TVanKeyEvent{Key, Shift});
+    }
     if (ProcessCommand(Cmd, Key))
         return true;
+    // The second key of a two-key sequence is never typed: when no table binds the pair, or
+    // the pair names a command this editor does not carry out, the key is swallowed with a beep.
+    if (Second && Cmd != ccAwaitSecondKey) {
+        if (Host() != nullptr)
+            Host()->Beep();
+        SkipNextChar = true;
+        return true;
+    }
     bool Handled = false;
     if (Key == vkReturn && FWantEnter) {
         NewLine(FInsertMode && !GetReadOnly(), true);
@@ -352,9 +361,12 @@ bool TVanCustomEditor::KeyDown(std::uint16_t Key, std::uint8_t Shift) {
 void TVanCustomEditor::SysKeyDown(std::uint16_t Key, std::uint8_t Shift) {
     if (!Controller())
         return;
-    const TCommandCode Cmd = Controller()->EntryCommands().Translate(TVanKeyEvent{Key, Shift});
-    if (Cmd != ccNone)
-        ProcessCommand(Cmd, Key);
+    TVanCommandProcessor& Commands = Controller()->EntryCommands();
+    const bool Second = Commands.State() == TVanCommandProcessor::psAwaitSecond;
+    const TCommandCode Cmd = Commands.Translate(TVanKeyEvent{Key, Shift});
+    const bool Done = Cmd != ccNone && ProcessCommand(Cmd, Key);
+    if (!Done && Second && Cmd != ccAwaitSecondKey && Host() != nullptr)
+        Host()->Beep();
 }
 
 bool TVanCustomEditor::KeyChar(std::uint8_t Ch) {

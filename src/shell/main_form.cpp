@@ -2,6 +2,7 @@
 
 #include "editor/custom_editor.h"
 #include "editor/fixed_font.h"
+#include "keyboard/builtin_tables.h"
 #include "keyboard/command_processor.h"
 #include "keyboard/controller.h"
 #include "platform/editor_widget.h"
@@ -9,6 +10,7 @@
 #include "shell/about_box.h"
 #include "shell/disk_state.h"
 #include "shell/help_form.h"
+#include "shell/keyboard_scheme.h"
 #include "shell/mdi_child.h"
 #include "shell/options_dialog.h"
 #include "shell/print.h"
@@ -111,9 +113,11 @@ TMainForm::TMainForm(TStartup startup, QWidget* parent)
     setWindowIcon(VantelIcon());
 
     // The window's controller holds "WordStar" before "Default", both active: the WordStar keys
-    // win where both tables bind a key.
+    // win where both tables bind a key. "Standard" stands in for "WordStar" when the user
+    // chooses the standard keys alone (ApplyConfig).
     std::vector<std::unique_ptr<TVanCommandTable>> tables;
     tables.push_back(MakeBuiltinTable("WordStar", true));
+    tables.push_back(MakeStandardTable(false));
     tables.push_back(MakeBuiltinTable("Default", true));
     MainController_->EntryCommands().ReplaceTables(std::move(tables));
 
@@ -145,6 +149,7 @@ TMainForm::TMainForm(TStartup startup, QWidget* parent)
 
     FormCreate();
     CreateDialogs();
+    CreateDesktopCommands();
     InstallDiskWatch(*this);
     InstallRecovery(*this);
     UpdateButtons();
@@ -231,8 +236,7 @@ void TMainForm::ApplyConfig() {
     }
     DisplayFontColor = r.FontColor;
 
-    if (TVanCommandTable* ws = MainController_->EntryCommands().TableByName("WordStar"))
-        ws->SetActive(true);
+    ApplyKeyboardScheme(MainController_->EntryCommands(), AppSettings().KeyboardScheme());
 }
 
 void TMainForm::ApplyConfigToAll() {
@@ -330,6 +334,7 @@ void TMainForm::CreateStatusBar() {
     ModePanel = panel("ModePanel", 60);
     LnCntPanel = panel("LnCntPanel", 90);
     SizePanel = panel("SizePanel", 90);
+    EncodingPanel = panel("EncodingPanel", 90);
     HintPanel = panel("HintPanel", 0);
     HintPanel->setMinimumWidth(20);
     HintPanel->setText(" ");
@@ -458,7 +463,7 @@ void TMainForm::CreateMenus() {
     MinimizeAll1 = item(Window1, "MinimizeAll1", "&Minimize All", {}, "Minimize all windows", true,
                         &TMainForm::MinimizeAll1Click);
     NextWindow1 = hidden(Window1, "NextWindow1", "Next window", K(Qt::Key_F6), "", true,
-                         &TMainForm::NextWinBtnClick);
+                         &TMainForm::NextPaneClick);
     separator(Window1, nullptr);
     Split1 =
         item(Window1, "Split1", "&Split", {}, "Split editor window", true, &TMainForm::Split1Click);
@@ -587,6 +592,9 @@ void TMainForm::UpdateButtons() {
     SaveBtn->setEnabled(text);
     for (QToolButton* b : {TileBtn, NextWinBtn, CascadeBtn, SplitBtn, PrintBtn})
         b->setEnabled(any);
+    // Arranging windows means nothing while they are tabs.
+    for (QToolButton* b : {TileBtn, CascadeBtn})
+        b->setEnabled(any && !TabbedView());
     TVanCustomEditor* e = active ? &active->Editor1() : nullptr;
     UndoBtn->setEnabled(e && e->CanUndo());
     RedoBtn->setEnabled(e && e->CanRedo());
@@ -611,18 +619,20 @@ void TMainForm::UpdateStatusBar() {
     TMDIChild* active = ActiveChild();
     TVanCustomEditor* e = active ? active->ActiveEditor : nullptr;
     if (!e) {
-        for (QLabel* l : {PositionPanel, ModPanel, ModePanel, LnCntPanel, SizePanel})
+        for (QLabel* l : {PositionPanel, ModPanel, ModePanel, LnCntPanel, SizePanel, EncodingPanel})
             l->clear();
         return;
     }
     std::int16_t col = 0;
     const std::int32_t line = e->GetCaretPosition(col);
-    PositionPanel->setText(QString("Ln: %1  Col: %2").arg(line).arg(col));
+    // The column counts characters, whatever their bytes.
+    PositionPanel->setText(QString("Ln: %1  Col: %2").arg(line).arg(e->CharColumn(line, col)));
     PositionPanel->repaint();
     ModPanel->setText(ModifiedPanelText(*active));
     ModePanel->setText(e->InsertMode() ? "Insert" : "Overwrite");
     LnCntPanel->setText(QString("Lines: %1").arg(e->LineCount()));
     SizePanel->setText(QString("Chars: %1").arg(e->TextLength()));
+    EncodingPanel->setText(e->Encoding().Name());
     Edit1Click();
 }
 
@@ -859,6 +869,29 @@ void TMainForm::NextWinBtnClick() {
         c->SetEditorFocus();
 }
 
+// F6 walks the panes: in a split window from the top pane to the bottom one, from there (or
+// from a window that is not split) to the next window, arriving in its top pane when it is split.
+void TMainForm::NextPaneClick() {
+    TMDIChild* c = ActiveChild();
+    if (c && c->IsSplit && c->Editor2Widget()) {
+        if (c->ActiveEditor == c->Editor2()) {
+            c->Editor1Widget()->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        if (Children().size() == 1) {
+            c->Editor2Widget()->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    MDIArea_->activateNextSubWindow();
+    if (TMDIChild* next = ActiveChild()) {
+        if (next->IsSplit && next->Editor2Widget())
+            next->Editor2Widget()->setFocus(Qt::OtherFocusReason);
+        else
+            next->SetEditorFocus();
+    }
+}
+
 void TMainForm::Split1Click() {
     if (TMDIChild* c = ActiveChild())
         c->ToggleSplit();
@@ -982,6 +1015,43 @@ bool TMainForm::IsShortCutKey(const QKeySequence& seq, QWidget* target) const {
     return false;
 }
 
+// The program's commands reached through the key tables run as their menu items do: the menu's
+// drop handler decides whether the item is enabled. After the key event that asked for them,
+// since closing a window must not happen inside that window's own key handling.
+void TMainForm::RunUserCommand(int command) {
+    QAction* action = nullptr;
+    switch (command) {
+    case ucFind:
+        action = Find1;
+        break;
+    case ucReplace:
+        action = Replace1;
+        break;
+    case ucFindNext:
+        action = Findnext1;
+        break;
+    case ucGotoLine:
+        action = Gotoline1;
+        break;
+    case ucSelectAll:
+        action = SelectAll1;
+        break;
+    case ucCloseWindow:
+        action = Close1;
+        break;
+    default:
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, action] {
+            RunDropHandlerFor(action);
+            if (action->isEnabled())
+                action->trigger();
+        },
+        Qt::QueuedConnection);
+}
+
 TMDIChild* TMainForm::ChildOf(QWidget* w) const {
     for (; w; w = w->parentWidget())
         if (auto* child = qobject_cast<TMDIChild*>(w))
@@ -996,6 +1066,12 @@ bool TMainForm::OfferShortCut(const QKeyEvent& key, QWidget* target) {
     const QKeySequence seq = KeyOf(key);
     if (seq.isEmpty())
         return false;
+    // While the first key of a two-key command waits for its second (Ctrl+Q, then Ctrl+S with
+    // Ctrl still held), the key is the editor's: its tables come first.
+    if (auto* pane = qobject_cast<TVanEditorWidget*>(target))
+        if (const TVanController* c = pane->Editor().Controller();
+            c && c->EntryCommands().State() != TVanCommandProcessor::psIdle)
+            return false;
     std::vector<QAction*> candidates;
     // The editor's pop-up menu comes first, then the main menu.
     if (TMDIChild* child = ChildOf(target))

@@ -133,6 +133,7 @@ public:
     void ArrangeIcons1Click();
     void MinimizeAll1Click();
     void NextWinBtnClick();
+    void NextPaneClick();
     void Split1Click();
     // The commands of the search, print, options and help dialogs.
     void Print1Click();
@@ -166,7 +167,8 @@ public:
                 *NextWinBtn = nullptr, *SplitBtn = nullptr;
     std::array<QToolButton*, 16> SpeedButtons{};
     QLabel *PositionPanel = nullptr, *ModPanel = nullptr, *ModePanel = nullptr,
-           *LnCntPanel = nullptr, *SizePanel = nullptr, *HintPanel = nullptr;
+           *LnCntPanel = nullptr, *SizePanel = nullptr, *HintPanel = nullptr,
+           *EncodingPanel = nullptr;
     QMenu *File1 = nullptr, *Edit1 = nullptr, *Search1 = nullptr, *Options1 = nullptr,
           *Window1 = nullptr, *Help1 = nullptr;
     QAction *New1 = nullptr, *Open1 = nullptr, *Save1 = nullptr, *Save2 = nullptr,
@@ -192,6 +194,19 @@ public:
     std::unique_ptr<TdbAboutBox> dbAboutBox;
     std::unique_ptr<TFontChooser> FontChooser;
 
+    // ---- Desktop conveniences (desktop_commands.cpp) ----
+    // Documents as tabs (closable, movable) rather than overlapping windows.
+    void SetTabbedView(bool on);
+    bool TabbedView() const;
+    // Puts a file at the head of the recent files (untitled documents are not noted).
+    void NoteRecentFile(const std::string& name);
+    // The recent files that still exist, most recent first; the gone ones leave the list.
+    std::vector<std::string> RecentFiles();
+    QAction* Tabs1 = nullptr;
+
+    // A user command of the key tables (find, replace, go to line, ...), run as its menu item.
+    void RunUserCommand(int command);
+
     // Offers a key to the menus before the editor sees it. True when a short-cut took it.
     bool OfferShortCut(const QKeyEvent& key, QWidget* target);
 
@@ -213,6 +228,11 @@ private:
     void CreateStatusBar();
     void CreateMenus();
     void RebuildWindowList();
+    void CreateDesktopCommands();
+    void RebuildRecentFiles();
+    // The files open at exit, kept for the next start; opened again when the user wants it.
+    void RememberSession();
+    void ReopenSession();
     // The MDI request's area: the client area of the MDI area.
     QRect ClientArea() const;
     int CascadeStep() const;
@@ -237,6 +257,8 @@ private:
     std::vector<std::pair<QAction*, QMenu*>> MenuItems_;
     mutable bool ClipboardKnown_ = false;
     mutable bool ClipboardText_ = false;
+    QAction* FRecentSeparator = nullptr;
+    std::vector<QAction*> FRecentActions;
     bool Shown_ = false;
     bool Closing_ = false;
 };
