@@ -6,6 +6,7 @@
 
 #include "store/text_routines.h"
 #include "store/undo_buffer.h"
+#include "store/van_assert.h"
 
 namespace vantel {
 
@@ -50,7 +51,7 @@ TParaList::~TParaList() {
 }
 
 void TParaList::SetCurrent(TParaNode* Node, std::int32_t Para, std::int32_t Line,
-                           std::int16_t LineInPara) {
+                           std::int16_t LineInPara) const {
     CurNode = Node;
     CurPara = Para;
     CurLine = Line;
@@ -109,7 +110,7 @@ void TParaList::LinkAfter(TParaNode* Node, TParaNode* Anchor) {
 
 // ---- Lookup ----
 
-TParaNode* TParaList::GetParaNode(std::int32_t Para) {
+TParaNode* TParaList::GetParaNode(std::int32_t Para) const {
     if (Para < 1 || Para > ParaCount)
         return nullptr;
     CurLine -= CurLineInPara - 1;
@@ -159,7 +160,7 @@ TParaNode* TParaList::GetParaNode(std::int32_t Para) {
     return Node;
 }
 
-std::uint16_t TParaList::GetParaLength(std::int32_t Para) {
+std::uint16_t TParaList::GetParaLength(std::int32_t Para) const {
     const TParaNode* Node = GetParaNode(Para);
     return Node ? Node->TextLen : 0;
 }
@@ -167,7 +168,7 @@ std::uint16_t TParaList::GetParaLength(std::int32_t Para) {
 // ---- Limits ----
 
 std::uint16_t TParaList::CheckLimits(std::int32_t Para, std::uint16_t NewParas,
-                                     std::uint16_t NewBytes) {
+                                     std::uint16_t NewBytes) const {
     // Sums in 64 bits: near the 32-bit limits a wrapped sum would pass the check.
     if (NewParas != 0 || Para > ParaLimit) {
         std::int64_t Allowed = ParaLimit;
@@ -204,6 +205,7 @@ bool TParaList::RecordReplace(std::int32_t Para, std::int16_t Pos, const char* O
 
 std::uint16_t TParaList::InsertChars(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
                                      const char* S, std::uint16_t Len) {
+    VANTEL_ASSERT(Para >= 1 && Para <= ParaCount); // Para must exist
     TParaNode* Node = GetParaNode(Para);
     const std::int32_t OldLen = Node->TextLen;
     const std::int32_t OldLines = Node->LineCount;
@@ -232,6 +234,7 @@ std::uint16_t TParaList::InsertChars(TParaView* Originator, std::int32_t Para, s
 
 void TParaList::DeleteChars(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
                             std::uint16_t Count) {
+    VANTEL_ASSERT(Para >= 1 && Para <= ParaCount); // Para must exist
     TParaNode* Node = GetParaNode(Para);
     std::int32_t N = Count;
     if (Pos + N - 1 > Node->TextLen)
@@ -264,6 +267,7 @@ void TParaList::DeleteChars(TParaView* Originator, std::int32_t Para, std::int16
 
 std::uint16_t TParaList::ReplaceChars(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
                                       std::uint16_t OldLen, const char* S, std::uint16_t NewLen) {
+    VANTEL_ASSERT(Para >= 1 && Para <= ParaCount); // Para must exist
     TParaNode* Node = GetParaNode(Para);
     const std::int32_t OldText = Node->TextLen;
     const std::int32_t OldLines = Node->LineCount;

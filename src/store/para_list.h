@@ -27,10 +27,11 @@ public:
     TParaView* Editor = nullptr; // one view of the ring; null: no view is told of anything
     TParaNode* Head = nullptr;
     TParaNode* Tail = nullptr;
-    TParaNode* CurNode = nullptr;
-    std::int32_t CurPara = 1;
-    std::int32_t CurLine = 1;
-    std::int16_t CurLineInPara = 1;
+    // The current-paragraph cache: lookups move it, so it changes in const functions too.
+    mutable TParaNode* CurNode = nullptr;
+    mutable std::int32_t CurPara = 1;
+    mutable std::int32_t CurLine = 1;
+    mutable std::int16_t CurLineInPara = 1;
     std::int32_t ParaCount = 0;
     std::int32_t ByteCount = 0;
     std::int32_t LineCount = 1;
@@ -60,13 +61,13 @@ public:
     // ---- Paragraphs and characters ----
 
     // The node of paragraph Para, or null outside 1..ParaCount (then the cache is untouched).
-    TParaNode* GetParaNode(std::int32_t Para);
+    TParaNode* GetParaNode(std::int32_t Para) const;
     // TextLen of paragraph Para, 0 when there is no such paragraph.
-    std::uint16_t GetParaLength(std::int32_t Para);
+    std::uint16_t GetParaLength(std::int32_t Para) const;
     // 0, 265, 267 or 268 for growing paragraph Para (0: none grows) by NewBytes characters and
     // adding NewParas paragraphs (callers count 2 bytes for each new paragraph's line end).
     [[nodiscard]] std::uint16_t CheckLimits(std::int32_t Para, std::uint16_t NewParas,
-                                            std::uint16_t NewBytes);
+                                            std::uint16_t NewBytes) const;
 
     // The changing operations take the view that makes the change. Para must exist.
     [[nodiscard]] std::uint16_t InsertChars(TParaView* Originator, std::int32_t Para,
@@ -86,7 +87,8 @@ public:
     void SetParaLengthLimit(std::int16_t Value) { ParaLengthLimit = Value; }
 
     // Sets the four cache fields.
-    void SetCurrent(TParaNode* Node, std::int32_t Para, std::int32_t Line, std::int16_t LineInPara);
+    void SetCurrent(TParaNode* Node, std::int32_t Para, std::int32_t Line,
+                    std::int16_t LineInPara) const;
 
     // Link primitives: they change the links and ParaCount only (no totals, no cache). The list
     // owns a node from the moment it is linked.
@@ -100,15 +102,15 @@ public:
     // WrapColumn with word wrap on, 32767 (no wrapping) with it off.
     std::int16_t EffectiveWrapColumn() const { return WordWrap ? WrapColumn : 32767; }
     // The node holding display line Line (1..LineCount, not checked) and that line's characters.
-    TParaNode* GetLine(std::int32_t Line, const char*& S, std::uint16_t& Len);
-    std::uint16_t GetLineLength(std::int32_t Line);
-    std::uint16_t GetLineWidth(std::int32_t Line);
+    TParaNode* GetLine(std::int32_t Line, const char*& S, std::uint16_t& Len) const;
+    std::uint16_t GetLineLength(std::int32_t Line) const;
+    std::uint16_t GetLineWidth(std::int32_t Line) const;
     // The paragraph of display line Line; LineStart is the offset of the line's first character
     // in it, so character Col of the line is position LineStart + Col.
-    std::int32_t LineToPara(std::int32_t Line, std::uint16_t& LineStart);
+    std::int32_t LineToPara(std::int32_t Line, std::uint16_t& LineStart) const;
     // The display line holding position Pos of paragraph Para (clamped to 1..ParaCount); Col is
     // Pos counted from that line's start.
-    std::int32_t ParaToLine(std::int32_t Para, std::int16_t Pos, std::int16_t& Col);
+    std::int32_t ParaToLine(std::int32_t Para, std::int16_t Pos, std::int16_t& Col) const;
     // Display columns of the first Len characters of S, tabs expanded.
     std::uint16_t TextWidth(const char* S, std::uint16_t Len) const;
     // The display column where position Pos of the line S (Len characters) starts, and back.
@@ -178,8 +180,8 @@ public:
     // What DeleteRange and InsertText would take in the undo buffer, in bytes (upper bounds): a
     // change costing more than the buffer's Size cannot be undone.
     std::int64_t DeleteRangeUndoCost(std::int32_t Para1, std::int16_t Pos1, std::int32_t Para2,
-                                     std::int16_t Pos2);
-    std::int64_t InsertTextUndoCost(std::int32_t Para, std::int16_t Pos, const char* S);
+                                     std::int16_t Pos2) const;
+    std::int64_t InsertTextUndoCost(std::int32_t Para, std::int16_t Pos, const char* S) const;
 
     // Bookmarks and change notification (markers.cpp). Index above 9 is ignored; (0, 0) clears.
     void SetMarker(std::uint8_t Index, std::int32_t Para, std::int16_t Pos);

@@ -6,6 +6,7 @@
 
 #include "store/text_routines.h"
 #include "store/undo_buffer.h"
+#include "store/van_assert.h"
 
 #include <algorithm>
 #include <cstring>
@@ -89,7 +90,8 @@ std::uint16_t TParaList::InsertParaAfter(TParaView* Originator, std::int32_t Par
 }
 
 void TParaList::InsertNodeAt(TParaView* Originator, std::int32_t Para, TParaNode* Node) {
-    Node->Wrap(EffectiveWrapColumn(), TabSize); // may raise before anything has changed
+    VANTEL_ASSERT(Para >= 1 && Para <= ParaCount + 1); // an existing paragraph, or after the last
+    Node->Wrap(EffectiveWrapColumn(), TabSize);        // may raise before anything has changed
     LinkNodeAt(Originator, Para, Node);
 }
 
@@ -262,6 +264,7 @@ std::uint16_t TParaList::JoinParas(TParaView* Originator, std::int32_t Para, std
 
 std::uint16_t TParaList::DeleteRange(TParaView* Originator, std::int32_t Para1, std::int16_t Pos1,
                                      std::int32_t Para2, std::int16_t Pos2) {
+    VANTEL_ASSERT(Para1 >= 1 && Para2 <= ParaCount); // both ends must exist
     if (Para1 > Para2)
         return rcDone;
     Pos1 = std::max<std::int16_t>(Pos1, 1);
@@ -302,7 +305,7 @@ constexpr std::int64_t kNodeRecord = kRecordHeader + sizeof(TParaNode*);
 } // namespace
 
 std::int64_t TParaList::DeleteRangeUndoCost(std::int32_t Para1, std::int16_t Pos1,
-                                            std::int32_t Para2, std::int16_t Pos2) {
+                                            std::int32_t Para2, std::int16_t Pos2) const {
     if (Para1 > Para2)
         return 0;
     Pos1 = std::max<std::int16_t>(Pos1, 1);
@@ -329,7 +332,8 @@ std::int64_t TParaList::DeleteRangeUndoCost(std::int32_t Para1, std::int16_t Pos
 // Lines after the first are inserted as whole nodes (a reference each); the first line's text,
 // the split of the paragraph it goes into (the part after the caret moves to a node of its own)
 // and a last line without a line end are recorded as characters.
-std::int64_t TParaList::InsertTextUndoCost(std::int32_t Para, std::int16_t Pos, const char* S) {
+std::int64_t TParaList::InsertTextUndoCost(std::int32_t Para, std::int16_t Pos,
+                                           const char* S) const {
     const std::size_t Len = std::strlen(S);
     const char* FirstEnd = static_cast<const char*>(std::memchr(S, '\n', Len));
     if (!FirstEnd)
@@ -350,6 +354,7 @@ std::int64_t TParaList::InsertTextUndoCost(std::int32_t Para, std::int16_t Pos, 
 
 std::uint16_t TParaList::InsertText(TParaView* Originator, std::int32_t& Para, std::int16_t& Pos,
                                     const char* S) {
+    VANTEL_ASSERT(Para >= 1 && Para <= ParaCount); // Para must exist
     std::size_t Rest = std::strlen(S);
     std::size_t Chunk = 0, Body = 0;
     auto TakeLine = [&] {
