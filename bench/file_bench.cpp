@@ -31,8 +31,9 @@ double MsSince(std::chrono::steady_clock::time_point start) {
 struct TEditorRun {
     THeadlessHost host;
     TVanTextFileEditor editor;
-    TEditorRun() {
+    explicit TEditorRun(bool wrap) {
         editor.SetHost(&host);
+        editor.SetWordWrap(wrap);
         // As the program's editor windows have them.
         editor.SetTrimWhiteSpace(false);
         editor.SetUndoBufferSize(16384);
@@ -57,9 +58,11 @@ bool RunFileBench(int argc, char** argv, int& status) {
     const std::string cmd = argv[1];
     if (cmd != "load" && cmd != "save" && cmd != "roundtrip")
         return false;
+    // "wrap" after the file names: word wrap on (at column 80) while loading.
     const int needed = cmd == "load" ? 3 : 4;
-    if (argc != needed) {
-        std::fprintf(stderr, "usage: vantel-bench %s\n",
+    const bool wrap = argc == needed + 1 && std::string(argv[needed]) == "wrap";
+    if (argc != needed && !wrap) {
+        std::fprintf(stderr, "usage: vantel-bench %s [wrap]\n",
                      cmd == "load"   ? "load FILE"
                      : cmd == "save" ? "save FILE OUT"
                                      : "roundtrip IN OUT");
@@ -67,7 +70,7 @@ bool RunFileBench(int argc, char** argv, int& status) {
         return true;
     }
     try {
-        TEditorRun run;
+        TEditorRun run(wrap);
         const double loadMs = run.Load(argv[2]);
         TParaList& list = run.editor.Paras();
         if (cmd == "load") {

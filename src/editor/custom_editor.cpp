@@ -4,6 +4,7 @@
 #include "store/para_list.h"
 #include "store/text_routines.h"
 #include "store/undo_buffer.h"
+#include "textfile/text_format.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -47,6 +48,8 @@ const char* EditorErrorMessage(std::uint16_t Code) {
     // The clipboard's limit is the editor's own code; every other code is the store's.
     if (Code == rcClipboardTooLarge)
         return "Region is too large to copy to clipboard (> 64K)";
+    if (Code == rcPasteNulsLeftOut)
+        return "The pasted text held NUL characters: they were left out, and the rest was pasted.";
     return StoreResultMessage(Code);
 }
 
@@ -1235,8 +1238,14 @@ void TVanCustomEditor::PasteFromClipboard() {
         return;
     std::uint16_t Code = 0;
     if (FClipboard != nullptr) {
-        if (const auto Text = FClipboard->GetText())
-            Code = InsertString(Text->c_str());
+        if (const auto Text = FClipboard->GetText()) {
+            // Lines split as a file's are, so that the text saves and reloads as it shows.
+            std::size_t Nuls = 0;
+            const std::string Lines = PastedText(*Text, Nuls);
+            Code = InsertString(Lines.c_str());
+            if (Code == 0 && Nuls > 0)
+                Code = rcPasteNulsLeftOut;
+        }
     }
     DoOnError(Code);
     UpdateVertScrollRange();

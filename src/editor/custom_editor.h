@@ -31,6 +31,9 @@ namespace vantel {
 class TParaList;
 class TVanCustomEditor;
 
+// The editor's own code for a paste whose NUL characters were left out (the rest was pasted).
+inline constexpr std::uint16_t rcPasteNulsLeftOut = 269;
+
 // The message shown for an error code; "Unknown Error condition" for codes without one.
 const char* EditorErrorMessage(std::uint16_t Code);
 

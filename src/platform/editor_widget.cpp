@@ -7,7 +7,6 @@
 #include "platform/resources.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -26,8 +25,6 @@
 namespace vantel {
 
 namespace {
-
-constexpr int kOff = 32767;
 
 // Counts a call into the host that may resize the viewport under the editor's feet.
 struct THostCall {
@@ -118,8 +115,8 @@ TVanEditorWidget::TVanEditorWidget(TVanController* Controller, QWidget* Parent,
         ed.FixedFont().SetName(FixedFontList().front());
     ed.SetHost(this);
     ed.SetFontMetrics(this);
-    ed.SetClipboard(this);
-    ed.SetSystemCaret(this);
+    ed.SetClipboard(&FClipboard);
+    ed.SetSystemCaret(&FCaret);
     ed.LoadBitmapResource = [](const std::string& Name) { return LoadBitmapResource(Name); };
     ed.OnShowStatus = [this](TVanCustomEditor&, std::int32_t Line, std::int16_t Col) {
         emit ShowStatus(Line, Col);
@@ -142,12 +139,6 @@ TVanEditorWidget::TVanEditorWidget(TVanController* Controller, QWidget* Parent,
     viewport()->setMouseTracking(true);
     resize(200, 150);
 
-    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
-    FBlinkTime = flash > 0 ? flash / 2 : 0;
-    connect(&FBlinkTimer, &QTimer::timeout, this, [this] {
-        FBlinkOn = !FBlinkOn;
-        UpdateCaretArea();
-    });
     FDragTimer.setInterval(kDragRepeatMs);
     connect(&FDragTimer, &QTimer::timeout, this, [this] {
         if (!FEditor->IsMouseSelecting()) {
@@ -381,132 +372,6 @@ TTextMetrics TVanEditorWidget::GetTextMetrics() const {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Clipboard: CR LF inside the editor, "\n" outside; bytes through the 8-bit character set.
-
-bool TVanEditorWidget::SetText(const std::string& Text) {
-    QClipboard* cb = QGuiApplication::clipboard();
-    if (!cb)
-        return false;
-    const TTextEncoding enc = FEditor->Encoding();
-    QString s;
-    s.reserve(static_cast<qsizetype>(Text.size()));
-    for (std::size_t i = 0; i < Text.size();) {
-        if (Text[i] == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') {
-            ++i;
-            continue;
-        }
-        const TCharUnit u = enc.Decode(Text, i);
-        const char32_t cp = enc.TextCode(u);
-        // An invalid byte travels as a lone surrogate (QString holds one; fromUcs4 would not).
-        if (cp >= 0xD800 && cp <= 0xDFFF)
-            s.append(QChar(static_cast<char16_t>(cp)));
-        else
-            s.append(QString::fromUcs4(&cp, 1));
-        i += u.Length;
-    }
-    cb->setText(s);
-    return true;
-}
-
-std::optional<std::string> TVanEditorWidget::GetText() const {
-    QClipboard* cb = QGuiApplication::clipboard();
-    if (!cb)
-        return std::nullopt;
-    const QString s = cb->text();
-    if (s.isNull())
-        return std::nullopt;
-    const TTextEncoding enc = FEditor->Encoding();
-    std::string out;
-    out.reserve(std::size_t(s.size()) + 16);
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        char32_t cp = s.at(i).unicode();
-        if (QChar::isHighSurrogate(cp) && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
-            cp = QChar::surrogateToUcs4(s.at(i).unicode(), s.at(i + 1).unicode());
-            ++i;
-        }
-        if (cp == U'\n') {
-            // A CR LF already there stays one line end.
-            if (out.empty() || out.back() != '\r')
-                out.push_back('\r');
-            out.push_back('\n');
-            continue;
-        }
-        // A character the document's encoding cannot hold becomes a question mark: the text
-        // keeps its length and shape, and nothing unreadable enters the document.
-        if (!enc.AppendText(cp, out))
-            out.push_back('?');
-    }
-    return out;
-}
-
-// ---------------------------------------------------------------------------------------------
-// System caret, drawn over the frame
-
-QRect TVanEditorWidget::CaretRect() const {
-    if (FCaretPos.x() >= kOff || FCaretPos.y() >= kOff)
-        return QRect();
-    return QRect(FCaretPos, FCaretSize);
-}
-
-void TVanEditorWidget::UpdateCaretArea() {
-    const QRect r = CaretRect();
-    if (!r.isEmpty())
-        viewport()->update(r);
-}
-
-void TVanEditorWidget::Create(int Width, int Height, bool Grey) {
-    UpdateCaretArea();
-    FCaretExists = true;
-    FCaretShown = false;
-    FCaretGrey = Grey;
-    FCaretSize = QSize(std::max(Width, 0), std::max(Height, 0));
-    FCaretPos = QPoint(kOff, kOff);
-}
-
-void TVanEditorWidget::Destroy() {
-    UpdateCaretArea();
-    FCaretExists = false;
-    FCaretShown = false;
-    FBlinkTimer.stop();
-}
-
-void TVanEditorWidget::Show() {
-    if (!FCaretExists)
-        return;
-    FCaretShown = true;
-    FBlinkOn = true;
-    if (FBlinkTime > 0)
-        FBlinkTimer.start(FBlinkTime);
-    UpdateCaretArea();
-}
-
-void TVanEditorWidget::Hide() {
-    FCaretShown = false;
-    FBlinkTimer.stop();
-    UpdateCaretArea();
-}
-
-void TVanEditorWidget::SetPosition(int X, int Y) {
-    UpdateCaretArea();
-    FCaretPos = QPoint(X, Y);
-    // A caret that moves is seen at once, not half a blink later.
-    FBlinkOn = true;
-    if (FBlinkTimer.isActive())
-        FBlinkTimer.start(FBlinkTime);
-    UpdateCaretArea();
-}
-
-void TVanEditorWidget::SetBlinkTime(int Milliseconds) {
-    FBlinkTime = std::max(Milliseconds, 0);
-    if (FBlinkTimer.isActive()) {
-        if (FBlinkTime > 0)
-            FBlinkTimer.start(FBlinkTime);
-        else
-            FBlinkTimer.stop();
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
 // Events
 
 bool TVanEditorWidget::event(QEvent* e) {
@@ -533,12 +398,7 @@ void TVanEditorWidget::paintEvent(QPaintEvent* e) {
     QPainter p(viewport());
     p.setClipRegion(e->region());
     p.drawImage(QPointF(0, 0), FFrame);
-    const QRect caret = CaretRect();
-    if (FCaretExists && FCaretShown && FBlinkOn && hasFocus() && !caret.isEmpty()) {
-        // An inverting caret, as the system caret is: black on white, white on black.
-        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        p.fillRect(caret, FCaretGrey ? QColor(128, 128, 128) : QColor(255, 255, 255));
-    }
+    FCaret.Paint(p, hasFocus());
 }
 
 void TVanEditorWidget::resizeEvent(QResizeEvent* e) {
@@ -726,7 +586,7 @@ QVariant TVanEditorWidget::inputMethodQuery(Qt::InputMethodQuery Query) const {
     case Qt::ImEnabled:
         return true;
     case Qt::ImCursorRectangle: {
-        const QRect r = CaretRect();
+        const QRect r = FCaret.Rect();
         return r.isEmpty() ? QRect(0, 0, 1, 1) : r.translated(viewport()->pos());
     }
     default:

@@ -1,19 +1,19 @@
 #pragma once
 
-// TVanEditorWidget: the editor control as a Qt widget. It owns its editor object, implements
-// the host interfaces the editor draws and listens through (window, font metrics, clipboard,
-// system caret) and forwards Qt's events to the editor's handlers of the same meaning.
+// TVanEditorWidget: the editor control as a Qt widget. It owns its editor object, is the window
+// and font metrics the editor draws and measures through, owns the clipboard and caret objects
+// the editor uses, and forwards Qt's events to the editor's handlers of the same meaning.
 //
 // Painting goes through a frame image the size of the viewport: the editor paints only what it
 // invalidated (as a window system's update region would have it), and the frame is put on the
 // screen with the caret drawn over it, so a blinking caret never makes the editor repaint.
 
-#include "editor/clipboard.h"
 #include "editor/custom_editor.h"
 #include "editor/font_metrics.h"
-#include "editor/system_caret.h"
 #include "editor/window_host.h"
 #include "platform/qt_canvas.h"
+#include "platform/qt_caret.h"
+#include "platform/qt_clipboard.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>
@@ -30,11 +30,7 @@ namespace vantel {
 
 class TVanController;
 
-class TVanEditorWidget : public QAbstractScrollArea,
-                         public TWindowHost,
-                         public TFontMetrics,
-                         public TClipboard,
-                         public TSystemCaret {
+class TVanEditorWidget : public QAbstractScrollArea, public TWindowHost, public TFontMetrics {
     Q_OBJECT
 
 public:
@@ -100,24 +96,16 @@ public:
     // ---- TFontMetrics ----
     TTextMetrics GetTextMetrics() const override;
 
-    // ---- TClipboard ----
-    bool SetText(const std::string& Text) override;
-    std::optional<std::string> GetText() const override;
-
-    // ---- TSystemCaret ----
-    void Create(int Width, int Height, bool Grey) override;
-    void Destroy() override;
-    void Show() override;
-    void Hide() override;
-    void SetPosition(int X, int Y) override;
-    int BlinkTime() const override { return FBlinkTime; }
-    void SetBlinkTime(int Milliseconds) override;
+    // The editor's clipboard and caret, objects of their own.
+    TQtClipboard& Clipboard() { return FClipboard; }
+    TQtCaret& Caret() { return FCaret; }
+    const TQtCaret& Caret() const { return FCaret; }
 
     // The caret as it stands (for tests and the curious).
-    bool CaretExists() const { return FCaretExists; }
-    bool CaretShown() const { return FCaretExists && FCaretShown; }
-    QRect CaretRect() const;
-    bool CaretGrey() const { return FCaretGrey; }
+    bool CaretExists() const { return FCaret.Exists(); }
+    bool CaretShown() const { return FCaret.Shown(); }
+    QRect CaretRect() const { return FCaret.Rect(); }
+    bool CaretGrey() const { return FCaret.Grey(); }
 
 signals:
     // The editor's events, for the shell to connect to (or it sets the editor's own events).
@@ -156,7 +144,6 @@ private:
     void ResizeFrame();
     void PaintDirty();
     const TQtGridFont& GridFont() const;
-    void UpdateCaretArea();
     void DeferredResize();
 
     std::unique_ptr<TVanController> FOwnController;
@@ -178,14 +165,8 @@ private:
     int FWheelRemainderX = 0;
     int FBusy = 0;
 
-    QTimer FBlinkTimer;
-    int FBlinkTime = 500;
-    bool FCaretExists = false;
-    bool FCaretShown = false;
-    bool FCaretGrey = false;
-    bool FBlinkOn = true;
-    QSize FCaretSize;
-    QPoint FCaretPos{32767, 32767};
+    TQtCaret FCaret{[this](const QRect& Area) { viewport()->update(Area); }};
+    TQtClipboard FClipboard{[this] { return FEditor->Encoding(); }};
 };
 
 } // namespace vantel

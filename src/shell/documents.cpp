@@ -4,6 +4,7 @@
 
 #include "editor/text_file_editor.h"
 #include "platform/editor_widget.h"
+#include "shell/disk_state.h"
 #include "shell/document_caption.h"
 #include "shell/main_form.h"
 #include "shell/mdi_child.h"
@@ -47,17 +48,33 @@ const QStringList& FileTypes() {
     return types;
 }
 
-// File names are bytes on disk; the editor holds them as the local 8-bit encoding gives them.
+// File names are bytes on disk and in the editor; a QString only shows them.
 std::string ToFileName(const QString& name) {
-    return name.toLocal8Bit().toStdString();
+    return FileNameBytes(name);
 }
 QString FromFileName(const std::string& name) {
-    return QString::fromLocal8Bit(name);
+    return DisplayFileName(name);
+}
+
+// The bytes of a dropped file's name, also where they are not valid in any encoding (the URL
+// keeps them percent-encoded).
+std::string DroppedFileName(const QUrl& url) {
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+}
+
+bool FileExists(const std::string& name) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::path(name), ec);
 }
 
 } // namespace
 
 TMDIChild* TMainForm::OpenEditorWindow(const QString& Name, bool IsNew) {
+    return OpenFileWindow(ToFileName(Name), IsNew);
+}
+
+TMDIChild* TMainForm::OpenFileWindow(const std::string& FileName, bool IsNew) {
+    const QString Name = FromFileName(FileName);
     auto* child = new TMDIChild(*this);
     // A new window takes the next place of a cascade, as large as the cascade makes them.
     int others = 0;
@@ -74,15 +91,20 @@ TMDIChild* TMainForm::OpenEditorWindow(const QString& Name, bool IsNew) {
     MDIArea_->setActiveSubWindow(child);
     child->SetEditorFocus();
     TVanTextFileEditor& editor = child->FileEditor1();
-    editor.SetFileName(ToFileName(Name));
+    editor.SetFileName(FileName);
     // Loading may raise; the window stays, empty, and the caller reports the error.
     editor.SetIsOpen(!IsNew);
     if (!IsNew) {
         child->FitUndoBudget();
-        // What the load could not keep exactly as it was, in one message once the file is open.
+        // What the load could not keep exactly as it was, in one message once the files are
+        // open.
         const TLoadReport& report = editor.LoadReport();
         if (!report.Silent())
-            Dialogs_->Inform(this, "Information", QString::fromLocal8Bit(report.Message()));
+            AddLoadNotice(*this, FileName, report);
+        child->setWindowTitle(ChildCaption(*child));
+    } else if (!IsUntitled(Name)) {
+        // A file another program creates meanwhile is not overwritten without a question.
+        editor.AcknowledgeDisk();
     }
     UpdateButtons();
     return child;
@@ -111,11 +133,19 @@ void TMainForm::ReleaseNonameNumber(const QString& caption) {
 }
 
 void TMainForm::OpenFiles(const QStringList& names, bool CreateMissing) {
-    for (const QString& name : names) {
+    std::vector<std::string> files;
+    for (const QString& name : names)
+        files.push_back(ToFileName(name));
+    OpenFileNames(files, CreateMissing);
+}
+
+void TMainForm::OpenFileNames(const std::vector<std::string>& names, bool CreateMissing) {
+    const TLoadNoticeBatch notices(*this);
+    for (const std::string& name : names) {
         bool found = false;
         for (TMDIChild* child : Children()) {
-            // The caption is only the name and its folder: the whole path decides.
-            if (FromFileName(child->FileEditor1().FileName()) == name) {
+            // The caption is only the name and its folder: the whole path, as bytes, decides.
+            if (child->FileEditor1().FileName() == name) {
                 found = true;
                 if (child->isMinimized())
                     child->showNormal();
@@ -127,7 +157,7 @@ void TMainForm::OpenFiles(const QStringList& names, bool CreateMissing) {
         if (found)
             continue;
         try {
-            OpenEditorWindow(name, CreateMissing && !QFileInfo::exists(name));
+            OpenFileWindow(name, CreateMissing && !FileExists(name));
         } catch (const std::exception& e) {
             // The window made for the file stays; the files after it are not opened.
             ShowError(e);
@@ -149,12 +179,16 @@ bool TMainForm::SaveChild(TMDIChild& child) {
     TVanTextFileEditor& editor = child.FileEditor1();
     if (IsUntitled(FromFileName(editor.FileName())))
         return SaveChildAs(child);
+    if (!ConfirmSaveOverFile(*this, child))
+        return false;
     try {
         editor.SaveFile(editor.FileName());
     } catch (const std::exception& e) {
         ShowError(e);
         return false;
     }
+    child.setWindowTitle(ChildCaption(child));
+    UpdateStatusBar();
     UpdateButtons();
     return true;
 }
@@ -178,6 +212,8 @@ bool TMainForm::SaveChildAs(TMDIChild& child) {
     const QString chosen = Dialogs_->SaveFileName(this, request);
     if (chosen.isEmpty())
         return false;
+    if (ToFileName(chosen) == editor.FileName() && !ConfirmSaveOverFile(*this, child))
+        return false;
     try {
         editor.SaveFile(ToFileName(chosen));
     } catch (const std::exception& e) {
@@ -185,7 +221,7 @@ bool TMainForm::SaveChildAs(TMDIChild& child) {
         return false;
     }
     editor.SetFileName(ToFileName(chosen));
-    child.setWindowTitle(DocumentCaption(chosen));
+    child.setWindowTitle(ChildCaption(child));
     if (!IsUntitled(chosen) && n != 0)
         NonameNumbers.reset(static_cast<std::size_t>(n));
     UpdateButtons();
@@ -232,14 +268,14 @@ void TMainForm::showEvent(QShowEvent* event) {
 // Files named on the command line open without looking for a window that shows them already;
 // a name that fails is reported and the others still open.
 void TMainForm::FormShow() {
+    const TLoadNoticeBatch notices(*this);
     for (const TFileToOpen& file : Startup_.Files) {
         std::error_code ec;
         std::filesystem::path path = std::filesystem::absolute(file.Name, ec);
         if (ec)
             path = file.Name;
-        const QString name = FromFileName(path.lexically_normal().native());
         try {
-            TMDIChild* child = OpenEditorWindow(name, false);
+            TMDIChild* child = OpenFileWindow(path.lexically_normal().native(), false);
             if (file.Line > 0)
                 PlaceCaret(*child, file.Line, file.Column);
         } catch (const std::exception& e) {
@@ -273,16 +309,16 @@ void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TMainForm::dropEvent(QDropEvent* event) {
-    QStringList names;
+    std::vector<std::string> names;
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile())
-            names << url.toLocalFile();
-    if (names.isEmpty()) {
+            names.push_back(DroppedFileName(url));
+    if (names.empty()) {
         QMainWindow::dropEvent(event);
         return;
     }
     event->acceptProposedAction();
-    OpenFiles(names);
+    OpenFileNames(names);
     if (isMinimized())
         showNormal();
     else

@@ -7,6 +7,7 @@
 #include "platform/editor_widget.h"
 #include "platform/qt_canvas.h"
 #include "shell/about_box.h"
+#include "shell/disk_state.h"
 #include "shell/help_form.h"
 #include "shell/mdi_child.h"
 #include "shell/options_dialog.h"
@@ -143,6 +144,7 @@ TMainForm::TMainForm(TStartup startup, QWidget* parent)
 
     FormCreate();
     CreateDialogs();
+    InstallDiskWatch(*this);
     UpdateButtons();
 }
 
@@ -383,6 +385,8 @@ void TMainForm::CreateMenus() {
     Save2 = hidden(File1, "Save2", "Save", K(Qt::Key_F2), "", false, &TMainForm::Save1Click);
     SaveAs1 = item(File1, "SaveAs1", "Save &as...", {}, "Save current file under a different name",
                    false, &TMainForm::SaveAs1Click);
+    Revert1 = item(File1, "Revert1", "&Revert", {}, "Reload current file, dropping the changes",
+                   false, &TMainForm::Revert1Click);
     Close1 = item(File1, "Close1", "&Close", K(Qt::CTRL | Qt::Key_F4), "Close current file", false,
                   &TMainForm::Close1Click);
     separator(File1, " ");
@@ -613,7 +617,7 @@ void TMainForm::UpdateStatusBar() {
     const std::int32_t line = e->GetCaretPosition(col);
     PositionPanel->setText(QString("Ln: %1  Col: %2").arg(line).arg(col));
     PositionPanel->repaint();
-    ModPanel->setText(e->Modified() ? "Modified" : "");
+    ModPanel->setText(ModifiedPanelText(*active));
     ModePanel->setText(e->InsertMode() ? "Insert" : "Overwrite");
     LnCntPanel->setText(QString("Lines: %1").arg(e->LineCount()));
     SizePanel->setText(QString("Chars: %1").arg(e->TextLength()));
@@ -627,6 +631,7 @@ void TMainForm::File1Click() {
         a->setEnabled(active && text);
     PrintBtn->setEnabled(active && text);
     Close1->setEnabled(active);
+    Revert1->setEnabled(active);
 }
 
 void TMainForm::Edit1Click() {

@@ -97,11 +97,14 @@ public:
     TVanCustomEditor* ActiveEditor() const;
 
     TMDIChild* OpenEditorWindow(const QString& Name, bool IsNew);
+    // The same for a file name as bytes, as the system has it.
+    TMDIChild* OpenFileWindow(const std::string& FileName, bool IsNew);
     // Open the files as the Open command does: a name already shown by a window brings that
     // window to the front; the others open. Stops at the first file that fails to load.
     // With CreateMissing (the Open dialog, which has asked), a name no file has yet opens as a
     // new, empty document under that name; saving it creates the file.
     void OpenFiles(const QStringList& names, bool CreateMissing = false);
+    void OpenFileNames(const std::vector<std::string>& names, bool CreateMissing = false);
     void ReleaseNonameNumber(const QString& caption);
     bool NonameInUse(int n) const { return NonameNumbers[static_cast<std::size_t>(n)]; }
     // Saves the window's document (Save As for an untitled one). False when it was not saved.
@@ -115,6 +118,7 @@ public:
     void Open1Click();
     void Save1Click();
     void SaveAs1Click();
+    void Revert1Click();
     void Close1Click();
     void Exit1Click();
     void UndoClick();
@@ -166,8 +170,8 @@ public:
     QMenu *File1 = nullptr, *Edit1 = nullptr, *Search1 = nullptr, *Options1 = nullptr,
           *Window1 = nullptr, *Help1 = nullptr;
     QAction *New1 = nullptr, *Open1 = nullptr, *Save1 = nullptr, *Save2 = nullptr,
-            *SaveAs1 = nullptr, *Close1 = nullptr, *Print1 = nullptr, *PrintSetup1 = nullptr,
-            *Exit1 = nullptr, *Exit2 = nullptr;
+            *SaveAs1 = nullptr, *Revert1 = nullptr, *Close1 = nullptr, *Print1 = nullptr,
+            *PrintSetup1 = nullptr, *Exit1 = nullptr, *Exit2 = nullptr;
     QAction *Undo1 = nullptr, *Undo2 = nullptr, *Redo1 = nullptr, *Redo2 = nullptr, *Cut1 = nullptr,
             *Cut2 = nullptr, *Copy1 = nullptr, *Copy2 = nullptr, *Paste1 = nullptr,
             *Paste2 = nullptr, *Delete1 = nullptr, *SelectAll1 = nullptr;

@@ -5,8 +5,11 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QPushButton>
+
 #include <QScreen>
 #include <QTreeView>
+#include <vector>
 
 namespace vantel {
 
@@ -94,6 +97,26 @@ TUserDialogs::TAnswer TUserDialogs::AskYesNoCancel(QWidget* parent, const QStrin
     if (b == QMessageBox::No)
         return TAnswer::No;
     return TAnswer::Cancel;
+}
+
+int TUserDialogs::AskChoice(QWidget* parent, const QString& title, const QString& message,
+                            const QStringList& buttons) {
+    QMessageBox box(QMessageBox::Question, title, message, QMessageBox::NoButton, parent);
+    std::vector<QAbstractButton*> made;
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        const bool last = i + 1 == buttons.size();
+        made.push_back(
+            box.addButton(buttons[i], last ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
+        if (last)
+            box.setEscapeButton(made.back());
+    }
+    if (!made.empty())
+        box.setDefaultButton(qobject_cast<QPushButton*>(made.back()));
+    box.exec();
+    for (std::size_t i = 0; i < made.size(); ++i)
+        if (box.clickedButton() == made[i])
+            return static_cast<int>(i);
+    return static_cast<int>(buttons.size()) - 1;
 }
 
 QStringList TUserDialogs::OpenFileNames(QWidget* parent, const TFileDialogRequest& request) {

@@ -4,36 +4,49 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace vantel {
 
 namespace {
 
-void* MapAligned(std::size_t Size) noexcept {
-    // Over-map by one slab and trim, so that a block finds its slab by masking its address.
-    void* Raw = mmap(nullptr, 2 * Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+// Reserves Size bytes of address space aligned to Align, with no memory behind them yet.
+char* ReserveAligned(std::uint64_t Size, std::size_t Align) noexcept {
+    const std::size_t Total = std::size_t(Size) + Align;
+    void* Raw = mmap(nullptr, Total, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (Raw == MAP_FAILED)
         return nullptr;
     const auto Start = reinterpret_cast<std::uintptr_t>(Raw);
-    const auto Aligned = (Start + Size - 1) & ~(std::uintptr_t(Size) - 1);
+    const auto Aligned = (Start + Align - 1) & ~(std::uintptr_t(Align) - 1);
     if (Aligned > Start)
         munmap(Raw, Aligned - Start);
-    const std::uintptr_t End = Start + 2 * Size;
+    const std::uintptr_t End = Start + Total;
     if (End > Aligned + Size)
         munmap(reinterpret_cast<void*>(Aligned + Size), End - Aligned - Size);
-    return reinterpret_cast<void*>(Aligned);
+    return reinterpret_cast<char*>(Aligned);
 }
 
 } // namespace
 
+TBlockPool::TBlockPool()
+    : Base_(ReserveAligned(RangeSize, SegmentSize)), Segments_(RangeSize / SegmentSize, nullptr) {}
+
 TBlockPool::~TBlockPool() {
-    while (Segments_) {
-        TSegment* Next = Segments_->Next;
-        munmap(Segments_->Base, SegmentSize);
-        delete Segments_;
-        Segments_ = Next;
-    }
+    for (TSegment* Segment : Segments_)
+        delete Segment;
+    if (Base_)
+        munmap(Base_, RangeSize);
+}
+
+std::uint32_t TBlockPool::LoadRef(const void* P) noexcept {
+    std::uint32_t Ref;
+    std::memcpy(&Ref, P, sizeof Ref);
+    return Ref;
+}
+
+void TBlockPool::StoreRef(void* P, std::uint32_t Ref) noexcept {
+    std::memcpy(P, &Ref, sizeof Ref);
 }
 
 bool TBlockPool::MayAllocate() noexcept {
@@ -45,66 +58,78 @@ bool TBlockPool::MayAllocate() noexcept {
     return true;
 }
 
-TBlockPool::TSegment* TBlockPool::NewSegment() noexcept {
+TBlockPool::TSegment* TBlockPool::NewSegment(bool Large) noexcept {
+    if (!Base_)
+        return nullptr;
+    std::size_t Index;
+    if (!FreeIndexes_.empty()) {
+        Index = FreeIndexes_.back();
+    } else if (NextIndex_ < Segments_.size()) {
+        Index = NextIndex_;
+    } else {
+        return nullptr;
+    }
     auto* Segment = new (std::nothrow) TSegment;
     if (!Segment)
         return nullptr;
-    Segment->Base = static_cast<char*>(MapAligned(SegmentSize));
-    if (!Segment->Base) {
+    Segment->Base = Base_ + Index * SegmentSize;
+    if (mprotect(Segment->Base, SegmentSize, PROT_READ | PROT_WRITE) != 0) {
         delete Segment;
         return nullptr;
     }
-    // The first segment serves small documents and pays only for the pages it touches; beyond
-    // it the store is large, and huge pages save a fault and a page table entry per 4 KB.
+    if (Index == NextIndex_)
+        ++NextIndex_;
+    else
+        FreeIndexes_.pop_back();
+    // The first segment serves small documents and pays only for the pages it touches.
+    if (SegmentCount_ > 0) {
 #ifdef MADV_HUGEPAGE
-    if (SegmentCount_ > 0)
-        madvise(Segment->Base, SegmentSize, MADV_HUGEPAGE);
+        if (Paging_ == TPaging::Huge)
+            madvise(Segment->Base, SegmentSize, MADV_HUGEPAGE);
 #endif
+#ifdef MADV_POPULATE_WRITE
+        if (Paging_ != TPaging::Plain)
+            madvise(Segment->Base, SegmentSize, MADV_POPULATE_WRITE);
+#endif
+    }
+    Segment->Large = Large;
     for (std::size_t I = 0; I < SlabsPerSegment; ++I)
         Segment->FreeSlabs[I] = static_cast<std::uint8_t>(SlabsPerSegment - 1 - I);
     Segment->FreeCount = SlabsPerSegment;
-    Segment->Next = Segments_;
-    if (Segments_)
-        Segments_->Prev = Segment;
-    Segments_ = Segment;
+    Segments_[Index] = Segment;
     ++SegmentCount_;
     return Segment;
 }
 
 void TBlockPool::ReleaseSegment(TSegment* Segment) noexcept {
-    if (Segment->Prev)
-        Segment->Prev->Next = Segment->Next;
-    else
-        Segments_ = Segment->Next;
-    if (Segment->Next)
-        Segment->Next->Prev = Segment->Prev;
     if (Spare_ == Segment)
         Spare_ = nullptr;
+    const std::size_t Index = std::size_t(Segment->Base - Base_) / SegmentSize;
     --SegmentCount_;
-    munmap(Segment->Base, SegmentSize);
+    // The pages go back; the addresses stay reserved, for the next segment.
+    madvise(Segment->Base, SegmentSize, MADV_DONTNEED);
+    mprotect(Segment->Base, SegmentSize, PROT_NONE);
+    Segments_[Index] = nullptr;
+    FreeIndexes_.push_back(Index);
     delete Segment;
 }
 
 TBlockPool::TSlab* TBlockPool::NewSlab(std::size_t Class) noexcept {
     static_assert(sizeof(TSlab) <= TSlab::FirstBlock, "the header overlaps the first block");
     TSegment* Segment = Spare_ && Spare_->FreeCount ? Spare_ : nullptr;
-    for (TSegment* S = Segments_; !Segment && S; S = S->Next)
-        if (S->FreeCount)
-            Segment = S;
-    if (!Segment && !(Segment = NewSegment()))
+    if (!Segment) {
+        for (std::size_t I = 0; I < NextIndex_ && !Segment; ++I)
+            if (Segments_[I] && !Segments_[I]->Large && Segments_[I]->FreeCount)
+                Segment = Segments_[I];
+    }
+    if (!Segment && !(Segment = NewSegment(false)))
         return nullptr;
     Spare_ = Segment;
     const std::size_t Index = Segment->FreeSlabs[--Segment->FreeCount];
     void* Mem = Segment->Base + Index * SlabSize;
-    // Where huge pages are not to be had, a large store still faults its slabs in with one call
-    // each rather than one fault per page.
-#ifdef MADV_POPULATE_WRITE
-    if (SegmentCount_ > 1)
-        madvise(Mem, SlabSize, MADV_POPULATE_WRITE);
-#endif
     auto* Slab = new (Mem) TSlab;
     Slab->Class = Class;
-    Slab->ItemSize = (Class + 1) * 8;
+    Slab->ItemSize = (Class + 1) * Granule;
     Slab->Bump = TSlab::FirstBlock;
     Slab->Segment = Segment;
     ++SlabCount_;
@@ -153,44 +178,65 @@ void* TBlockPool::AllocateSlow(std::size_t Size) noexcept {
         return nullptr;
     if (Size == 0)
         Size = 1;
-    if (Size > MaxPooledSize) {
-        void* P = std::malloc(Size);
-        if (P)
-            ++LiveBlocks_;
-        return P;
-    }
-    const std::size_t Class = (Size + 7) / 8 - 1;
+    if (Size > MaxBlockSize)
+        return nullptr;
+    if (Size > MaxPooledSize)
+        return AllocateLarge(Size);
+    const std::size_t Class = ClassOf(Size);
     TSlab* Slab = Classes_[Class].Partial;
     if (!Slab && !(Slab = NewSlab(Class)))
         return nullptr;
-    void* P = Slab->FreeList;
-    if (P) {
-        Slab->FreeList = *static_cast<void**>(P);
-    } else {
-        P = reinterpret_cast<char*>(Slab) + Slab->Bump;
-        Slab->Bump += Slab->ItemSize;
-    }
-    ++Slab->Live;
-    ++LiveBlocks_;
-    if (Slab->Full())
-        Unlink(Slab);
-    return P;
+    return TakeFrom(Slab);
 }
 
-void TBlockPool::Free(void* P, std::size_t Size) noexcept {
+// A large block is an 8-byte header holding its size, then the block. Freed ones wait, by
+// size, for a block of the same size; the pages inside a freed one go back to the system.
+void* TBlockPool::AllocateLarge(std::size_t Size) noexcept {
+    const std::size_t Bytes = (Size + LargeHeader + LargeStep - 1) / LargeStep * LargeStep;
+    const std::size_t Class = Bytes / LargeStep;
+    char* Block = nullptr;
+    if (LargeFree_[Class]) {
+        Block = static_cast<char*>(FromRef(LargeFree_[Class])) - LargeHeader;
+        LargeFree_[Class] = LoadRef(Block + LargeHeader);
+    } else {
+        if (!LargeSegment_ || LargeBump_ + Bytes > SegmentSize) {
+            if (!(LargeSegment_ = NewSegment(true)))
+                return nullptr;
+            LargeBump_ = 0;
+        }
+        Block = LargeSegment_->Base + LargeBump_;
+        LargeBump_ += Bytes;
+    }
+    const std::uint64_t Stored = Bytes;
+    std::memcpy(Block, &Stored, sizeof Stored);
+    ++LiveBlocks_;
+    return Block + LargeHeader;
+}
+
+void TBlockPool::FreeLarge(char* P) noexcept {
+    std::uint64_t Bytes;
+    std::memcpy(&Bytes, P - LargeHeader, sizeof Bytes);
+    const std::size_t Class = std::size_t(Bytes) / LargeStep;
+    constexpr std::uintptr_t Page = 4096;
+    const auto First = (reinterpret_cast<std::uintptr_t>(P) + 8 + Page - 1) & ~(Page - 1);
+    const auto Last = (reinterpret_cast<std::uintptr_t>(P) - LargeHeader + Bytes) & ~(Page - 1);
+    if (Last > First)
+        madvise(reinterpret_cast<void*>(First), Last - First, MADV_DONTNEED);
+    StoreRef(P, LargeFree_[Class]);
+    LargeFree_[Class] = ToRef(P);
+}
+
+void TBlockPool::Free(void* P) noexcept {
     if (!P)
         return;
     --LiveBlocks_;
-    if (Size == 0)
-        Size = 1;
-    if (Size > MaxPooledSize) {
-        std::free(P);
-        return;
-    }
+    TSegment* Segment = SegmentOf(P);
+    if (Segment->Large)
+        return FreeLarge(static_cast<char*>(P));
     auto* Slab = reinterpret_cast<TSlab*>(reinterpret_cast<std::uintptr_t>(P) &
                                           ~(std::uintptr_t(SlabSize) - 1));
-    *static_cast<void**>(P) = Slab->FreeList;
-    Slab->FreeList = P;
+    StoreRef(P, Slab->FreeList);
+    Slab->FreeList = ToRef(P);
     --Slab->Live;
     if (!Slab->InPartial)
         PushPartial(Slab);
@@ -200,21 +246,42 @@ void TBlockPool::Free(void* P, std::size_t Size) noexcept {
         ReleaseSlab(Slab);
 }
 
+std::size_t TBlockPool::BlockSize(const void* P) const noexcept {
+    if (SegmentOf(P)->Large) {
+        std::uint64_t Bytes;
+        std::memcpy(&Bytes, static_cast<const char*>(P) - LargeHeader, sizeof Bytes);
+        return std::size_t(Bytes) - LargeHeader;
+    }
+    return reinterpret_cast<const TSlab*>(reinterpret_cast<std::uintptr_t>(P) &
+                                          ~(std::uintptr_t(SlabSize) - 1))
+        ->ItemSize;
+}
+
+// Outside the pool a block carries its size in front of it.
 void* TBlockPool::SystemAllocate(std::size_t Size) noexcept {
     TBlockPool& Pool = Store();
-    if (!Pool.MayAllocate())
+    if (!Pool.MayAllocate() || Size > MaxBlockSize)
         return nullptr;
-    void* P = std::malloc(Size ? Size : 1);
-    if (P)
-        ++Pool.LiveBlocks_;
-    return P;
+    auto* P = static_cast<char*>(std::malloc(16 + (Size ? Size : 1)));
+    if (!P)
+        return nullptr;
+    const std::uint64_t Stored = Size;
+    std::memcpy(P, &Stored, sizeof Stored);
+    ++Pool.LiveBlocks_;
+    return P + 16;
 }
 
 void TBlockPool::SystemFree(void* P) noexcept {
     if (!P)
         return;
     --Store().LiveBlocks_;
-    std::free(P);
+    std::free(static_cast<char*>(P) - 16);
+}
+
+std::size_t TBlockPool::SystemBlockSize(const void* P) noexcept {
+    std::uint64_t Size;
+    std::memcpy(&Size, static_cast<const char*>(P) - 16, sizeof Size);
+    return std::size_t(Size);
 }
 
 } // namespace vantel

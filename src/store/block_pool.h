@@ -2,20 +2,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace vantel {
 
-// Memory for paragraph nodes and text blocks. A document of millions of short lines would pay
-// the general allocator's per-block header and rounding on every node and every block, more
-// than the text itself; here blocks of up to MaxPooledSize bytes come from slabs of one size
-// class each (multiples of 8), packed without headers. Slabs are carved out of segments that the
-// system backs with huge pages once the store holds more than one segment, so that loading a
-// large file takes a page fault per 2 MB instead of per 4 KB; a segment whose slabs are all free
-// goes back to the system. Larger blocks go to the general allocator.
+// Memory for paragraph nodes. A document of millions of short lines would pay the general
+// allocator's per-block header, its 16-byte rounding and a 64-bit pointer per paragraph, more
+// than the text itself; here every block comes from one reserved range of address space, so
+// that a block is named by a 32-bit reference (its offset in 2-byte units, 8 GB in all), and
+// blocks of up to MaxPooledSize bytes come from slabs of one size class each (multiples of 2),
+// packed without headers. A block knows its size (BlockSize), so its owner need not store it.
+// Larger blocks, up to MaxBlockSize, carry an 8-byte size header and are recycled by size.
+// Slabs are carved out of 2 MB segments of the range; a segment whose slabs are all free goes
+// back to the system (its pages are dropped, its addresses kept for the next one).
 //
 // Single-threaded, like the store.
 // Under AddressSanitizer every block goes to the general allocator instead, so that use after
-// free and leaks of nodes are still caught.
+// free and leaks of nodes are still caught; references are then plain pointers.
 #if defined(__SANITIZE_ADDRESS__)
 #define VANTEL_POOL_BYPASS 1
 #elif defined(__has_feature)
@@ -30,41 +33,50 @@ namespace vantel {
 class TBlockPool {
 public:
     static constexpr std::size_t MaxPooledSize = 1024;
+    static constexpr std::size_t MaxBlockSize = 256 * 1024;
     static constexpr std::size_t SlabSize = 64 * 1024;          // also the slabs' alignment
     static constexpr std::size_t SegmentSize = 2 * 1024 * 1024; // and the segments'
     static constexpr std::size_t SlabsPerSegment = SegmentSize / SlabSize;
+    static constexpr std::size_t Granule = 2; // the unit of sizes, alignment and references
+    static constexpr std::uint64_t RangeSize = std::uint64_t(Granule) << 32;
 
-    TBlockPool() = default;
-    ~TBlockPool(); // returns every slab; blocks still live are gone with it
+    // How a new segment's pages are had: on first touch (the system's default), asked for as
+    // huge pages, or faulted in at once. Which wins depends on the machine; vantel-bench
+    // measures each.
+    enum class TPaging { Plain, Huge, Populate };
+
+    TBlockPool();
+    ~TBlockPool(); // returns the whole range; blocks still live are gone with it
     TBlockPool(const TBlockPool&) = delete;
     TBlockPool& operator=(const TBlockPool&) = delete;
 
-    // A block of at least Size bytes (Size > 0), 8-aligned, or null when none can be had.
+    // A block of at least Size bytes (0 < Size <= MaxBlockSize), 2-aligned, or null when none
+    // can be had.
     void* Allocate(std::size_t Size) noexcept {
         if (Size - 1 < MaxPooledSize && FailAfter_ < 0) {
-            if (TSlab* Slab = Classes_[(Size + 7) / 8 - 1].Partial) {
-                void* P = Slab->FreeList;
-                if (P)
-                    Slab->FreeList = *static_cast<void**>(P);
-                else {
-                    P = reinterpret_cast<char*>(Slab) + Slab->Bump;
-                    Slab->Bump += Slab->ItemSize;
-                }
-                ++Slab->Live;
-                ++LiveBlocks_;
-                if (Slab->Full())
-                    Unlink(Slab);
-                return P;
-            }
+            if (TSlab* Slab = Classes_[ClassOf(Size)].Partial)
+                return TakeFrom(Slab);
         }
         return AllocateSlow(Size);
     }
-    // Size is the one given to Allocate. Null is allowed.
-    void Free(void* P, std::size_t Size) noexcept;
+    // A block had from Allocate. Null is allowed.
+    void Free(void* P) noexcept;
+    // The usable bytes of a block had from Allocate (at least the size asked for).
+    std::size_t BlockSize(const void* P) const noexcept;
+
+    // The 32-bit name of a block of this pool (0 for null) and back.
+    std::uint32_t ToRef(const void* P) const noexcept {
+        return P ? static_cast<std::uint32_t>((static_cast<const char*>(P) - Base_) / Granule) : 0;
+    }
+    void* FromRef(std::uint32_t Ref) const noexcept {
+        return Ref ? Base_ + std::size_t(Ref) * Granule : nullptr;
+    }
 
     std::size_t LiveBlocks() const { return LiveBlocks_; }
     std::size_t SlabCount() const { return SlabCount_; }
     std::size_t SegmentCount() const { return SegmentCount_; }
+
+    void SetPaging(TPaging Value) { Paging_ = Value; }
 
     // For tests of the failure paths: the next N allocations succeed, every one after fails,
     // until this is called again; a negative N: never fail.
@@ -81,61 +93,104 @@ public:
             return Store().Allocate(Size);
         return SystemAllocate(Size);
     }
-    static void StoreFree(void* P, std::size_t Size) noexcept {
+    static void StoreFree(void* P) noexcept {
         if constexpr (!VANTEL_POOL_BYPASS)
-            return Store().Free(P, Size);
+            return Store().Free(P);
         SystemFree(P);
+    }
+    static std::size_t StoreBlockSize(const void* P) noexcept {
+        if constexpr (!VANTEL_POOL_BYPASS)
+            return Store().BlockSize(P);
+        return SystemBlockSize(P);
     }
 
 private:
     struct TSegment;
-    // A slab: this header, then blocks of one size. Free blocks hold the link to the next one.
+    // A slab: this header, then blocks of one size. Free blocks hold the reference of the next.
     struct TSlab {
         std::size_t Class = 0;
         std::size_t ItemSize = 0;
         std::size_t Live = 0;
-        std::size_t Bump = 0; // offset of the first block never handed out
-        void* FreeList = nullptr;
+        std::size_t Bump = 0;       // offset of the first block never handed out
+        std::uint32_t FreeList = 0; // reference of the first free block
         bool InPartial = false;
         TSlab* PrevPartial = nullptr;
         TSlab* NextPartial = nullptr;
         TSegment* Segment = nullptr;
 
         static constexpr std::size_t FirstBlock = 128;
-        bool Full() const { return FreeList == nullptr && Bump + ItemSize > SlabSize; }
+        bool Full() const { return FreeList == 0 && Bump + ItemSize > SlabSize; }
     };
-    // A segment: SlabsPerSegment slabs, the free ones on a stack. Its bookkeeping lives apart
-    // from it, so that all of its slabs serve blocks.
+    // A segment: SlabsPerSegment slabs, the free ones on a stack, or large blocks one after
+    // the other. Its bookkeeping lives apart from it, so that all of it serves blocks.
     struct TSegment {
         char* Base = nullptr;
+        bool Large = false;
         std::size_t FreeCount = 0;
         std::uint8_t FreeSlabs[SlabsPerSegment] = {};
-        TSegment* Prev = nullptr; // every segment, in a doubly linked list
-        TSegment* Next = nullptr;
     };
     struct TSizeClass {
         TSlab* Partial = nullptr; // slabs with a free block, in a doubly linked list
     };
-    static constexpr std::size_t ClassCount = MaxPooledSize / 8;
+    static constexpr std::size_t ClassCount = MaxPooledSize / Granule;
+    static constexpr std::size_t LargeStep = 64;
+    static constexpr std::size_t LargeHeader = 8;
+    static constexpr std::size_t LargeClassCount =
+        (MaxBlockSize + LargeHeader + LargeStep - 1) / LargeStep + 1;
+
+    static std::size_t ClassOf(std::size_t Size) {
+        return (Size < 4 ? 4 : Size + Granule - 1) / Granule - 1;
+    }
+    void* TakeFrom(TSlab* Slab) noexcept {
+        void* P;
+        if (Slab->FreeList) {
+            P = FromRef(Slab->FreeList);
+            Slab->FreeList = LoadRef(P);
+        } else {
+            P = reinterpret_cast<char*>(Slab) + Slab->Bump;
+            Slab->Bump += Slab->ItemSize;
+        }
+        ++Slab->Live;
+        ++LiveBlocks_;
+        if (Slab->Full())
+            Unlink(Slab);
+        return P;
+    }
+    static std::uint32_t LoadRef(const void* P) noexcept;
+    static void StoreRef(void* P, std::uint32_t Ref) noexcept;
+    TSegment* SegmentOf(const void* P) const noexcept {
+        return Segments_[std::size_t(static_cast<const char*>(P) - Base_) / SegmentSize];
+    }
 
     void* AllocateSlow(std::size_t Size) noexcept;
+    void* AllocateLarge(std::size_t Size) noexcept;
+    void FreeLarge(char* Block) noexcept;
     static void* SystemAllocate(std::size_t Size) noexcept;
     static void SystemFree(void* P) noexcept;
+    static std::size_t SystemBlockSize(const void* P) noexcept;
     TSlab* NewSlab(std::size_t Class) noexcept;
-    TSegment* NewSegment() noexcept;
+    TSegment* NewSegment(bool Large) noexcept;
     void ReleaseSlab(TSlab* Slab) noexcept;
     void ReleaseSegment(TSegment* Segment) noexcept;
     void Unlink(TSlab* Slab) noexcept;
     void PushPartial(TSlab* Slab) noexcept;
     bool MayAllocate() noexcept;
 
+    char* Base_ = nullptr;                 // the reserved range, SegmentSize-aligned
+    std::vector<TSegment*> Segments_;      // by index in the range; null: not in use
+    std::vector<std::size_t> FreeIndexes_; // indexes of segments given back, for reuse
+    std::size_t NextIndex_ = 0;            // segments never used start here
+    TSegment* Spare_ = nullptr;            // a slab segment with free slabs, tried first
     TSizeClass Classes_[ClassCount];
-    TSegment* Segments_ = nullptr; // every segment
-    TSegment* Spare_ = nullptr;    // a segment with free slabs, tried first
+    // Large blocks: the segment being filled and, by size class, the free ones.
+    TSegment* LargeSegment_ = nullptr;
+    std::size_t LargeBump_ = 0;
+    std::uint32_t LargeFree_[LargeClassCount] = {};
     std::size_t LiveBlocks_ = 0;
     std::size_t SlabCount_ = 0;
     std::size_t SegmentCount_ = 0;
     long FailAfter_ = -1;
+    TPaging Paging_ = TPaging::Plain;
 };
 
 } // namespace vantel

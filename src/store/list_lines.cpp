@@ -25,58 +25,46 @@ TParaNode* TParaList::GetLine(std::int32_t Line, const char*& S, std::uint16_t& 
         S = CurNode->GetLine(CurLineInPara, Len);
         return CurNode;
     }
-    if (Line == 1) {
-        S = Head->GetLine(1, Len);
-        SetCurrent(Head, 1, 1, 1);
-        return Head;
-    }
-    if (Line == LineCount) {
-        S = Tail->GetLine(Tail->LineCount, Len);
-        SetCurrent(Tail, ParaCount, Line, Tail->LineCount);
-        return Tail;
-    }
-    TParaNode* Node;
-    std::int32_t Para;
-    std::int32_t InPara;
-    if (Line == CurLine + 1) {
-        if (CurLineInPara < CurNode->LineCount) {
-            Node = CurNode, Para = CurPara, InPara = CurLineInPara + 1;
-        } else {
-            Node = CurNode->Next, Para = CurPara + 1, InPara = 1;
-        }
-    } else if (Line == CurLine - 1) {
-        if (CurLineInPara > 1) {
-            Node = CurNode, Para = CurPara, InPara = CurLineInPara - 1;
-        } else {
-            Node = CurNode->Prev, Para = CurPara - 1, InPara = Node->LineCount;
-        }
+    const std::size_t Size = FChunks[FCurChunk].Nodes.size();
+    if (Line == CurLine + 1 && CurLineInPara < CurNode->LineCount) {
+        ++CurLine, ++CurLineInPara;
+    } else if (Line == CurLine + 1 && FCurSlot + 1 < Size) {
+        SetCurrent(FCurChunk, FCurSlot + 1, FCurChunkPara, FCurChunkLine, Line, 1);
+    } else if (Line == CurLine - 1 && CurLineInPara > 1) {
+        --CurLine, --CurLineInPara;
+    } else if (Line == CurLine - 1 && FCurSlot > 0) {
+        const TParaNode* Prev = ToNode(FChunks[FCurChunk].Nodes[FCurSlot - 1]);
+        SetCurrent(FCurChunk, FCurSlot - 1, FCurChunkPara, FCurChunkLine, Line, Prev->LineCount);
     } else {
-        const std::int32_t ToHead = Line - 1;
-        const std::int32_t ToCache = std::abs(Line - CurLine);
-        const std::int32_t ToTail = LineCount - Line;
+        const std::size_t OldChunk = FCurChunk;
+        SeekChunkOfLine(Line);
+        const TParaChunk& C = FChunks[FCurChunk];
+        // Within the chunk: from the cached paragraph when it lies in it, else from the nearer
+        // end. First is the first line of node Slot.
+        std::size_t Slot;
         std::int32_t First;
-        if (ToHead <= ToCache && ToHead <= ToTail) {
-            Node = Head, Para = 1, First = 1;
-        } else if (ToTail <= ToCache) {
-            Node = Tail, Para = ParaCount, First = LineCount - Tail->LineCount + 1;
+        if (FCurChunk == OldChunk && FCurSlot < C.Nodes.size()) {
+            Slot = FCurSlot, First = CurLine - CurLineInPara + 1;
+        } else if (Line - FCurChunkLine <= FCurChunkLine + C.Lines - Line) {
+            Slot = 0, First = FCurChunkLine;
         } else {
-            Node = CurNode, Para = CurPara, First = CurLine - CurLineInPara + 1;
+            Slot = C.Nodes.size() - 1;
+            First = FCurChunkLine + C.Lines - ToNode(C.Nodes[Slot])->LineCount;
         }
         while (First > Line) {
-            Node = Node->Prev;
-            --Para;
-            First -= Node->LineCount;
+            --Slot;
+            First -= ToNode(C.Nodes[Slot])->LineCount;
         }
-        while (First + Node->LineCount <= Line) {
-            First += Node->LineCount;
-            Node = Node->Next;
-            ++Para;
+        for (std::int32_t N = ToNode(C.Nodes[Slot])->LineCount; First + N <= Line;
+             N = ToNode(C.Nodes[Slot])->LineCount) {
+            First += N;
+            ++Slot;
         }
-        InPara = Line - First + 1;
+        SetCurrent(FCurChunk, Slot, FCurChunkPara, FCurChunkLine, Line,
+                   static_cast<std::int16_t>(Line - First + 1));
     }
-    SetCurrent(Node, Para, Line, static_cast<std::int16_t>(InPara));
-    S = Node->GetLine(static_cast<std::int16_t>(InPara), Len);
-    return Node;
+    S = CurNode->GetLine(CurLineInPara, Len);
+    return CurNode;
 }
 
 std::uint16_t TParaList::GetLineLength(std::int32_t Line) const {
@@ -102,7 +90,7 @@ std::int32_t TParaList::LineToPara(std::int32_t Line, std::uint16_t& LineStart) 
     const char* S;
     std::uint16_t Len;
     const TParaNode* Node = GetLine(Line, S, Len);
-    LineStart = Node && Node->Text ? static_cast<std::uint16_t>(S - Node->Text) : 0;
+    LineStart = Node ? static_cast<std::uint16_t>(S - Node->GetText()) : 0;
     return CurPara;
 }
 
@@ -167,16 +155,30 @@ void TParaList::RewrapAll() {
         TParaList& List;
         ~TRecount() {
             std::int32_t Total = 0;
-            for (const TParaNode* N = List.Head; N; N = N->Next)
-                Total += N->LineCount;
+            for (TParaChunk& C : List.FChunks) {
+                C.Lines = 0;
+                for (TNodeRef R : C.Nodes)
+                    C.Lines += ToNode(R)->LineCount;
+                Total += C.Lines;
+            }
             List.LineCount = Total;
-            List.SetCurrent(List.Head, 1, 1, 1);
+            List.ResetCurrent();
         }
     } Recount{*this};
 
     const std::int16_t W = EffectiveWrapColumn();
-    for (TParaNode* Node = Head; Node; Node = Node->Next)
-        Node->Wrap(W, TabSize);
+    for (TParaChunk& C : FChunks) {
+        for (TNodeRef& R : C.Nodes) {
+            TParaNode* Node = ToNode(R);
+            try {
+                TParaNode::Wrap(Node, W, TabSize);
+            } catch (...) {
+                R = ToRef(Node);
+                throw;
+            }
+            R = ToRef(Node);
+        }
+    }
 }
 
 void TParaList::SetWordWrap(bool Value) {

@@ -1,7 +1,9 @@
 #include "store/para_list.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "store/text_routines.h"
@@ -14,101 +16,227 @@ namespace {
 
 constexpr std::int32_t ToTheEnd = 2147483647;
 
-// Brings the list's totals in line with a node whose change was cut short by an exception (a
-// line table that could not grow): the text change stands, the totals must describe it.
-struct TTotalsGuard {
-    TParaList& List;
-    TParaNode* Node;
-    std::int32_t OldLen;
-    std::int32_t OldLines;
-    bool Done = false;
-    ~TTotalsGuard() {
-        if (Done)
-            return;
-        List.ByteCount += Node->TextLen - OldLen;
-        List.LineCount += Node->LineCount - OldLines;
-        List.FirstChangedLine = List.CurLine;
-        List.LastChangedLine = ToTheEnd;
-        List.Modified = true;
-    }
-};
-
 } // namespace
 
 TParaList::TParaList(TParaView* View, std::uint32_t UndoSize, bool Wrap)
     : Editor(View), WordWrap(Wrap), UndoBuffer(std::make_unique<TUndoBuffer>(UndoSize)) {
-    LinkLast(TParaNode::Create(nullptr, 0, 0, TabSize).release());
-    SetCurrent(Head, 1, 1, 1);
+    TParaNodePtr First = TParaNode::Create(nullptr, 0, 0, TabSize);
+    FChunks.emplace_back();
+    FChunks.back().Nodes.push_back(ToRef(First.release()));
+    FChunks.back().Lines = 1;
+    ParaCount = 1;
+    ResetCurrent();
 }
 
 TParaList::~TParaList() {
     UndoBuffer.reset();
-    for (TParaNode* Node = Tail; Node;) {
-        TParaNode* Prev = Node->Prev;
-        TParaNode::Destroy(Node);
-        Node = Prev;
-    }
+    for (TParaChunk& C : FChunks)
+        for (TNodeRef R : C.Nodes)
+            TParaNode::Destroy(ToNode(R));
 }
 
-void TParaList::SetCurrent(TParaNode* Node, std::int32_t Para, std::int32_t Line,
+// ---- The cache ----
+
+void TParaList::SetCurrent(std::size_t Chunk, std::size_t Slot, std::int32_t ChunkPara,
+                           std::int32_t ChunkLine, std::int32_t Line,
                            std::int16_t LineInPara) const {
-    CurNode = Node;
-    CurPara = Para;
+    FCurChunk = Chunk;
+    FCurSlot = Slot;
+    FCurChunkPara = ChunkPara;
+    FCurChunkLine = ChunkLine;
+    CurNode = ToNode(FChunks[Chunk].Nodes[Slot]);
+    CurPara = ChunkPara + static_cast<std::int32_t>(Slot);
     CurLine = Line;
     CurLineInPara = LineInPara;
 }
 
-// ---- Links ----
-
-void TParaList::LinkFirst(TParaNode* Node) {
-    Node->Prev = nullptr;
-    Node->Next = Head;
-    if (Head)
-        Head->Prev = Node;
-    else
-        Tail = Node;
-    Head = Node;
-    ++ParaCount;
+void TParaList::ResetCurrent() {
+    SetCurrent(0, 0, 1, 1, 1, 1);
 }
 
-void TParaList::LinkLast(TParaNode* Node) {
-    Node->Prev = Tail;
-    Node->Next = nullptr;
-    if (Head)
-        Tail->Next = Node;
-    else
-        Head = Node;
-    Tail = Node;
-    ++ParaCount;
+void TParaList::SeekChunkOfPara(std::int32_t Para) const {
+    // From the cache's chunk, or from either end when that is nearer.
+    if (Para < FCurChunkPara && Para - 1 < FCurChunkPara - Para) {
+        FCurChunk = 0, FCurChunkPara = 1, FCurChunkLine = 1;
+    } else if (Para >= FCurChunkPara + std::int32_t(FChunks[FCurChunk].Nodes.size()) &&
+               ParaCount - Para < Para - FCurChunkPara) {
+        FCurChunk = FChunks.size() - 1;
+        FCurChunkPara = ParaCount - std::int32_t(FChunks[FCurChunk].Nodes.size()) + 1;
+        FCurChunkLine = LineCount - FChunks[FCurChunk].Lines + 1;
+    }
+    while (Para < FCurChunkPara) {
+        --FCurChunk;
+        FCurChunkPara -= std::int32_t(FChunks[FCurChunk].Nodes.size());
+        FCurChunkLine -= FChunks[FCurChunk].Lines;
+    }
+    while (Para >= FCurChunkPara + std::int32_t(FChunks[FCurChunk].Nodes.size())) {
+        FCurChunkPara += std::int32_t(FChunks[FCurChunk].Nodes.size());
+        FCurChunkLine += FChunks[FCurChunk].Lines;
+        ++FCurChunk;
+    }
 }
 
-void TParaList::LinkBefore(TParaNode* Node, TParaNode* Anchor) {
-    if (!Node || Node == Anchor)
-        return;
-    if (!Anchor || Anchor == Head)
-        return LinkFirst(Node);
-    Node->Prev = Anchor->Prev;
-    Node->Next = Anchor;
-    Anchor->Prev->Next = Node;
-    Anchor->Prev = Node;
-    ++ParaCount;
+void TParaList::SeekChunkOfLine(std::int32_t Line) const {
+    if (Line < FCurChunkLine && Line - 1 < FCurChunkLine - Line) {
+        FCurChunk = 0, FCurChunkPara = 1, FCurChunkLine = 1;
+    } else if (Line >= FCurChunkLine + FChunks[FCurChunk].Lines &&
+               LineCount - Line < Line - FCurChunkLine) {
+        FCurChunk = FChunks.size() - 1;
+        FCurChunkPara = ParaCount - std::int32_t(FChunks[FCurChunk].Nodes.size()) + 1;
+        FCurChunkLine = LineCount - FChunks[FCurChunk].Lines + 1;
+    }
+    while (Line < FCurChunkLine) {
+        --FCurChunk;
+        FCurChunkPara -= std::int32_t(FChunks[FCurChunk].Nodes.size());
+        FCurChunkLine -= FChunks[FCurChunk].Lines;
+    }
+    while (Line >= FCurChunkLine + FChunks[FCurChunk].Lines) {
+        FCurChunkPara += std::int32_t(FChunks[FCurChunk].Nodes.size());
+        FCurChunkLine += FChunks[FCurChunk].Lines;
+        ++FCurChunk;
+    }
 }
 
-void TParaList::LinkAfter(TParaNode* Node, TParaNode* Anchor) {
-    if (!Node || Node == Anchor)
-        return;
-    if (!Anchor)
-        return LinkFirst(Node);
-    if (Anchor == Tail)
-        return LinkLast(Node);
-    Node->Prev = Anchor;
-    Node->Next = Anchor->Next;
-    Anchor->Next->Prev = Node;
-    Anchor->Next = Node;
+void TParaList::UpdateCurrent(TParaNode* Node, std::int32_t OldLines) {
+    FChunks[FCurChunk].Nodes[FCurSlot] = ToRef(Node);
+    CurNode = Node;
+    FChunks[FCurChunk].Lines += Node->LineCount - OldLines;
+    LineCount += Node->LineCount - OldLines;
+}
+
+// ---- Slots ----
+
+void TParaList::InsertSlot(std::int32_t Para, TParaNode* Node) {
+    // A chunk that cannot grow raises std::bad_alloc with the list as it was; the node is
+    // still the caller's then.
+    if (Para > ParaCount) {
+        FCurChunk = FChunks.size() - 1;
+        FCurChunkPara = ParaCount - std::int32_t(FChunks[FCurChunk].Nodes.size()) + 1;
+        FCurChunkLine = LineCount - FChunks[FCurChunk].Lines + 1;
+    } else {
+        SeekChunkOfPara(Para);
+    }
+    auto Slot = static_cast<std::size_t>(Para - FCurChunkPara);
+    if (FChunks[FCurChunk].Nodes.size() >= ChunkSize) {
+        // A full chunk is cut in two halves; at its end (a text read or typed from the top
+        // down) only what follows the new node moves, so that the chunks left behind stay full.
+        TParaChunk& Full = FChunks[FCurChunk];
+        TParaChunk Back;
+        const std::size_t Size = Full.Nodes.size();
+        const std::size_t Half = Slot + 1 >= Size ? std::min(Slot, Size) : Size / 2;
+        Back.Nodes.assign(Full.Nodes.begin() + std::ptrdiff_t(Half), Full.Nodes.end());
+        for (TNodeRef R : Back.Nodes)
+            Back.Lines += ToNode(R)->LineCount;
+        FChunks.insert(FChunks.begin() + std::ptrdiff_t(FCurChunk) + 1, std::move(Back));
+        TParaChunk& Front = FChunks[FCurChunk];
+        Front.Nodes.resize(Half);
+        Front.Lines -= FChunks[FCurChunk + 1].Lines;
+        if (Slot > Half || Half == Size) {
+            FCurChunkPara += std::int32_t(Half);
+            FCurChunkLine += Front.Lines;
+            ++FCurChunk;
+            Slot -= Half;
+        }
+    }
+    TParaChunk& C = FChunks[FCurChunk];
+    C.Nodes.insert(C.Nodes.begin() + std::ptrdiff_t(Slot), ToRef(Node));
+    C.Lines += Node->LineCount;
     ++ParaCount;
+    std::int32_t Line = FCurChunkLine + std::int32_t(Slot);
+    const bool Unwrapped = std::size_t(C.Lines) == C.Nodes.size(); // every node one line
+    if (!Unwrapped && Slot <= C.Nodes.size() / 2) {
+        Line = FCurChunkLine;
+        for (std::size_t I = 0; I < Slot; ++I)
+            Line += ToNode(C.Nodes[I])->LineCount;
+    } else if (!Unwrapped) {
+        Line = FCurChunkLine + C.Lines;
+        for (std::size_t I = C.Nodes.size(); I > Slot; --I)
+            Line -= ToNode(C.Nodes[I - 1])->LineCount;
+    }
+    SetCurrent(FCurChunk, Slot, FCurChunkPara, FCurChunkLine, Line, 1);
+}
+
+TParaNode* TParaList::RemoveSlot() {
+    TParaChunk& C = FChunks[FCurChunk];
+    TParaNode* Node = CurNode;
+    C.Nodes.erase(C.Nodes.begin() + std::ptrdiff_t(FCurSlot));
+    C.Lines -= Node->LineCount;
+    --ParaCount;
+    if (C.Nodes.empty()) {
+        FChunks.erase(FChunks.begin() + std::ptrdiff_t(FCurChunk));
+        if (FCurChunk == FChunks.size()) {
+            --FCurChunk;
+            FCurChunkPara -= std::int32_t(FChunks[FCurChunk].Nodes.size());
+            FCurChunkLine -= FChunks[FCurChunk].Lines;
+        }
+    } else if (FCurChunk + 1 < FChunks.size() &&
+               C.Nodes.size() + FChunks[FCurChunk + 1].Nodes.size() <= ChunkSize / 2) {
+        // Two small neighbours become one, so that chunks stay well filled; when the room for
+        // that cannot be had, they stay two.
+        TParaChunk& Next = FChunks[FCurChunk + 1];
+        bool Room = true;
+        try {
+            C.Nodes.reserve(C.Nodes.size() + Next.Nodes.size());
+        } catch (const std::bad_alloc&) {
+            Room = false;
+        }
+        if (Room) {
+            C.Nodes.insert(C.Nodes.end(), Next.Nodes.begin(), Next.Nodes.end());
+            C.Lines += Next.Lines;
+            FChunks.erase(FChunks.begin() + std::ptrdiff_t(FCurChunk) + 1);
+        }
+    }
+    SetCurrent(FCurChunk, 0, FCurChunkPara, FCurChunkLine, FCurChunkLine, 1);
+    return Node;
 }
 
 // ---- Lookup ----
+
+const TParaNode* TParaList::NodeAt(std::int32_t Para) const {
+    // Sequential readers ask for the paragraph after the one before: start where that was.
+    thread_local const TParaList* Last = nullptr;
+    thread_local std::size_t Chunk = 0;
+    thread_local std::int32_t First = 1;
+    if (Last != this || Chunk >= FChunks.size() || Para < First) {
+        Last = this;
+        Chunk = 0;
+        First = 1;
+    }
+    while (Para >= First + std::int32_t(FChunks[Chunk].Nodes.size())) {
+        First += std::int32_t(FChunks[Chunk].Nodes.size());
+        ++Chunk;
+    }
+    return ToNode(FChunks[Chunk].Nodes[std::size_t(Para - First)]);
+}
+
+bool TParaList::Contains(const TParaNode* Node) const {
+    for (const TParaChunk& C : FChunks)
+        for (TNodeRef R : C.Nodes)
+            if (ToNode(R) == Node)
+                return true;
+    return false;
+}
+
+bool TParaList::ChunksAreConsistent() const {
+    std::int32_t Para = 1, Line = 1;
+    for (std::size_t I = 0; I < FChunks.size(); ++I) {
+        const TParaChunk& C = FChunks[I];
+        if (C.Nodes.empty() || C.Nodes.size() > ChunkSize)
+            return false;
+        std::int32_t Lines = 0;
+        for (TNodeRef R : C.Nodes)
+            Lines += ToNode(R)->LineCount;
+        if (Lines != C.Lines)
+            return false;
+        if (I == FCurChunk && (Para != FCurChunkPara || Line != FCurChunkLine ||
+                               FCurSlot >= C.Nodes.size() || ToNode(C.Nodes[FCurSlot]) != CurNode ||
+                               CurPara != FCurChunkPara + std::int32_t(FCurSlot)))
+            return false;
+        Para += std::int32_t(C.Nodes.size());
+        Line += Lines;
+    }
+    return FCurChunk < FChunks.size();
+}
 
 TParaNode* TParaList::GetParaNode(std::int32_t Para) const {
     if (Para < 1 || Para > ParaCount)
@@ -117,47 +245,42 @@ TParaNode* TParaList::GetParaNode(std::int32_t Para) const {
     CurLineInPara = 1;
     if (Para == CurPara)
         return CurNode;
-    if (Para == 1) {
-        SetCurrent(Head, 1, 1, 1);
-        return Head;
+    if (Para == CurPara + 1 && FCurSlot + 1 < FChunks[FCurChunk].Nodes.size()) {
+        const std::int32_t Line = CurLine + CurNode->LineCount;
+        SetCurrent(FCurChunk, FCurSlot + 1, FCurChunkPara, FCurChunkLine, Line, 1);
+        return CurNode;
     }
-    if (Para == ParaCount) {
-        SetCurrent(Tail, ParaCount, LineCount - Tail->LineCount + 1, 1);
-        return Tail;
+    if (Para == CurPara - 1 && FCurSlot > 0) {
+        TParaNode* Prev = ToNode(FChunks[FCurChunk].Nodes[FCurSlot - 1]);
+        SetCurrent(FCurChunk, FCurSlot - 1, FCurChunkPara, FCurChunkLine, CurLine - Prev->LineCount,
+                   1);
+        return CurNode;
     }
-    TParaNode* Node;
-    std::int32_t First;
-    if (Para == CurPara + 1) {
-        Node = CurNode->Next;
-        First = CurLine + CurNode->LineCount;
-    } else if (Para == CurPara - 1) {
-        Node = CurNode->Prev;
-        First = CurLine - Node->LineCount;
+    const std::size_t OldChunk = FCurChunk;
+    SeekChunkOfPara(Para);
+    const TParaChunk& C = FChunks[FCurChunk];
+    const auto Slot = static_cast<std::size_t>(Para - FCurChunkPara);
+    std::int32_t Line;
+    if (std::size_t(C.Lines) == C.Nodes.size()) { // every node one line
+        Line = FCurChunkLine + std::int32_t(Slot);
+    } else if (FCurChunk == OldChunk && FCurSlot < C.Nodes.size()) {
+        // Within the same chunk: from the cached paragraph.
+        Line = CurLine;
+        for (std::size_t I = FCurSlot; I < Slot; ++I)
+            Line += ToNode(C.Nodes[I])->LineCount;
+        for (std::size_t I = FCurSlot; I > Slot; --I)
+            Line -= ToNode(C.Nodes[I - 1])->LineCount;
+    } else if (Slot <= C.Nodes.size() / 2) {
+        Line = FCurChunkLine;
+        for (std::size_t I = 0; I < Slot; ++I)
+            Line += ToNode(C.Nodes[I])->LineCount;
     } else {
-        const std::int32_t ToHead = Para - 1;
-        const std::int32_t ToCache = std::abs(Para - CurPara);
-        const std::int32_t ToTail = ParaCount - Para;
-        std::int32_t N;
-        if (ToHead <= ToCache && ToHead <= ToTail) {
-            Node = Head, N = 1, First = 1;
-        } else if (ToTail <= ToCache) {
-            Node = Tail, N = ParaCount, First = LineCount - Tail->LineCount + 1;
-        } else {
-            Node = CurNode, N = CurPara, First = CurLine;
-        }
-        while (N > Para) {
-            Node = Node->Prev;
-            --N;
-            First -= Node->LineCount;
-        }
-        while (N < Para) {
-            First += Node->LineCount;
-            Node = Node->Next;
-            ++N;
-        }
+        Line = FCurChunkLine + C.Lines;
+        for (std::size_t I = C.Nodes.size(); I > Slot; --I)
+            Line -= ToNode(C.Nodes[I - 1])->LineCount;
     }
-    SetCurrent(Node, Para, First, 1);
-    return Node;
+    SetCurrent(FCurChunk, Slot, FCurChunkPara, FCurChunkLine, Line, 1);
+    return CurNode;
 }
 
 std::uint16_t TParaList::GetParaLength(std::int32_t Para) const {
@@ -172,7 +295,8 @@ std::uint16_t TParaList::CheckLimits(std::int32_t Para, std::uint16_t NewParas,
     // Sums in 64 bits: near the 32-bit limits a wrapped sum would pass the check.
     if (NewParas != 0 || Para > ParaLimit) {
         std::int64_t Allowed = ParaLimit;
-        if (!(Para > ParaLimit || Tail->TextLen != 0) && ParaLimit != 2147483647)
+        if (!(Para > ParaLimit || ToNode(FChunks.back().Nodes.back())->TextLen != 0) &&
+            ParaLimit != 2147483647)
             Allowed = std::int64_t(ParaLimit) + 1;
         if (std::int64_t(ParaCount) + NewParas > Allowed)
             return rcTooManyParas;
@@ -211,20 +335,20 @@ std::uint16_t TParaList::InsertChars(TParaView* Originator, std::int32_t Para, s
     const std::int32_t OldLines = Node->LineCount;
     std::uint16_t Code = CheckLimits(Para, 0, Len);
     std::int16_t F = 1, L = 1;
-    TTotalsGuard Guard{*this, Node, OldLen, OldLines};
-    if (Code == 0)
-        Code = Node->InsertText(S, Len, Pos, EffectiveWrapColumn(), TabSize, F, L);
-    Guard.Done = true;
+    {
+        TChangeGuard Guard(*this, Node, OldLen, OldLines);
+        if (Code == 0)
+            Code = TParaNode::InsertText(Node, S, Len, Pos, EffectiveWrapColumn(), TabSize, F, L);
+    }
     if (Code != 0)
         return Code;
     const std::int32_t Pad = Node->TextLen - OldLen - Len;
     if (Pad > 0)
-        RecordEdit(ukCharsInserted, Para, static_cast<std::int16_t>(Pos - Pad), Node->Text + OldLen,
-                   static_cast<std::uint16_t>(Pad + Len));
+        RecordEdit(ukCharsInserted, Para, static_cast<std::int16_t>(Pos - Pad),
+                   Node->GetText() + OldLen, static_cast<std::uint16_t>(Pad + Len));
     else
         RecordEdit(ukCharsInserted, Para, Pos, S, Len);
     ByteCount += Node->TextLen - OldLen;
-    LineCount += Node->LineCount - OldLines;
     FirstChangedLine = CurLine - 1 + F;
     LastChangedLine = Node->LineCount != OldLines ? ToTheEnd : CurLine - 1 + L;
     NotifyCharsInserted(Originator, Para, Pos, static_cast<std::int16_t>(Len));
@@ -239,7 +363,7 @@ void TParaList::DeleteChars(TParaView* Originator, std::int32_t Para, std::int16
     std::int32_t N = Count;
     if (Pos + N - 1 > Node->TextLen)
         N = Node->TextLen - Pos + 1;
-    if (N < 0 || !Node->Text)
+    if (N < 0 || Node->TextLen == 0)
         N = 0;
     if (N == 0) {
         // Nothing to delete: no empty undo step, no change of Modified.
@@ -252,13 +376,14 @@ void TParaList::DeleteChars(TParaView* Originator, std::int32_t Para, std::int16
     }
     const std::int32_t OldLen = Node->TextLen;
     const std::int32_t OldLines = Node->LineCount;
-    RecordEdit(ukCharsDeleted, Para, Pos, Node->Text + Pos - 1, static_cast<std::uint16_t>(N));
+    RecordEdit(ukCharsDeleted, Para, Pos, Node->GetText() + Pos - 1, static_cast<std::uint16_t>(N));
     std::int16_t F = 1, L = 1;
-    TTotalsGuard Guard{*this, Node, OldLen, OldLines};
-    Node->DeleteText(Pos, static_cast<std::uint16_t>(N), EffectiveWrapColumn(), TabSize, F, L);
-    Guard.Done = true;
+    {
+        TChangeGuard Guard(*this, Node, OldLen, OldLines);
+        TParaNode::DeleteText(Node, Pos, static_cast<std::uint16_t>(N), EffectiveWrapColumn(),
+                              TabSize, F, L);
+    }
     ByteCount -= N;
-    LineCount -= OldLines - Node->LineCount;
     FirstChangedLine = CurLine - 1 + F;
     LastChangedLine = Node->LineCount != OldLines ? ToTheEnd : CurLine - 1 + L;
     NotifyCharsDeleted(Originator, Para, Pos, static_cast<std::int16_t>(N));
@@ -277,15 +402,16 @@ std::uint16_t TParaList::ReplaceChars(TParaView* Originator, std::int32_t Para, 
     if (!UndoSuspended)
         Old.assign(Node->GetText() + Pos - 1, OldLen);
     std::int16_t F = 1, L = 1;
-    TTotalsGuard Guard{*this, Node, OldText, OldLines};
-    const std::uint16_t Code =
-        Node->ReplaceText(Pos, OldLen, EffectiveWrapColumn(), TabSize, S, NewLen, F, L);
-    Guard.Done = true;
+    std::uint16_t Code;
+    {
+        TChangeGuard Guard(*this, Node, OldText, OldLines);
+        Code = TParaNode::ReplaceText(Node, Pos, OldLen, EffectiveWrapColumn(), TabSize, S, NewLen,
+                                      F, L);
+    }
     if (Code != 0)
         return Code;
     RecordReplace(Para, Pos, Old.data(), OldLen, S, NewLen);
     Modified = true;
-    LineCount += Node->LineCount - OldLines;
     ByteCount += Delta;
     FirstChangedLine = CurLine - 1 + F;
     LastChangedLine = Node->LineCount != OldLines ? ToTheEnd : CurLine - 1 + L;
@@ -301,14 +427,29 @@ std::uint16_t TParaList::ReplaceChars(TParaView* Originator, std::int32_t Para, 
 }
 
 std::uint16_t TParaList::AppendPara(const char* S, std::uint16_t Len, bool Trim) {
-    TParaNode* Node = TParaNode::Create(S, Len, EffectiveWrapColumn(), TabSize).release();
-    LinkBefore(Node, Tail);
-    SetCurrent(Head, 1, 1, 1);
+    TParaNodePtr Owned = TParaNode::Create(S, Len, EffectiveWrapColumn(), TabSize);
+    TParaNode* Node = Owned.get();
+    InsertSlot(ParaCount, Node); // before the last paragraph
+    Owned.release();
+    ResetCurrent();
     ByteCount += Len + 2;
     if (Trim)
         ByteCount -= Node->TrimTrailingBlanks();
     LineCount += Node->LineCount;
     return rcDone;
+}
+
+TParaList::TChangeGuard::~TChangeGuard() {
+    // The slot names the node where the change left it, and the line totals follow its lines,
+    // also when the change was cut short by an exception (a line table that could not grow):
+    // then the text change stands and the totals must describe it.
+    List.UpdateCurrent(Node, OldLines);
+    if (std::uncaught_exceptions() > Exceptions) {
+        List.ByteCount += Node->TextLen - OldLen;
+        List.FirstChangedLine = List.CurLine;
+        List.LastChangedLine = ToTheEnd;
+        List.Modified = true;
+    }
 }
 
 } // namespace vantel

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <vector>
 
+#include "store/block_pool.h"
 #include "store/para_node.h"
 #include "store/para_view.h"
 #include "store/store_result.h"
@@ -13,21 +17,33 @@ namespace vantel {
 
 class TUndoBuffer;
 
-// The text of one document: a doubly linked list of paragraphs with running totals, size
-// limits, a current-paragraph cache and the wrapped display lines of every paragraph. Shared by
-// every view of the document; owns its nodes and its undo buffer.
+// The name of a node in the list: a 32-bit reference into the store's block pool, or, where the
+// pool is bypassed, the pointer.
+#if VANTEL_POOL_BYPASS
+using TNodeRef = TParaNode*;
+#else
+using TNodeRef = std::uint32_t;
+#endif
+
+// The text of one document: the sequence of its paragraphs with running totals, size limits, a
+// current-paragraph cache and the wrapped display lines of every paragraph. Shared by every view
+// of the document; owns its nodes and its undo buffer.
+//
+// The paragraphs are held in chunks of at most ChunkSize node references, each with the sum of
+// its nodes' display lines, so that a paragraph or a line far from the cache is found by
+// stepping over whole chunks, and a node costs the list 4 bytes.
 //
 // The fields are public so that the views can read them; they change only through the
 // operations, which keep the invariants:
-//   ParaCount = nodes from Head to Tail (never below 1); LineCount = sum of the nodes'
+//   ParaCount = the nodes of all chunks (never below 1); LineCount = sum of the nodes'
 //   LineCount; ByteCount = sum of TextLen + 2 x (ParaCount - 1); CurLine is the true display
 //   line of line CurLineInPara of CurNode, whose number is CurPara.
 class TParaList {
 public:
+    static constexpr std::size_t ChunkSize = 1024;
+
     TParaView* Editor = nullptr; // one view of the ring; null: no view is told of anything
-    TParaNode* Head = nullptr;
-    TParaNode* Tail = nullptr;
-    // The current-paragraph cache: lookups move it, so it changes in const functions too.
+    // The current-paragraph cache: lookups move it, so const functions change it too.
     mutable TParaNode* CurNode = nullptr;
     mutable std::int32_t CurPara = 1;
     mutable std::int32_t CurLine = 1;
@@ -86,16 +102,20 @@ public:
     void SetByteLimit(std::int32_t Value) { ByteLimit = Value; }
     void SetParaLengthLimit(std::int16_t Value) { ParaLengthLimit = Value; }
 
-    // Sets the four cache fields.
-    void SetCurrent(TParaNode* Node, std::int32_t Para, std::int32_t Line,
-                    std::int16_t LineInPara) const;
-
-    // Link primitives: they change the links and ParaCount only (no totals, no cache). The list
-    // owns a node from the moment it is linked.
-    void LinkFirst(TParaNode* Node);
-    void LinkLast(TParaNode* Node);
-    void LinkBefore(TParaNode* Node, TParaNode* Anchor);
-    void LinkAfter(TParaNode* Node, TParaNode* Anchor);
+    // The node of paragraph Para (1..ParaCount, not checked) without touching the cache, for
+    // readers that walk the whole text: visiting the paragraphs in order costs a step each.
+    const TParaNode* NodeAt(std::int32_t Para) const;
+    // Calls F(const TParaNode&) for every paragraph, first to last.
+    template <class F> void ForEachPara(F&& Visit) const {
+        for (const TParaChunk& C : FChunks)
+            for (TNodeRef R : C.Nodes)
+                Visit(*ToNode(R));
+    }
+    // True when Node is one of the list's nodes (a linear search: for checks).
+    bool Contains(const TParaNode* Node) const;
+    // True when every chunk's line sum and the cache's place in the chunks are right (for
+    // checks: it walks the whole list).
+    bool ChunksAreConsistent() const;
 
     // ---- Display lines ----
 
@@ -152,8 +172,9 @@ public:
     // Puts a node that is out of the list (new, or back from an undo record) in as paragraph
     // Para (Para may be ParaCount + 1) or Para + 1, wrapped with the settings of now. The list
     // owns it from then on.
-    void InsertNodeAt(TParaView* Originator, std::int32_t Para, TParaNode* Node);
-    void InsertNodeAfter(TParaView* Originator, std::int32_t Para, TParaNode* Node);
+    // Re-wrapping may move the node: Node names its place afterwards.
+    void InsertNodeAt(TParaView* Originator, std::int32_t Para, TParaNode*& Node);
+    void InsertNodeAfter(TParaView* Originator, std::int32_t Para, TParaNode*& Node);
     // Removes paragraph Para (never the only one); its node goes to the undo record that
     // remembers it, or is destroyed when none does.
     void DeletePara(TParaView* Originator, std::int32_t Para);
@@ -225,9 +246,67 @@ public:
     void MarkAllModified();
 
 private:
-    // Link a node that is wrapped with the settings of now; they cannot fail.
-    void LinkNodeAt(TParaView* Originator, std::int32_t Para, TParaNode* Node);
-    void LinkNodeAfter(TParaView* Originator, std::int32_t Para, TParaNode* Node);
+    struct TParaChunk {
+        std::vector<TNodeRef> Nodes;
+        std::int32_t Lines = 0; // the sum of the nodes' LineCount
+    };
+    static TParaNode* ToNode(TNodeRef R) {
+#if VANTEL_POOL_BYPASS
+        return R;
+#else
+        return static_cast<TParaNode*>(TBlockPool::Store().FromRef(R));
+#endif
+    }
+    static TNodeRef ToRef(TParaNode* Node) {
+#if VANTEL_POOL_BYPASS
+        return Node;
+#else
+        return TBlockPool::Store().ToRef(Node);
+#endif
+    }
+
+    // The cache of the current paragraph: CurNode is slot FCurSlot of chunk FCurChunk, whose
+    // first paragraph is FCurChunkPara and whose first line is FCurChunkLine.
+    void SetCurrent(std::size_t Chunk, std::size_t Slot, std::int32_t ChunkPara,
+                    std::int32_t ChunkLine, std::int32_t Line, std::int16_t LineInPara) const;
+    // Moves the cache to the chunk holding paragraph Para (1..ParaCount), slot not set.
+    void SeekChunkOfPara(std::int32_t Para) const;
+    // Moves the cache to the chunk holding display line Line (1..LineCount), slot not set.
+    void SeekChunkOfLine(std::int32_t Line) const;
+    // The cache on the first paragraph.
+    void ResetCurrent();
+    // After the current node changed its place or its line count: its slot names it again, and
+    // its chunk's line sum and the list's line total follow.
+    void UpdateCurrent(TParaNode* Node, std::int32_t OldLines);
+    // Puts Node in as paragraph Para (1..ParaCount + 1) and leaves the cache on it; no totals
+    // but ParaCount and the chunk's lines.
+    void InsertSlot(std::int32_t Para, TParaNode* Node);
+    // Takes paragraph Para out (the cache must be on it); the cache goes to its first paragraph.
+    TParaNode* RemoveSlot();
+    // Around a change of the current node: puts it back in its slot and brings the totals in
+    // line with it on every way out.
+    struct TChangeGuard {
+        TParaList& List;
+        TParaNode*& Node;
+        std::int32_t OldLen;
+        std::int32_t OldLines;
+        int Exceptions;
+        TChangeGuard(TParaList& L, TParaNode*& N, std::int32_t Len, std::int32_t Lines)
+            : List(L), Node(N), OldLen(Len), OldLines(Lines),
+              Exceptions(std::uncaught_exceptions()) {}
+        ~TChangeGuard();
+    };
+
+    std::vector<TParaChunk> FChunks;
+    mutable std::size_t FCurChunk = 0;
+    mutable std::size_t FCurSlot = 0;
+    mutable std::int32_t FCurChunkPara = 1;
+    mutable std::int32_t FCurChunkLine = 1;
+
+    // Links a new node, wrapped with the settings of now, as paragraph Para.
+    void LinkNewNode(TParaView* Originator, std::int32_t Para, TParaNodePtr Node);
+    // The totals and the views after Node became paragraph Para.
+    void LinkedNode(TParaView* Originator, std::int32_t Para, TParaNode* Node);
     void DropHistoryAfterFailedReplay(TParaNode* Node) noexcept;
 
 public:

@@ -20,9 +20,12 @@ constexpr std::uint32_t RoundUp(std::uint32_t N, std::uint32_t Step) {
     return (N + Step - 1) / Step * Step;
 }
 
-// Bytes of a block with Cap text bytes and its line table (none while LineCap is 1 or less).
-constexpr std::size_t BlockBytes(std::uint16_t Cap, std::uint16_t LineCap) {
-    return std::size_t(Cap) + (LineCap > 1 ? 2 * std::size_t(LineCap) : 0);
+constexpr std::size_t HeaderBytes = sizeof(TParaNode);
+static_assert(sizeof(std::uint16_t) * 2 == HeaderBytes, "the header is the two counts");
+
+// Bytes of a table of Count entries: entry 1 is always 0 and not stored.
+constexpr std::size_t TableBytes(std::uint32_t Count) {
+    return Count > 1 ? 2 * (std::size_t(Count) - 1) : 0;
 }
 
 [[noreturn]] void RaiseOutOfMemory() {
@@ -31,159 +34,180 @@ constexpr std::size_t BlockBytes(std::uint16_t Cap, std::uint16_t LineCap) {
 
 } // namespace
 
+std::size_t TParaNode::BlockBytes() const {
+    return TBlockPool::StoreBlockSize(this);
+}
+
+const std::uint16_t* TParaNode::Table() const {
+    const char* End = reinterpret_cast<const char*>(this) + BlockBytes();
+    return reinterpret_cast<const std::uint16_t*>(End) - (LineCount - 1);
+}
+
+std::uint16_t TParaNode::LineCap() const {
+    const std::size_t Room = BlockBytes() - HeaderBytes - (std::size_t(TextLen) + 1);
+    return static_cast<std::uint16_t>(std::min<std::size_t>(1 + Room / 2, 0xFFFF));
+}
+
+std::uint16_t TParaNode::TextCap() const {
+    const std::size_t Room = BlockBytes() - HeaderBytes - TableBytes(std::uint32_t(LineCount));
+    return static_cast<std::uint16_t>(std::min<std::size_t>(Room, 0xFFFF));
+}
+
 TParaNodePtr TParaNode::Create(const char* S, std::uint16_t Len, std::int16_t WrapCol,
                                std::uint8_t TabSize) {
-    void* Mem = TBlockPool::StoreAllocate(sizeof(TParaNode));
+    void* Mem = TBlockPool::StoreAllocate(HeaderBytes + RoundUp(std::uint32_t(Len) + 1, 2));
     if (!Mem)
         RaiseOutOfMemory();
     TParaNodePtr Node(new (Mem) TParaNode);
-    Node->LineCap = EstimateLineCount(Len, WrapCol);
-    if (Len > 0) {
-        const auto Cap = static_cast<std::uint16_t>(RoundUp(std::uint32_t(Len) + 1, 8));
-        const std::size_t Bytes = BlockBytes(Cap, Node->LineCap);
-        auto* Block = static_cast<char*>(TBlockPool::StoreAllocate(Bytes));
-        if (!Block)
-            RaiseOutOfMemory();
-        std::memcpy(Block, S, Len);
-        Block[Len] = 0;
-        if (Bytes > Cap)
-            std::memset(Block + Cap, 0, Bytes - Cap); // an all-zero line table
-        Node->Text = Block;
-        Node->TextCap = Cap;
-    }
+    if (Len > 0)
+        std::memcpy(Node->Text(), S, Len);
+    Node->Text()[Len] = 0;
     Node->TextLen = Len;
-    if (Node->LineCap > 1) // with no wrapping the one line needs no work
-        Node->Wrap(WrapCol, TabSize);
-    return Node;
+    TParaNode* N = Node.release();
+    try {
+        Wrap(N, WrapCol, TabSize);
+    } catch (...) {
+        Destroy(N);
+        throw;
+    }
+    return TParaNodePtr(N);
 }
 
 void TParaNode::Destroy(TParaNode* Node) noexcept {
     if (!Node)
         return;
-    Node->ReleaseBlock();
     Node->~TParaNode();
-    TBlockPool::StoreFree(Node, sizeof(TParaNode));
+    TBlockPool::StoreFree(Node);
 }
 
-void TParaNode::ReleaseBlock() noexcept {
-    if (Text)
-        TBlockPool::StoreFree(Text, BlockBytes(TextCap, LineCap));
-    Text = nullptr;
-}
-
-bool TParaNode::Reallocate(std::uint16_t NewCap, std::uint16_t NewLineCap) {
-    const std::size_t Bytes = BlockBytes(NewCap, NewLineCap);
-    auto* Block = static_cast<char*>(TBlockPool::StoreAllocate(Bytes));
-    if (!Block)
+bool TParaNode::Reallocate(TParaNode*& Node, std::uint32_t TextRoom, std::uint32_t TableCap) {
+    const std::size_t Bytes = HeaderBytes + TextRoom + TableBytes(TableCap);
+    if (Bytes > TBlockPool::MaxBlockSize)
         return false;
-    std::size_t TableKept = 0; // bytes of the old line table carried over
-    if (Text) {
-        const std::size_t N = std::size_t(TextLen) + 1;
-        if (N >= 1024)
-            FastMoveBytes(Text, Block, N);
-        else
-            MoveBytes(Text, Block, N);
-        if (LineCap > 1 && NewLineCap > 1) {
-            TableKept = 2 * std::size_t(std::min(LineCap, NewLineCap));
-            std::memcpy(Block + NewCap, Table(), TableKept);
-        }
-        ReleaseBlock();
+    void* Mem = TBlockPool::StoreAllocate(Bytes);
+    if (!Mem)
+        return false;
+    auto* New = new (Mem) TParaNode;
+    New->TextLen = Node->TextLen;
+    const std::size_t N = std::min<std::size_t>(std::size_t(Node->TextLen) + 1, TextRoom);
+    if (N >= 1024)
+        FastMoveBytes(Node->GetText(), New->Text(), N);
+    else
+        MoveBytes(Node->GetText(), New->Text(), N);
+    // The table, when the new block keeps one: it ends where the block ends.
+    if (TableCap >= std::uint32_t(Node->LineCount) && Node->LineCount > 1) {
+        New->LineCount = Node->LineCount;
+        std::memcpy(New->Table(), Node->Table(), TableBytes(std::uint32_t(Node->LineCount)));
     } else {
-        Block[0] = 0;
+        New->LineCount = 1;
     }
-    if (Bytes > NewCap + TableKept)
-        std::memset(Block + NewCap + TableKept, 0, Bytes - NewCap - TableKept);
-    Text = Block;
-    TextCap = NewCap;
-    LineCap = NewLineCap;
+    Destroy(Node);
+    Node = New;
     return true;
 }
 
-bool TParaNode::EnsureCapacity(std::uint16_t Needed) {
-    if (TextCap >= Needed)
+bool TParaNode::EnsureCapacity(TParaNode*& Node, std::uint16_t Needed) {
+    if (Node->TextCap() >= Needed)
         return true;
     const std::uint32_t NewCap = RoundUp(Needed, 16);
     if (NewCap > 0xFFFF)
         return false;
-    return Reallocate(static_cast<std::uint16_t>(NewCap), LineCap);
+    return Reallocate(Node, NewCap, std::uint32_t(Node->LineCount));
 }
 
-std::uint16_t TParaNode::InsertText(const char* S, std::uint16_t Count, std::int16_t Pos,
-                                    std::int16_t WrapCol, std::uint8_t TabSize,
+std::uint16_t TParaNode::InsertText(TParaNode*& Node, const char* S, std::uint16_t Count,
+                                    std::int16_t Pos, std::int16_t WrapCol, std::uint8_t TabSize,
                                     std::int16_t& FirstLine, std::int16_t& LastLine) {
     const std::int32_t P0 = Pos - 1;
-    const std::int32_t Needed = std::max<std::int32_t>(P0, TextLen) + Count + 1;
+    const std::int32_t Needed = std::max<std::int32_t>(P0, Node->TextLen) + Count + 1;
     if (Needed > MaxParaChars + 1)
         return rcParaTooLong;
-    if (!EnsureCapacity(static_cast<std::uint16_t>(Needed)))
+    if (!EnsureCapacity(Node, static_cast<std::uint16_t>(Needed)))
         return rcOutOfMemory;
-    if (P0 > TextLen) {
+    char* Text = Node->Text();
+    if (P0 > Node->TextLen) {
         // Padded from TextLen, not from the first NUL: a line read from a binary file may hold
         // NULs, and they are text.
-        std::memset(Text + TextLen, ' ', P0 - TextLen);
+        std::memset(Text + Node->TextLen, ' ', std::size_t(P0 - Node->TextLen));
         Text[P0] = 0;
-        TextLen = static_cast<std::uint16_t>(P0);
+        Node->TextLen = static_cast<std::uint16_t>(P0);
     }
-    InsertBytes(Text, S, TextLen, Count, static_cast<std::uint16_t>(P0));
-    TextLen = static_cast<std::uint16_t>(TextLen + Count);
-    Rewrap(WrapCol, TabSize, static_cast<std::uint16_t>(P0), 0, static_cast<std::int16_t>(Count),
-           FirstLine, LastLine);
+    InsertBytes(Text, S, Node->TextLen, Count, static_cast<std::uint16_t>(P0));
+    Node->TextLen = static_cast<std::uint16_t>(Node->TextLen + Count);
+    Rewrap(Node, WrapCol, TabSize, static_cast<std::uint16_t>(P0), 0,
+           static_cast<std::int16_t>(Count), FirstLine, LastLine);
     return rcDone;
 }
 
-void TParaNode::DeleteText(std::int16_t Pos, std::uint16_t Count, std::int16_t WrapCol,
-                           std::uint8_t TabSize, std::int16_t& FirstLine, std::int16_t& LastLine) {
-    if (!Text || Pos > TextLen) {
+void TParaNode::DeleteText(TParaNode*& Node, std::int16_t Pos, std::uint16_t Count,
+                           std::int16_t WrapCol, std::uint8_t TabSize, std::int16_t& FirstLine,
+                           std::int16_t& LastLine) {
+    if (Node->TextLen == 0 || Pos > Node->TextLen) {
         std::int16_t Col;
-        FirstLine = LastLine = PosToLine(
-            std::min<std::int16_t>(std::max<std::int16_t>(Pos, 1), std::int16_t(TextLen + 1)), Col);
+        FirstLine = LastLine = Node->PosToLine(
+            std::min<std::int16_t>(std::max<std::int16_t>(Pos, 1), std::int16_t(Node->TextLen + 1)),
+            Col);
         return;
     }
+    char* Text = Node->Text();
     const std::int32_t P0 = Pos - 1;
     std::int32_t Removed = Count;
-    if (P0 + Count >= TextLen) {
-        Removed = TextLen - P0;
-        TextLen = static_cast<std::uint16_t>(P0);
+    if (P0 + Count >= Node->TextLen) {
+        Removed = Node->TextLen - P0;
+        Node->TextLen = static_cast<std::uint16_t>(P0);
         Text[P0] = 0;
     } else {
-        DeleteBytes(Text, TextLen, Count, static_cast<std::uint16_t>(P0));
-        TextLen = static_cast<std::uint16_t>(TextLen - Count);
+        DeleteBytes(Text, Node->TextLen, Count, static_cast<std::uint16_t>(P0));
+        Node->TextLen = static_cast<std::uint16_t>(Node->TextLen - Count);
     }
-    Rewrap(WrapCol, TabSize, static_cast<std::uint16_t>(P0), 0, static_cast<std::int16_t>(-Removed),
-           FirstLine, LastLine);
+    Rewrap(Node, WrapCol, TabSize, static_cast<std::uint16_t>(P0), 0,
+           static_cast<std::int16_t>(-Removed), FirstLine, LastLine);
 }
 
-std::uint16_t TParaNode::ReplaceText(std::int16_t Pos, std::uint16_t OldLen, std::int16_t WrapCol,
-                                     std::uint8_t TabSize, const char* S, std::uint16_t NewLen,
-                                     std::int16_t& FirstLine, std::int16_t& LastLine) {
+std::uint16_t TParaNode::ReplaceText(TParaNode*& Node, std::int16_t Pos, std::uint16_t OldLen,
+                                     std::int16_t WrapCol, std::uint8_t TabSize, const char* S,
+                                     std::uint16_t NewLen, std::int16_t& FirstLine,
+                                     std::int16_t& LastLine) {
     const std::int32_t P0 = Pos - 1;
     const std::int32_t Delta = std::int32_t(NewLen) - OldLen;
-    if (TextLen + Delta > MaxParaChars)
+    if (Node->TextLen + Delta > MaxParaChars)
         return rcParaTooLong;
-    if (Delta > 0 && !EnsureCapacity(static_cast<std::uint16_t>(TextLen + Delta + 1)))
+    if (Delta > 0 && !EnsureCapacity(Node, static_cast<std::uint16_t>(Node->TextLen + Delta + 1)))
         return rcOutOfMemory;
     std::int16_t F1 = 32767, L1 = 0;
-    const std::int16_t OldLines = LineCount;
-    if (NewLen > 0 && OldLen > 0) {
-        const std::uint16_t N = std::min(NewLen, OldLen);
-        std::memmove(Text + P0, S, N);
-        Rewrap(WrapCol, TabSize, static_cast<std::uint16_t>(P0), N, 0, F1, L1);
+    std::int32_t Lines;
+    std::int32_t MidLines;
+    const std::int32_t OldLines = Node->LineCount;
+    try {
+        Lines = Node->LoadTable();
+        if (NewLen > 0 && OldLen > 0) {
+            const std::uint16_t N = std::min(NewLen, OldLen);
+            std::memmove(Node->Text() + P0, S, N);
+            RewrapStarts(Node->GetText(), Node->TextLen, Lines, WrapCol, TabSize,
+                         static_cast<std::uint16_t>(P0), N, 0, F1, L1);
+        }
+        MidLines = Lines;
+        if (Delta < 0)
+            DeleteBytes(Node->Text(), Node->TextLen, static_cast<std::uint16_t>(-Delta),
+                        static_cast<std::uint16_t>(P0 + NewLen));
+        else if (Delta > 0)
+            InsertBytes(Node->Text(), S + OldLen, Node->TextLen, static_cast<std::uint16_t>(Delta),
+                        static_cast<std::uint16_t>(P0 + OldLen));
+        if (Delta != 0) {
+            // The table now describes the overwritten text; what follows is an insertion or a
+            // removal at the end of the overwritten part, and that is where the re-wrap must
+            // look.
+            Node->TextLen = static_cast<std::uint16_t>(Node->TextLen + Delta);
+            const std::int32_t At = P0 + std::min(OldLen, NewLen);
+            RewrapStarts(Node->GetText(), Node->TextLen, Lines, WrapCol, TabSize,
+                         static_cast<std::uint16_t>(At), 0, static_cast<std::int16_t>(Delta),
+                         FirstLine, LastLine);
+        }
+    } catch (const std::bad_alloc&) {
+        Node->LineCount = 1; // one unwrapped line is a layout that is always true
+        throw EOutOfMemory(MsgOutOfMemory);
     }
-    const std::int16_t MidLines = LineCount;
-    if (Delta < 0)
-        DeleteBytes(Text, TextLen, static_cast<std::uint16_t>(-Delta),
-                    static_cast<std::uint16_t>(P0 + NewLen));
-    else if (Delta > 0)
-        InsertBytes(Text, S + OldLen, TextLen, static_cast<std::uint16_t>(Delta),
-                    static_cast<std::uint16_t>(P0 + OldLen));
-    if (Delta != 0) {
-        // The table now describes the overwritten text; what follows is an insertion or a
-        // removal at the end of the overwritten part, and that is where the re-wrap must look.
-        TextLen = static_cast<std::uint16_t>(TextLen + Delta);
-        const std::int32_t At = P0 + std::min(OldLen, NewLen);
-        Rewrap(WrapCol, TabSize, static_cast<std::uint16_t>(At), 0,
-               static_cast<std::int16_t>(Delta), FirstLine, LastLine);
-    }
+    InstallLoaded(Node, Lines);
     if (Delta == 0 || F1 < FirstLine)
         FirstLine = F1;
     if (Delta == 0 || L1 > LastLine)
@@ -192,27 +216,25 @@ std::uint16_t TParaNode::ReplaceText(std::int16_t Pos, std::uint16_t OldLen, std
     // them back, each step's range is right for its own step only: the lines between are
     // changed too, up to the end of the paragraph.
     if (Delta != 0 && MidLines != OldLines)
-        LastLine = std::max(LastLine, LineCount);
+        LastLine = std::max(LastLine, Node->LineCount);
     return rcDone;
 }
 
 std::uint16_t TParaNode::TrimTrailingBlanks() {
-    if (!Text)
-        return 0;
     std::uint16_t N = TextLen;
-    while (N > 0 && IsWhiteSpace(Text[N - 1]))
+    char* S = Text();
+    while (N > 0 && IsWhiteSpace(S[N - 1]))
         --N;
     const auto Removed = static_cast<std::uint16_t>(TextLen - N);
     TextLen = N;
-    Text[N] = 0;
+    S[N] = 0;
     return Removed;
 }
 
 std::uint16_t TParaNode::CountBlanksBefore(std::uint16_t Count) const {
-    if (!Text)
-        return 0;
+    const char* S = GetText();
     std::uint16_t N = 0;
-    for (std::int32_t K = std::min(Count, TextLen) - 1; K >= 0 && IsWhiteSpace(Text[K]); --K)
+    for (std::int32_t K = std::min(Count, TextLen) - 1; K >= 0 && IsWhiteSpace(S[K]); --K)
         ++N;
     return N;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace vantel {
 
@@ -13,59 +14,66 @@ struct TParaNodeDeleter {
 };
 using TParaNodePtr = std::unique_ptr<TParaNode, TParaNodeDeleter>;
 
-// One paragraph: its characters in a NUL-terminated block of its own, and the table of where its
-// wrapped display lines begin.
+// One paragraph: a 4-byte header, its characters and a NUL in the same block, and, while it is
+// wrapped into more than one display line, the table of where those lines begin at the block's
+// end.
 //
-// Memory. A document of two million short lines is mostly nodes and small blocks, so both come
-// from the store's block pool (block_pool.h) and the node is kept to 32 bytes. The line table is
-// kept in the text block, after its TextCap bytes, so it needs no pointer of its own; while
-// LineCap is 1 (no wrapping) it takes no memory at all, since its one entry is always 0. Neither
-// changes what the fields say: TextCap is still the size of the text and follows the rounding
-// rules, LineCap the entries the table can hold.
+// Memory. A document of two million short lines is mostly nodes, so a node costs its text, a
+// NUL, 4 bytes and the block pool's rounding to 2 bytes; the list names it by a 32-bit
+// reference (para_list.h). The block's size is the pool's to know, so the node stores neither
+// its capacity nor the table's place: the table ends where the block ends, holds the starts of
+// lines 2 to LineCount (line 1 always starts at 0), and so takes nothing while the paragraph is
+// one line. The room between the text and the table is either's to grow into.
 //
-// Nodes are made only by Create and destroyed only by Destroy (or a TParaNodePtr). A node in a
-// list belongs to the list; a node taken out of it belongs to the undo record that remembers it,
-// which destroys it with Destroy.
+// A change that needs more room moves the node to a larger block: the changing operations take
+// the node by reference and leave it pointing at the node's new place. Nodes are made only by
+// Create and destroyed only by Destroy (or a TParaNodePtr). A node in a list belongs to the
+// list; a node taken out of it belongs to the undo record that remembers it, which destroys it
+// with Destroy.
 class TParaNode {
 public:
-    TParaNode* Next = nullptr;
-    TParaNode* Prev = nullptr;
-    char* Text = nullptr;       // TextLen characters and a NUL, or none
-    std::uint16_t TextCap = 0;  // size of the text block; 0 when there is none
     std::uint16_t TextLen = 0;  // characters, terminator not counted
-    std::uint16_t LineCap = 0;  // entries the line table can hold
     std::int16_t LineCount = 1; // display lines, at least 1
 
     // A node holding the first Len characters of S, wrapped at WrapCol. Raises EOutOfMemory
-    // ("insufficient memory for requested operation") when its blocks cannot be had.
+    // ("insufficient memory for requested operation") when its block cannot be had.
     static TParaNodePtr Create(const char* S, std::uint16_t Len, std::int16_t WrapCol,
                                std::uint8_t TabSize);
-    // Releases the text block, the line table and the node. Null is allowed.
+    // Releases the node's block. Null is allowed.
     static void Destroy(TParaNode* Node) noexcept;
 
     TParaNode(const TParaNode&) = delete;
     TParaNode& operator=(const TParaNode&) = delete;
 
-    // The text, or an empty string when the node has no block.
-    const char* GetText() const { return Text ? Text : ""; }
+    // The text, NUL-terminated (characters of a binary file may be NULs too: TextLen counts).
+    const char* GetText() const { return reinterpret_cast<const char*>(this + 1); }
+    char* Text() { return reinterpret_cast<char*>(this + 1); }
 
-    // True when the block holds at least Needed bytes, growing it (to a multiple of 16) if it
-    // must; False, with nothing changed, when the larger block cannot be had.
-    bool EnsureCapacity(std::uint16_t Needed);
+    // Bytes the text may take, its terminator included, before the node must move.
+    std::uint16_t TextCap() const;
+    // Entries the line table could hold in the block as it is (the text's room permitting).
+    std::uint16_t LineCap() const;
+
+    // True when the node holds at least Needed text bytes, moving it to a larger block (text
+    // room rounded up to 16) if it must; False, with nothing changed, when that cannot be had.
+    static bool EnsureCapacity(TParaNode*& Node, std::uint16_t Needed);
 
     // Character changes of the node; each re-wraps and reports the range of its display lines
     // (from 1) whose content changed. InsertText and ReplaceText answer 0, 263 when the block
     // cannot grow, or 268 when the paragraph would pass 32767 characters (the most a 16-bit
     // offset can address); nothing changes unless they answer 0.
-    [[nodiscard]] std::uint16_t InsertText(const char* S, std::uint16_t Count, std::int16_t Pos,
-                                           std::int16_t WrapCol, std::uint8_t TabSize,
-                                           std::int16_t& FirstLine, std::int16_t& LastLine);
-    void DeleteText(std::int16_t Pos, std::uint16_t Count, std::int16_t WrapCol,
-                    std::uint8_t TabSize, std::int16_t& FirstLine, std::int16_t& LastLine);
-    [[nodiscard]] std::uint16_t ReplaceText(std::int16_t Pos, std::uint16_t OldLen,
-                                            std::int16_t WrapCol, std::uint8_t TabSize,
-                                            const char* S, std::uint16_t NewLen,
-                                            std::int16_t& FirstLine, std::int16_t& LastLine);
+    [[nodiscard]] static std::uint16_t InsertText(TParaNode*& Node, const char* S,
+                                                  std::uint16_t Count, std::int16_t Pos,
+                                                  std::int16_t WrapCol, std::uint8_t TabSize,
+                                                  std::int16_t& FirstLine, std::int16_t& LastLine);
+    static void DeleteText(TParaNode*& Node, std::int16_t Pos, std::uint16_t Count,
+                           std::int16_t WrapCol, std::uint8_t TabSize, std::int16_t& FirstLine,
+                           std::int16_t& LastLine);
+    [[nodiscard]] static std::uint16_t ReplaceText(TParaNode*& Node, std::int16_t Pos,
+                                                   std::uint16_t OldLen, std::int16_t WrapCol,
+                                                   std::uint8_t TabSize, const char* S,
+                                                   std::uint16_t NewLen, std::int16_t& FirstLine,
+                                                   std::int16_t& LastLine);
 
     // Removes the blanks and tabs at the end of the text; the number removed. The line table
     // stays valid, since no line starts inside a run of blanks.
@@ -75,44 +83,53 @@ public:
 
     // ---- The line table ----
 
-    // Table size to allocate for a text of Len characters wrapped at WrapCol.
-    static std::uint16_t EstimateLineCount(std::uint16_t Len, std::int16_t WrapCol);
-    // The table holds at least Needed entries afterwards (in steps of 8). Raises EOutOfMemory.
-    void GrowLineTable(std::uint16_t Needed);
-    // Recomputes the whole table and LineCount.
-    void Wrap(std::int16_t WrapCol, std::uint8_t TabSize);
+    // Recomputes the whole table and LineCount. Raises EOutOfMemory when the table cannot be
+    // had; the node is then one unwrapped line.
+    static void Wrap(TParaNode*& Node, std::int16_t WrapCol, std::uint8_t TabSize);
     // Brings the table up to date after the text changed at offset P0 while the table still
     // describes the old text: Delta characters inserted there (negative: removed), or Span
     // characters overwritten in place. Re-wraps from the line before the edit until the old
     // breaks are met again.
-    void Rewrap(std::int16_t WrapCol, std::uint8_t TabSize, std::uint16_t P0, std::uint16_t Span,
-                std::int16_t Delta, std::int16_t& FirstLine, std::int16_t& LastLine);
+    static void Rewrap(TParaNode*& Node, std::int16_t WrapCol, std::uint8_t TabSize,
+                       std::uint16_t P0, std::uint16_t Span, std::int16_t Delta,
+                       std::int16_t& FirstLine, std::int16_t& LastLine);
     // The characters of display line Line (a pointer into the text) and their number; an empty
     // string and 0 for a line outside 1..LineCount.
     const char* GetLine(std::int16_t Line, std::uint16_t& Len) const;
     // The line that holds position Pos, and Pos counted from that line's start (from 1).
     std::int16_t PosToLine(std::int16_t Pos, std::int16_t& Col) const;
 
-    // Entry Line (1..LineCap) of LineStarts: the offset of the first character of display line
-    // Line. Entry 1 is always 0; entries after LineCount are not part of the layout.
+    // Entry Line (1..LineCount) of LineStarts: the offset of the first character of display line
+    // Line. Entry 1 is always 0.
     std::uint16_t LineStarts(int Line) const {
-        return (LineCap > 1 && Text) ? Table()[Line - 1] : 0;
+        return Line > 1 && LineCount > 1 ? Table()[Line - 2] : 0;
     }
 
 private:
     TParaNode() = default;
     ~TParaNode() = default;
 
-    // Storage of the line table: LineCap entries after the text block's TextCap bytes, present
-    // while the node has a block and LineCap > 1.
-    std::uint16_t* Table() const { return reinterpret_cast<std::uint16_t*>(Text + TextCap); }
-    void SetLineStart(int Line, std::uint16_t Value) { Table()[Line - 1] = Value; }
-    // Replaces the block by one of NewCap text bytes and NewLineCap table entries, copying the
-    // text and the table. False when it cannot be had.
-    bool Reallocate(std::uint16_t NewCap, std::uint16_t NewLineCap);
-    void ReleaseBlock() noexcept;
-    std::int16_t WrapStart(std::int16_t WrapCol, std::uint8_t TabSize, std::uint16_t Start,
-                           bool Tabs, std::uint16_t Remaining) const;
+    std::size_t BlockBytes() const;
+    // Storage of the line table, present while LineCount > 1: entries 2 to LineCount, ending
+    // with the block.
+    const std::uint16_t* Table() const;
+    std::uint16_t* Table() { return const_cast<std::uint16_t*>(std::as_const(*this).Table()); }
+    // Moves Node to a block with TextRoom text bytes and a table of TableCap entries (none when
+    // TableCap <= 1), copying the text and as much of the table as LineCount needs. False when
+    // the block cannot be had.
+    static bool Reallocate(TParaNode*& Node, std::uint32_t TextRoom, std::uint32_t TableCap);
+    // Makes Starts[0..Count) the table (Count 1: none), moving the node when it needs room.
+    static void InstallTable(TParaNode*& Node, const std::uint16_t* Starts, std::int32_t Count);
+    // The re-wrap works on a copy of the table, so that a change in two steps (a replacement:
+    // an overwrite, then an insertion or removal) needs no room for the table in between:
+    // LoadTable copies it out (its count), RewrapStarts brings the copy up to date with the
+    // text, InstallLoaded puts it back.
+    std::int32_t LoadTable() const;
+    static void RewrapStarts(const char* Text, std::uint16_t TextLen, std::int32_t& LineCount,
+                             std::int16_t WrapCol, std::uint8_t TabSize, std::uint16_t P0,
+                             std::uint16_t Span, std::int16_t Delta, std::int16_t& FirstLine,
+                             std::int16_t& LastLine);
+    static void InstallLoaded(TParaNode*& Node, std::int32_t Count);
 };
 
 inline void TParaNodeDeleter::operator()(TParaNode* Node) const noexcept {

@@ -4,9 +4,11 @@
 
 #include "store/para_list.h"
 
+#include "store/store_result.h"
 #include "store/text_routines.h"
 #include "store/undo_buffer.h"
 #include "store/van_assert.h"
+#include "store/van_exception.h"
 
 #include <algorithm>
 #include <cstring>
@@ -72,9 +74,9 @@ std::uint16_t TParaList::InsertParaBefore(TParaView* Originator, std::int32_t Pa
     TParaNodePtr Node = TParaNode::Create(S, Len, EffectiveWrapColumn(), TabSize);
     TParaNode* N = Node.get();
     RecordEdit(ukParaInsertedBefore, Para, 1, &N, sizeof N);
-    // A fresh node is wrapped with the settings of now already: linking it cannot fail, so the
-    // record never names a node that did not make it into the list.
-    LinkNodeAt(Originator, Para, Node.release());
+    // A fresh node is wrapped with the settings of now already: only a chunk that cannot grow
+    // stops the linking, and then the record names a node that never made it into the list.
+    LinkNewNode(Originator, Para, std::move(Node));
     return rcDone;
 }
 
@@ -85,46 +87,39 @@ std::uint16_t TParaList::InsertParaAfter(TParaView* Originator, std::int32_t Par
     TParaNodePtr Node = TParaNode::Create(S, Len, EffectiveWrapColumn(), TabSize);
     TParaNode* N = Node.get();
     RecordEdit(ukParaInsertedAfter, Para, 1, &N, sizeof N);
-    LinkNodeAfter(Originator, Para, Node.release());
+    LinkNewNode(Originator, Para + 1, std::move(Node));
     return rcDone;
 }
 
-void TParaList::InsertNodeAt(TParaView* Originator, std::int32_t Para, TParaNode* Node) {
-    VANTEL_ASSERT(Para >= 1 && Para <= ParaCount + 1); // an existing paragraph, or after the last
-    Node->Wrap(EffectiveWrapColumn(), TabSize);        // may raise before anything has changed
-    LinkNodeAt(Originator, Para, Node);
+void TParaList::LinkNewNode(TParaView* Originator, std::int32_t Para, TParaNodePtr Node) {
+    try {
+        InsertSlot(Para, Node.get());
+    } catch (const std::bad_alloc&) {
+        UndoBuffer->Clear(); // its newest record names the node that goes now
+        throw EOutOfMemory(MsgOutOfMemory);
+    }
+    LinkedNode(Originator, Para, Node.release());
 }
 
-void TParaList::InsertNodeAfter(TParaView* Originator, std::int32_t Para, TParaNode* Node) {
+void TParaList::InsertNodeAt(TParaView* Originator, std::int32_t Para, TParaNode*& Node) {
+    VANTEL_ASSERT(Para >= 1 && Para <= ParaCount + 1); // an existing paragraph, or after the last
+    TParaNode::Wrap(Node, EffectiveWrapColumn(), TabSize); // may raise before anything changed
+    InsertSlot(Para, Node);
+    LinkedNode(Originator, Para, Node);
+}
+
+void TParaList::InsertNodeAfter(TParaView* Originator, std::int32_t Para, TParaNode*& Node) {
     if (!GetParaNode(Para))
         return;
-    Node->Wrap(EffectiveWrapColumn(), TabSize);
-    LinkNodeAfter(Originator, Para, Node);
+    TParaNode::Wrap(Node, EffectiveWrapColumn(), TabSize);
+    InsertSlot(Para + 1, Node);
+    LinkedNode(Originator, Para + 1, Node);
 }
 
-void TParaList::LinkNodeAt(TParaView* Originator, std::int32_t Para, TParaNode* Node) {
-    TParaNode* Old = GetParaNode(Para);
+void TParaList::LinkedNode(TParaView* Originator, std::int32_t Para, TParaNode* Node) {
     ByteCount += Node->TextLen + 2;
     LineCount += Node->LineCount;
-    std::int32_t First;
-    if (Old) {
-        First = CurLine; // GetParaNode left the cache on Old's first line
-        LinkBefore(Node, Old);
-    } else {
-        LinkLast(Node);
-        First = LineCount - Node->LineCount + 1;
-    }
-    SetCurrent(Node, Para, First, 1);
     NotifyParaSplit(Originator, Para, 1, 0);
-    Modified = true;
-}
-
-void TParaList::LinkNodeAfter(TParaView* Originator, std::int32_t Para, TParaNode* Node) {
-    TParaNode* Old = GetParaNode(Para);
-    ByteCount += Node->TextLen + 2;
-    LineCount += Node->LineCount;
-    LinkAfter(Node, Old); // the cache stays on Old, whose line numbers did not change
-    NotifyParaSplit(Originator, Para + 1, 1, 0);
     Modified = true;
 }
 
@@ -136,21 +131,7 @@ void TParaList::DeletePara(TParaView* Originator, std::int32_t Para) {
     if (!UndoSuspended)
         Recorded = RecordEdit(ukParaDeleted, Para, 1, &Node, sizeof Node);
 
-    if (Para == 1)
-        SetCurrent(Node->Next, 1, 1, 1);
-    else
-        SetCurrent(Node->Prev, Para - 1, CurLine - Node->Prev->LineCount, 1);
-
-    if (Node->Prev)
-        Node->Prev->Next = Node->Next;
-    else
-        Head = Node->Next;
-    if (Node->Next)
-        Node->Next->Prev = Node->Prev;
-    else
-        Tail = Node->Prev;
-    Node->Next = Node->Prev = nullptr;
-    --ParaCount;
+    RemoveSlot();
     LineCount -= Node->LineCount;
     ByteCount -= Node->TextLen + 2;
 
@@ -223,7 +204,7 @@ std::uint16_t TParaList::SplitPara(TParaView* Originator, std::int32_t Para, std
 
 std::uint16_t TParaList::JoinParas(TParaView* Originator, std::int32_t Para, std::int16_t Pos) {
     TParaNode* Node = GetParaNode(Para);
-    if (!Node || !Node->Next)
+    if (!Node || Para >= ParaCount)
         return rcDone;
     if (Pos < 1)
         Pos = 1; // positions count from 1; anything less would write before the text
@@ -240,7 +221,7 @@ std::uint16_t TParaList::JoinParas(TParaView* Originator, std::int32_t Para, std
         return rcDone;
     }
 
-    TParaNode* Next = Node->Next;
+    const TParaNode* Next = NodeAt(Para + 1);
     const std::uint16_t L = Next->TextLen;
     const std::int32_t Pad = std::max<std::int32_t>(0, (Pos - 1) - std::int32_t(Node->TextLen));
     std::uint16_t Code = rcDone;

@@ -63,6 +63,14 @@ TParaNode* NodeOf(const TUndoEntry& E) {
     return Node;
 }
 
+// A node moves when it grows, so the node a record names may have moved while it was in the
+// list: a replayed record that takes a node out of the list, or puts one in, names it where it
+// is now. Nothing is pushed during a replay, so the record stays where E.Data points.
+void SetNodeOf(const TUndoEntry& E, TParaNode* Node) {
+    if (E.Len == sizeof Node)
+        std::memcpy(const_cast<std::uint8_t*>(E.Data), &Node, sizeof Node);
+}
+
 } // namespace
 
 // A replayed step that fails (a text block that cannot grow, a node that cannot be re-wrapped, a
@@ -70,7 +78,7 @@ TParaNode* NodeOf(const TUndoEntry& E) {
 // dropped. A node being put back that did not make it into the list is no record's any more at
 // that point, so it goes too.
 void TParaList::DropHistoryAfterFailedReplay(TParaNode* Node) noexcept {
-    if (Node && Node != Head && !Node->Prev && !Node->Next)
+    if (Node && !Contains(Node))
         TParaNode::Destroy(Node);
     UndoBuffer->Clear();
 }
@@ -96,18 +104,23 @@ void TParaList::Undo(TParaView* Originator, std::int32_t& Para, std::int16_t& Po
                     DeleteChars(Originator, E.Para, E.Pos, E.Len);
                     break;
                 case ukParaInsertedBefore:
-                    DeletePara(Originator, E.Para);
+                case ukParaInsertedAfter: {
+                    const std::int32_t P = E.Kind == ukParaInsertedBefore ? E.Para : E.Para + 1;
+                    if (TParaNode* Removed = GetParaNode(P); Removed && ParaCount > 1) {
+                        DeletePara(Originator, P);
+                        SetNodeOf(E, Removed);
+                    }
                     break;
-                case ukParaInsertedAfter:
-                    DeletePara(Originator, E.Para + 1);
-                    break;
+                }
                 case ukCharsDeleted:
                     Code = InsertChars(Originator, E.Para, E.Pos, Chars(E), E.Len);
                     break;
                 case ukParaDeleted:
                     Node = NodeOf(E);
-                    if (Node)
+                    if (Node) {
                         InsertNodeAt(Originator, E.Para, Node);
+                        SetNodeOf(E, Node);
+                    }
                     break;
                 case ukCharsReplaced: {
                     const char *Old, *New;
@@ -157,6 +170,8 @@ void TParaList::Redo(TParaView* Originator, std::int32_t& Para, std::int16_t& Po
                     InsertNodeAt(Originator, E.Para, Node);
                 else if (Node)
                     InsertNodeAfter(Originator, E.Para, Node);
+                if (Node)
+                    SetNodeOf(E, Node);
                 Para = E.Para + 1;
                 Pos = 1;
                 break;
@@ -164,7 +179,10 @@ void TParaList::Redo(TParaView* Originator, std::int32_t& Para, std::int16_t& Po
                 DeleteChars(Originator, E.Para, E.Pos, E.Len);
                 break;
             case ukParaDeleted:
-                DeletePara(Originator, E.Para);
+                if (TParaNode* Removed = GetParaNode(E.Para); Removed && ParaCount > 1) {
+                    DeletePara(Originator, E.Para);
+                    SetNodeOf(E, Removed);
+                }
                 break;
             case ukCharsReplaced: {
                 const char *Old, *New;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
 
 #include "store/para_node.h"
 #include "store/store_result.h"
@@ -27,71 +30,99 @@ inline std::uint16_t FirstMisfit(const char* LineText, bool Tabs, std::int16_t W
     return static_cast<std::uint16_t>(WrapCol);
 }
 
+// The table being built: entry L is Starts[L - 1]. Kept between calls, so that a re-wrap costs
+// no allocation.
+std::vector<std::uint16_t>& Scratch(std::size_t Needed) {
+    thread_local std::vector<std::uint16_t> Starts(64);
+    if (Starts.size() < Needed)
+        Starts.resize(std::max(Needed, 2 * Starts.size()));
+    return Starts;
+}
+
+// The line starts of the Len characters of Text wrapped at WrapCol into Starts; their number.
+std::int32_t WrapLines(const char* Text, std::uint16_t Len, std::int16_t WrapCol,
+                       std::uint8_t TabSize, std::vector<std::uint16_t>*& Out) {
+    Out = &Scratch(64);
+    (*Out)[0] = 0;
+    std::int32_t Count = 1;
+    std::uint16_t Start = 0;
+    std::int32_t Remaining = Len;
+    const bool Tabs = Len > 0 && HasTab(Text, Len);
+    std::uint16_t C = FirstMisfit(Text, Tabs, WrapCol, TabSize, Remaining, false);
+    while (Remaining > C) {
+        const auto Next = static_cast<std::uint16_t>(FindLineBreak(Text + Start, C) - Text);
+        Remaining -= Next - Start;
+        if (Remaining > 0) {
+            Out = &Scratch(std::size_t(Count) + 1);
+            (*Out)[std::size_t(Count)] = Next;
+            ++Count;
+            C = FirstMisfit(Text + Next, Tabs, WrapCol, TabSize, Remaining, true);
+            Start = Next;
+        }
+    }
+    return Count;
+}
+
 } // namespace
 
-std::uint16_t TParaNode::EstimateLineCount(std::uint16_t Len, std::int16_t WrapCol) {
-    if (NoWrap(WrapCol))
-        return 1;
-    std::uint32_t N = Len / static_cast<std::uint32_t>(WrapCol);
-    N += N / 5;
-    N = (N + 7) / 8 * 8;
-    return static_cast<std::uint16_t>(std::max<std::uint32_t>(N, 8));
-}
-
-void TParaNode::GrowLineTable(std::uint16_t Needed) {
-    const std::uint32_t N = std::min<std::uint32_t>(
-        std::max<std::uint32_t>((std::uint32_t(Needed) + 7) / 8 * 8, 8), 0xFFF8);
-    if (N <= LineCap)
-        return;
-    if (!Text) {
-        // No block, no storage: the table is all zero until the block is made with it.
-        LineCap = static_cast<std::uint16_t>(N);
+void TParaNode::InstallTable(TParaNode*& Node, const std::uint16_t* Starts, std::int32_t Count) {
+    if (Count <= 1) {
+        Node->LineCount = 1; // the table's room is the text's again
         return;
     }
-    if (!Reallocate(TextCap, static_cast<std::uint16_t>(N)))
-        throw EOutOfMemory(MsgOutOfMemory);
-}
-
-void TParaNode::Wrap(std::int16_t WrapCol, std::uint8_t TabSize) {
-    LineCount = 1;
-    if (NoWrap(WrapCol) || !Text)
-        return;
-    try {
-        std::uint16_t Start = 0;
-        std::int32_t Remaining = TextLen;
-        const std::uint16_t N = EstimateLineCount(TextLen, WrapCol);
-        if (N > LineCap)
-            GrowLineTable(N);
-        const bool Tabs = TextLen > 0 && HasTab(Text, TextLen);
-        std::uint16_t C = FirstMisfit(Text, Tabs, WrapCol, TabSize, Remaining, false);
-        while (Remaining > C) {
-            const auto Break = static_cast<std::uint16_t>(FindLineBreak(Text + Start, C) - Text);
-            Remaining -= Break - Start;
-            if (Remaining > 0) {
-                if (LineCount + 1 > LineCap)
-                    GrowLineTable(static_cast<std::uint16_t>(LineCount + 1));
-                ++LineCount;
-                SetLineStart(LineCount, Break);
-                C = FirstMisfit(Text + Break, Tabs, WrapCol, TabSize, Remaining, true);
-                Start = Break;
-            }
+    const std::size_t Have = Node->BlockBytes() - sizeof(TParaNode);
+    const std::size_t Need = std::size_t(Node->TextLen) + 1 + 2 * (std::size_t(Count) - 1);
+    if (Need > Have) {
+        // A table that grows takes some room to grow further; a new one is exact, as most
+        // paragraphs are wrapped once, when they are read.
+        const std::uint32_t Room = Node->LineCount > 1 ? 4 : 0;
+        if (!Reallocate(Node, (std::uint32_t(Node->TextLen) + 2) / 2 * 2 + Room,
+                        std::uint32_t(Count))) {
+            Node->LineCount = 1;
+            throw EOutOfMemory(MsgOutOfMemory);
         }
-    } catch (...) {
-        LineCount = 1; // one unwrapped line is a layout that is always true
-        throw;
     }
+    Node->LineCount = static_cast<std::int16_t>(Count);
+    std::memcpy(Node->Table(), Starts + 1, 2 * (std::size_t(Count) - 1));
 }
 
-void TParaNode::Rewrap(std::int16_t WrapCol, std::uint8_t TabSize, std::uint16_t P0,
-                       std::uint16_t Span, std::int16_t Delta, std::int16_t& FirstLine,
-                       std::int16_t& LastLine) {
-    std::int16_t Col;
-    const std::int16_t L0 = PosToLine(static_cast<std::int16_t>(P0 + 1), Col);
-    if (NoWrap(WrapCol) || !Text) {
+void TParaNode::Wrap(TParaNode*& Node, std::int16_t WrapCol, std::uint8_t TabSize) {
+    if (NoWrap(WrapCol) || Node->TextLen == 0) {
+        Node->LineCount = 1;
+        return;
+    }
+    std::vector<std::uint16_t>* Starts = nullptr;
+    std::int32_t Count;
+    try {
+        Count = WrapLines(Node->GetText(), Node->TextLen, WrapCol, TabSize, Starts);
+    } catch (const std::bad_alloc&) {
+        Node->LineCount = 1; // one unwrapped line is a layout that is always true
+        throw EOutOfMemory(MsgOutOfMemory);
+    }
+    InstallTable(Node, Starts->data(), Count);
+}
+
+void TParaNode::RewrapStarts(const char* Text, std::uint16_t TextLen, std::int32_t& LineCount,
+                             std::int16_t WrapCol, std::uint8_t TabSize, std::uint16_t P0,
+                             std::uint16_t Span, std::int16_t Delta, std::int16_t& FirstLine,
+                             std::int16_t& LastLine) {
+    std::vector<std::uint16_t>* Table = &Scratch(std::size_t(LineCount) + 1);
+    const std::int16_t L0 =
+        LineCount == 1 ? 1
+                       : static_cast<std::int16_t>(
+                             FindLineInTable(Table->data(), static_cast<std::uint16_t>(LineCount),
+                                             static_cast<std::uint16_t>(P0 + 1)));
+    if (NoWrap(WrapCol) || TextLen == 0) {
+        LineCount = 1;
         FirstLine = LastLine = L0;
         return;
     }
-    try {
+    {
+        auto LineStarts = [&](std::int32_t L) { return (*Table)[std::size_t(L - 1)]; };
+        auto SetLineStart = [&](std::int32_t L, std::uint16_t V) {
+            (*Table)[std::size_t(L - 1)] = V;
+        };
+        auto Grow = [&](std::int32_t N) { Table = &Scratch(std::size_t(N) + 1); };
         std::int32_t L = L0 > 1 ? L0 - 1 : L0;
         const std::int32_t OldCount = LineCount;
         std::uint16_t Start = LineStarts(L);
@@ -110,25 +141,22 @@ void TParaNode::Rewrap(std::int16_t WrapCol, std::uint8_t TabSize, std::uint16_t
         // be reported as changed).
         const std::int32_t EditEnd = std::int32_t(P0) + Span + (Delta < 0 ? -Delta : 0);
         while (Remaining > C) {
-            // Within one paragraph, whose length fits 16 bits.
-            const auto Break = static_cast<std::int32_t>(FindLineBreak(Text + Start, C) - Text);
-            Remaining -= Break - Start;
+            const auto Next = static_cast<std::int32_t>(FindLineBreak(Text + Start, C) - Text);
+            Remaining -= Next - Start;
             if (Remaining == 0)
                 break;
             ++L;
-            if (L > LineCap)
-                GrowLineTable(static_cast<std::uint16_t>(L));
+            Grow(L);
             const std::int32_t OldPrev = OldThis;
-            // Entries after the old layout's end are no old breaks: a stale value left there
-            // by an earlier, longer layout must not be taken for one.
+            // Entries after the old layout's end are no old breaks.
             OldThis = L <= OldCount ? LineStarts(L) : 0;
-            if (First == 0 && OldThis != 0 && P0 >= OldThis && P0 < Break) {
+            if (First == 0 && OldThis != 0 && P0 >= OldThis && P0 < Next) {
                 // The edit moved onto the line before.
                 Last = L;
                 First = L - 1;
-                SetLineStart(L, static_cast<std::uint16_t>(Break));
-            } else if (OldThis != 0 && OldThis == Break - Delta &&
-                       (Span == 0 || Break >= P0 + Span) && OldThis >= EditEnd) {
+                SetLineStart(L, static_cast<std::uint16_t>(Next));
+            } else if (OldThis != 0 && OldThis == Next - Delta &&
+                       (Span == 0 || Next >= P0 + Span) && OldThis >= EditEnd) {
                 // The old breaks are met again: the rest only shifts.
                 for (std::int32_t I = L; I <= LineCount; ++I)
                     SetLineStart(I, static_cast<std::uint16_t>(LineStarts(I) + Delta));
@@ -139,7 +167,7 @@ void TParaNode::Rewrap(std::int16_t WrapCol, std::uint8_t TabSize, std::uint16_t
                     First = L;
                 Last = L;
                 if (Span == 0 && std::abs(Delta) <= C && OldThis != 0 &&
-                    OldThis == NewPrev - Delta && Delta < 0 && P0 < Break && OldThis >= EditEnd) {
+                    OldThis == NewPrev - Delta && Delta < 0 && P0 < Next && OldThis >= EditEnd) {
                     // One old line vanished.
                     for (std::int32_t I = L; I < LineCount; ++I)
                         SetLineStart(I, LineStarts(I + 1));
@@ -149,30 +177,27 @@ void TParaNode::Rewrap(std::int16_t WrapCol, std::uint8_t TabSize, std::uint16_t
                     Finished = true;
                     break;
                 }
-                if (Span == 0 && std::abs(Delta) <= C && OldThis != 0 && OldPrev + Delta == Break &&
-                    Delta > 0 && P0 < Break && OldPrev >= EditEnd) {
+                if (Span == 0 && std::abs(Delta) <= C && OldThis != 0 && OldPrev + Delta == Next &&
+                    Delta > 0 && P0 < Next && OldPrev >= EditEnd) {
                     // One new line appeared.
-                    if (LineCount + 1 > LineCap)
-                        GrowLineTable(static_cast<std::uint16_t>(LineCount + 1));
+                    Grow(LineCount + 1);
                     ++LineCount;
                     for (std::int32_t I = LineCount; I > L; --I)
                         SetLineStart(I, LineStarts(I - 1));
-                    SetLineStart(L, static_cast<std::uint16_t>(Break));
+                    SetLineStart(L, static_cast<std::uint16_t>(Next));
                     for (std::int32_t I = L + 1; I <= LineCount; ++I)
                         SetLineStart(I, static_cast<std::uint16_t>(LineStarts(I) + Delta));
                     Finished = true;
                     break;
                 }
-                SetLineStart(L, static_cast<std::uint16_t>(Break));
+                SetLineStart(L, static_cast<std::uint16_t>(Next));
             }
-            NewPrev = Break;
-            C = FirstMisfit(Text + Break, Tabs, WrapCol, TabSize, Remaining, true);
-            Start = static_cast<std::uint16_t>(Break);
+            NewPrev = Next;
+            C = FirstMisfit(Text + Next, Tabs, WrapCol, TabSize, Remaining, true);
+            Start = static_cast<std::uint16_t>(Next);
         }
         if (!Finished)
-            LineCount = static_cast<std::int16_t>(L);
-        if (LineCount < LineCap)
-            SetLineStart(LineCount + 1, 0);
+            LineCount = L;
         if (First == 0)
             First = L0 == 1 ? 1 : L0 - 1;
         else if (First > L0)
@@ -181,10 +206,34 @@ void TParaNode::Rewrap(std::int16_t WrapCol, std::uint8_t TabSize, std::uint16_t
             Last = L0;
         FirstLine = static_cast<std::int16_t>(First);
         LastLine = static_cast<std::int16_t>(Last);
-    } catch (...) {
-        LineCount = 1;
-        throw;
     }
+}
+
+std::int32_t TParaNode::LoadTable() const {
+    std::vector<std::uint16_t>& Table = Scratch(std::size_t(LineCount) + 1);
+    Table[0] = 0;
+    if (LineCount > 1)
+        std::memcpy(Table.data() + 1, this->Table(), 2 * (std::size_t(LineCount) - 1));
+    return LineCount;
+}
+
+void TParaNode::InstallLoaded(TParaNode*& Node, std::int32_t Count) {
+    InstallTable(Node, Scratch(std::size_t(Count)).data(), Count);
+}
+
+void TParaNode::Rewrap(TParaNode*& Node, std::int16_t WrapCol, std::uint8_t TabSize,
+                       std::uint16_t P0, std::uint16_t Span, std::int16_t Delta,
+                       std::int16_t& FirstLine, std::int16_t& LastLine) {
+    std::int32_t Count;
+    try {
+        Count = Node->LoadTable();
+        RewrapStarts(Node->GetText(), Node->TextLen, Count, WrapCol, TabSize, P0, Span, Delta,
+                     FirstLine, LastLine);
+    } catch (const std::bad_alloc&) {
+        Node->LineCount = 1; // one unwrapped line is a layout that is always true
+        throw EOutOfMemory(MsgOutOfMemory);
+    }
+    InstallLoaded(Node, Count);
 }
 
 const char* TParaNode::GetLine(std::int16_t Line, std::uint16_t& Len) const {
@@ -198,7 +247,7 @@ const char* TParaNode::GetLine(std::int16_t Line, std::uint16_t& Len) const {
     }
     const std::uint16_t Start = LineStarts(Line);
     Len = static_cast<std::uint16_t>((Line < LineCount ? LineStarts(Line + 1) : TextLen) - Start);
-    return Text + Start;
+    return GetText() + Start;
 }
 
 std::int16_t TParaNode::PosToLine(std::int16_t Pos, std::int16_t& Col) const {
@@ -206,23 +255,14 @@ std::int16_t TParaNode::PosToLine(std::int16_t Pos, std::int16_t& Col) const {
         Col = Pos;
         return 1;
     }
-    std::int32_t N = LineCount;
-    if (N > 20) {
-        const std::int32_t H = N / 2;
-        if (Pos <= LineStarts(H)) {
-            N = H;
-            if (Pos <= LineStarts(N / 2))
-                N = N / 2;
-        } else {
-            const std::int32_t K = N - N / 2;
-            if (Pos <= LineStarts(K))
-                N = K;
-        }
-    }
-    const std::uint16_t Line =
-        FindLineInTable(Table(), static_cast<std::uint16_t>(N), static_cast<std::uint16_t>(Pos));
+    // The last line whose start is at or before offset Pos - 1 (unsigned, as a position of 0
+    // or less lies on the first line); entry 1, always 0, is not stored.
+    const auto Limit = static_cast<std::uint16_t>(Pos - 1);
+    const std::uint16_t* First = Table();
+    const std::uint16_t* Past = std::upper_bound(First, First + (LineCount - 1), Limit);
+    const auto Line = static_cast<std::int16_t>(1 + (Past - First));
     Col = static_cast<std::int16_t>(Pos - LineStarts(Line));
-    return static_cast<std::int16_t>(Line);
+    return Line;
 }
 
 } // namespace vantel

@@ -371,6 +371,25 @@ std::uint16_t TParaListSink::AppendLine(const char* S, std::uint16_t Len) {
     return FList.AppendPara(S, Len, FTrim);
 }
 
+std::string PastedText(std::string_view Text, std::size_t& NulsLeftOut) {
+    std::string out;
+    out.reserve(Text.size() + Text.size() / 16);
+    NulsLeftOut = 0;
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        const char c = Text[i];
+        if (c == Nul) {
+            ++NulsLeftOut;
+        } else if (c == Cr || c == Lf) {
+            out += "\r\n";
+            if (c == Cr && i + 1 < Text.size() && Text[i + 1] == Lf)
+                ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // ---- Writing ---------------------------------------------------------------------------------
 
 void WriteText(const TParaList& List, TLineEnd Style, TOutput& Out, bool Utf8Bom,
@@ -378,19 +397,18 @@ void WriteText(const TParaList& List, TLineEnd Style, TOutput& Out, bool Utf8Bom
     if (Utf8Bom)
         Out.Write(kUtf8Bom.data(), kUtf8Bom.size());
     const std::string_view eol = LineEndBytes(Style);
-    bool first = true;
-    for (const TParaNode* node = List.Head; node != nullptr; node = node->Next) {
-        if (node->Next == nullptr && node->TextLen == 0)
-            break;
+    std::int32_t para = 0;
+    List.ForEachPara([&](const TParaNode& node) {
+        if (++para == List.ParaCount && node.TextLen == 0)
+            return;
         // Without a final line end each line end goes before the next line instead of after
         // its own: the last line gets none.
-        if (!FinalLineEnd && !first)
+        if (!FinalLineEnd && para > 1)
             Out.Write(eol.data(), eol.size());
-        first = false;
-        Out.Write(node->GetText(), node->TextLen);
+        Out.Write(node.GetText(), node.TextLen);
         if (FinalLineEnd)
             Out.Write(eol.data(), eol.size());
-    }
+    });
 }
 
 std::string FormatText(const TParaList& List, TLineEnd Style, bool Utf8Bom, bool FinalLineEnd) {

@@ -143,6 +143,11 @@ private:
 std::string FormatText(const TParaList& List, TLineEnd Style, bool Utf8Bom = false,
                        bool FinalLineEnd = true);
 
+// Pasted text as the editor inserts it: lines split at CR LF, LF and CR alike, exactly as a file
+// is read, each line end given as CR LF; NUL characters, which no line can hold, are left out and
+// counted in NulsLeftOut.
+std::string PastedText(std::string_view Text, std::size_t& NulsLeftOut);
+
 // Receives the bytes of a save.
 class TOutput {
 public:

@@ -408,6 +408,32 @@ TEST_F(EditingFixture, PasteSplitsAtCrLfAndLeavesTheCaretAfterTheText) {
     EXPECT_EQ(Text(), "ab");
 }
 
+// A paste splits lines at CR LF, LF and CR alike, as loading a file does, so that the text saves
+// and reloads as it shows; a Ctrl-Z is text; NULs are left out, the rest is pasted and the user
+// told.
+TEST_F(EditingFixture, PasteSplitsLikeLoadingAndLeavesOutNuls) {
+    struct Case {
+        std::string clip, text;
+        std::vector<std::uint16_t> errors;
+    };
+    for (const Case& c : {
+             Case{"1\r2\n3\r\n4", "a1\n2\n3\n4b", {}},
+             Case{"\r\r\n", "a\n\nb", {}},
+             Case{std::string("x\x1ay"), "ax\x1ayb", {}},
+             Case{std::string("p\0q\0\nr", 6), "apq\nrb", {rcPasteNulsLeftOut}},
+         }) {
+        SCOPED_TRACE(c.clip);
+        Load({"ab"});
+        Errors.clear();
+        Editor.MoveCaretTo(1, 2, false);
+        Host.ClipboardText = c.clip;
+        Editor.PasteFromClipboard();
+        EXPECT_EQ(Text(), c.text);
+        EXPECT_EQ(Errors, c.errors);
+    }
+    EXPECT_NE(std::string(EditorErrorMessage(rcPasteNulsLeftOut)).find("NUL"), std::string::npos);
+}
+
 TEST_F(EditingFixture, PasteReportsARefusedInsertion) {
     Load({"abc"});
     Editor.SetParaLengthLimit(5);

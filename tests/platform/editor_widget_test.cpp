@@ -392,12 +392,12 @@ TEST_F(WidgetTest, CaretGeometryFollowsShapeAndFocus) {
     Ed().SetInsertMode(true);
     EXPECT_EQ(W->CaretRect(), QRect(C.x(), C.y() + LH() - 2, CW(), 2));
     // A shape's blink time holds while the editor has the focus; the earlier rate returns.
-    const int Rate = W->BlinkTime();
+    const int Rate = W->Caret().BlinkTime();
     Under->SetBlinkTime(300);
-    EXPECT_EQ(W->BlinkTime(), 300);
+    EXPECT_EQ(W->Caret().BlinkTime(), 300);
     Other->setFocus();
     Settle();
-    EXPECT_EQ(W->BlinkTime(), Rate);
+    EXPECT_EQ(W->Caret().BlinkTime(), Rate);
     EXPECT_FALSE(W->CaretExists()) << "no caret without the focus";
     EXPECT_FALSE(Controller.InsertMode() == false) << "the shared mode is the editor's";
 }
@@ -524,10 +524,10 @@ TEST_F(WidgetTest, AnEditorErrorInAKeyIsReportedAndTheWidgetGoesOn) {
 }
 
 TEST_F(WidgetTest, ClipboardTextCrossesAsLinesAndCharacters) {
-    ASSERT_TRUE(W->SetText(std::string("caf\xE9\r\nline two")));
+    ASSERT_TRUE(W->Clipboard().SetText(std::string("caf\xE9\r\nline two")));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("café\nline two"));
     QGuiApplication::clipboard()->setText(QString::fromUtf8("a\nb\r\n€ ✓"));
-    EXPECT_EQ(W->GetText().value(), std::string("a\r\nb\r\n\x80 ?"));
+    EXPECT_EQ(W->Clipboard().GetText().value(), std::string("a\r\nb\r\n\x80 ?"));
 }
 
 } // namespace

@@ -883,7 +883,7 @@ TEST_F(MainFormTest, TheLoadReportIsShownOnceAndSaveErrorsChangeNothing) {
     f.SaveAs1Click();
     ASSERT_EQ(Dialogs->Errors.size(), 1u);
     EXPECT_FALSE(Dialogs->Errors[0].isEmpty());
-    EXPECT_EQ(c->windowTitle(), DocumentCaption(Q(odd)));
+    EXPECT_EQ(c->windowTitle(), DocumentCaption(Q(odd)) + " (incomplete)"); // a NUL cut a line
     EXPECT_EQ(c->FileEditor1().FileName(), odd.string());
 }
 

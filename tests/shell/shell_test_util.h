@@ -20,6 +20,8 @@ class TScriptedDialogs : public TUserDialogs {
 public:
     std::vector<QString> Errors, Infos, Questions;
     std::deque<TAnswer> Answers;
+    std::deque<int> Choices; // AskChoice: the index of the button pressed
+    std::vector<QStringList> ChoiceButtons;
     std::deque<QStringList> OpenAnswers;
     std::deque<QString> SaveAnswers;
     std::vector<TFileDialogRequest> SaveSpecs, OpenSpecs;
@@ -39,6 +41,11 @@ public:
     TAnswer AskYesNoCancel(QWidget*, const QString&, const QString& m) override {
         Questions.push_back(m);
         return Next(Answers, TAnswer::Cancel);
+    }
+    int AskChoice(QWidget*, const QString&, const QString& m, const QStringList& b) override {
+        Questions.push_back(m);
+        ChoiceButtons.push_back(b);
+        return Next(Choices, static_cast<int>(b.size()) - 1);
     }
     QStringList OpenFileNames(QWidget*, const TFileDialogRequest& request) override {
         OpenSpecs.push_back(request);

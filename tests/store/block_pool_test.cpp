@@ -29,7 +29,9 @@ TEST(BlockPool, BlocksStayApartAndMemoryGoesBack) {
     auto Allocate = [&](std::size_t Size) {
         auto* P = static_cast<unsigned char*>(Pool.Allocate(Size));
         ASSERT_NE(P, nullptr);
-        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(P) % 8, 0u);
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(P) % TBlockPool::Granule, 0u);
+        ASSERT_GE(Pool.BlockSize(P), Size);
+        ASSERT_EQ(Pool.FromRef(Pool.ToRef(P)), P);
         const auto Fill = static_cast<unsigned char>(Rng());
         std::memset(P, Fill, Size);
         Live.push_back({P, Size, Fill});
@@ -42,19 +44,19 @@ TEST(BlockPool, BlocksStayApartAndMemoryGoesBack) {
     };
     for (int Round = 0; Round < 4; ++Round) {
         for (int I = 0; I < 40000; ++I)
-            Allocate(1 + Rng() % (I % 50 == 0 ? 3000 : 300));
+            Allocate(1 + Rng() % (I % 50 == 0 ? TBlockPool::MaxPooledSize : 300));
         std::shuffle(Live.begin(), Live.end(), Rng);
         EXPECT_EQ(Pool.LiveBlocks(), Live.size());
         while (Live.size() > 1000) {
             ASSERT_TRUE(Check(Live.back()));
-            Pool.Free(Live.back().P, Live.back().Size);
+            Pool.Free(Live.back().P);
             Live.pop_back();
         }
     }
     EXPECT_GT(Pool.SegmentCount(), 1u);
     for (const TBlock& B : Live) {
         ASSERT_TRUE(Check(B));
-        Pool.Free(B.P, B.Size);
+        Pool.Free(B.P);
     }
     EXPECT_EQ(Pool.LiveBlocks(), 0u);
     // Every slab is back, and every segment but the last one.
@@ -65,12 +67,33 @@ TEST(BlockPool, BlocksStayApartAndMemoryGoesBack) {
 TEST(BlockPool, FreedBlocksAreReused) {
     TBlockPool Pool;
     void* A = Pool.Allocate(40);
-    Pool.Free(A, 40);
+    Pool.Free(A);
     EXPECT_EQ(Pool.Allocate(33), A); // the same size class
     const std::size_t Slabs = Pool.SlabCount();
     for (int I = 0; I < 1000; ++I)
-        Pool.Free(Pool.Allocate(17), 17);
+        Pool.Free(Pool.Allocate(17));
     EXPECT_EQ(Pool.SlabCount(), Slabs); // each slab went back with its last block
+}
+
+// Blocks beyond the slabs' sizes carry their size and are reused by it.
+TEST(BlockPool, LargeBlocks) {
+    TBlockPool Pool;
+    void* A = Pool.Allocate(5000);
+    void* B = Pool.Allocate(TBlockPool::MaxBlockSize);
+    ASSERT_NE(A, nullptr);
+    ASSERT_NE(B, nullptr);
+    EXPECT_GE(Pool.BlockSize(A), 5000u);
+    EXPECT_GE(Pool.BlockSize(B), TBlockPool::MaxBlockSize);
+    std::memset(A, 1, 5000);
+    std::memset(B, 2, TBlockPool::MaxBlockSize);
+    EXPECT_EQ(Pool.Allocate(TBlockPool::MaxBlockSize + 1), nullptr);
+    EXPECT_EQ(Pool.FromRef(Pool.ToRef(B)), B);
+    Pool.Free(A);
+    EXPECT_EQ(Pool.Allocate(4990), A); // the same size
+    EXPECT_EQ(static_cast<unsigned char*>(B)[TBlockPool::MaxBlockSize - 1], 2);
+    Pool.Free(A);
+    Pool.Free(B);
+    EXPECT_EQ(Pool.LiveBlocks(), 0u);
 }
 
 TEST(BlockPool, FailureInjection) {
@@ -85,9 +108,9 @@ TEST(BlockPool, FailureInjection) {
     Pool.FailAllocationsAfter(-1);
     void* C = Pool.Allocate(8);
     EXPECT_NE(C, nullptr);
-    Pool.Free(A, 8);
-    Pool.Free(B, 5000);
-    Pool.Free(C, 8);
-    Pool.Free(nullptr, 8);
+    Pool.Free(A);
+    Pool.Free(B);
+    Pool.Free(C);
+    Pool.Free(nullptr);
     EXPECT_EQ(Pool.LiveBlocks(), 0u);
 }

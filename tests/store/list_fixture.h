@@ -13,11 +13,10 @@
 
 namespace vantel::testing {
 
-// The paragraphs' texts, walking from Head.
+// The paragraphs' texts, first to last.
 inline std::vector<std::string> ParaTexts(const TParaList& List) {
     std::vector<std::string> Out;
-    for (const TParaNode* N = List.Head; N; N = N->Next)
-        Out.emplace_back(N->GetText(), N->TextLen);
+    List.ForEachPara([&](const TParaNode& N) { Out.emplace_back(N.GetText(), N.TextLen); });
     return Out;
 }
 
@@ -41,36 +40,37 @@ inline void Fill(TParaList& List, const std::vector<std::string>& Paras) {
 inline ::testing::AssertionResult ListIsConsistent(const TParaList& List) {
     std::int32_t Paras = 0, Lines = 0, Bytes = 0;
     bool CacheSeen = false;
-    const TParaNode* Prev = nullptr;
-    for (const TParaNode* N = List.Head; N; Prev = N, N = N->Next) {
+    std::string Error;
+    List.ForEachPara([&](const TParaNode& Node) {
+        const TParaNode* N = &Node;
         ++Paras;
-        if (N->Prev != Prev)
-            return ::testing::AssertionFailure() << "broken Prev at " << Paras;
-        if (N->Text && (N->TextLen >= N->TextCap || N->Text[N->TextLen] != 0))
-            return ::testing::AssertionFailure() << "text block of paragraph " << Paras;
-        if (!N->Text && (N->TextLen != 0 || N->TextCap != 0))
-            return ::testing::AssertionFailure() << "no block but length at " << Paras;
-        if (N == List.CurNode) {
+        if (!Error.empty())
+            return;
+        if (N->TextLen >= N->TextCap() || N->GetText()[N->TextLen] != 0)
+            Error = "text of paragraph " + std::to_string(Paras);
+        else if (N->LineCount > N->LineCap())
+            Error = "line table capacity of paragraph " + std::to_string(Paras);
+        else if (N == List.CurNode) {
             CacheSeen = true;
             if (List.CurPara != Paras)
-                return ::testing::AssertionFailure()
-                       << "CurPara " << List.CurPara << ", node is " << Paras;
-            if (List.CurLineInPara < 1 || List.CurLineInPara > N->LineCount)
-                return ::testing::AssertionFailure() << "CurLineInPara " << List.CurLineInPara;
-            if (List.CurLine != Lines + List.CurLineInPara)
-                return ::testing::AssertionFailure() << "CurLine " << List.CurLine << ", true line "
-                                                     << Lines + List.CurLineInPara;
+                Error = "CurPara " + std::to_string(List.CurPara) + ", node is " +
+                        std::to_string(Paras);
+            else if (List.CurLineInPara < 1 || List.CurLineInPara > N->LineCount)
+                Error = "CurLineInPara " + std::to_string(List.CurLineInPara);
+            else if (List.CurLine != Lines + List.CurLineInPara)
+                Error = "CurLine " + std::to_string(List.CurLine) + ", true line " +
+                        std::to_string(Lines + List.CurLineInPara);
         }
         if (N->LineStarts(1) != 0)
-            return ::testing::AssertionFailure() << "first line start";
+            Error = "first line start";
         for (int I = 2; I <= N->LineCount; ++I)
             if (N->LineStarts(I) <= N->LineStarts(I - 1) || N->LineStarts(I) >= N->TextLen)
-                return ::testing::AssertionFailure() << "line table of paragraph " << Paras;
+                Error = "line table of paragraph " + std::to_string(Paras);
         Lines += N->LineCount;
         Bytes += N->TextLen;
-    }
-    if (Prev != List.Tail)
-        return ::testing::AssertionFailure() << "Tail";
+    });
+    if (!Error.empty())
+        return ::testing::AssertionFailure() << Error;
     Bytes += 2 * (Paras - 1);
     if (Paras != List.ParaCount)
         return ::testing::AssertionFailure() << "ParaCount " << List.ParaCount << " walk " << Paras;
@@ -80,6 +80,8 @@ inline ::testing::AssertionResult ListIsConsistent(const TParaList& List) {
         return ::testing::AssertionFailure() << "ByteCount " << List.ByteCount << " walk " << Bytes;
     if (!CacheSeen)
         return ::testing::AssertionFailure() << "CurNode is not in the list";
+    if (!List.ChunksAreConsistent())
+        return ::testing::AssertionFailure() << "a chunk's counts or the cache's chunk";
     return ::testing::AssertionSuccess();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,7 @@ TEST(ParaList, NewList) {
     EXPECT_EQ(List.GetParaNode(0), nullptr);
     EXPECT_EQ(List.GetParaNode(2), nullptr);
     EXPECT_FALSE(List.Modified);
-    EXPECT_EQ(List.Head->Text, nullptr); // an empty paragraph has no block
-    EXPECT_STREQ(List.Head->GetText(), "");
+    EXPECT_STREQ(List.GetParaNode(1)->GetText(), "");
     for (const auto& M : List.Markers)
         EXPECT_EQ(M, (TParaPos{0, 0}));
     EXPECT_EQ(List.UndoBuffer->Size(), 8192);
@@ -83,7 +83,7 @@ TEST(ParaList, LoadingAppendsBeforeTheLastParagraph) {
     EXPECT_EQ(ParaTexts(List), (Texts{"one", "two", "three", ""}));
     EXPECT_FALSE(List.Modified);
     EXPECT_EQ(List.UndoBuffer->UndoCount(), 0);
-    EXPECT_EQ(List.CurNode, List.Head);
+    EXPECT_EQ(List.CurNode, List.NodeAt(1));
     EXPECT_TRUE(ListIsConsistent(List));
 
     TParaList Trimmed(nullptr, 8192, false);
@@ -301,26 +301,56 @@ TEST(ParaList, LookupByNumberKeepsTheCacheTrue) {
     EXPECT_EQ(List.CurNode, Before);
 }
 
-TEST(ParaList, Links) {
-    TParaList List(nullptr, 8192, false);
-    TParaNode* First = List.Head;
-    TParaNode* A = TParaNode::Create("a", 1, 32767, 8).release();
-    TParaNode* B = TParaNode::Create("b", 1, 32767, 8).release();
-    TParaNode* C = TParaNode::Create("c", 1, 32767, 8).release();
-    TParaNode* D = TParaNode::Create("d", 1, 32767, 8).release();
-    List.LinkAfter(A, First);   // "", a
-    List.LinkBefore(B, A);      // "", b, a
-    List.LinkBefore(C, First);  // c, "", b, a  (before the head)
-    List.LinkAfter(D, nullptr); // d, c, "", b, a
-    List.LinkAfter(A, A);       // nothing: a node is not linked to itself
-    List.LinkBefore(nullptr, A);
-    EXPECT_EQ(List.ParaCount, 5);
-    Texts Back;
-    for (const TParaNode* N = List.Tail; N; N = N->Prev)
-        Back.emplace_back(N->GetText());
-    EXPECT_EQ(Back, (Texts{"a", "b", "", "c", "d"}));
-    EXPECT_EQ(List.Head, D);
-    EXPECT_EQ(List.Tail, A);
+// Many paragraphs, so that chunks fill, split, empty and merge: inserts and deletions at random
+// places, with word wrap, against a plain list of strings; lookups by paragraph and by line
+// from everywhere to everywhere.
+TEST(ParaList, ChunksSplitAndMerge) {
+    TParaList List(nullptr, 4096, true);
+    List.SetWrapColumn(5);
+    std::mt19937 Rng(99);
+    auto Text = [&] { return std::string(Rng() % 14, char('a' + Rng() % 26)) + " x"; };
+    Texts Model;
+    for (int I = 0; I < 3000; ++I)
+        Model.push_back(Text());
+    Model.push_back("");
+    Fill(List, Model);
+    ASSERT_TRUE(ListIsConsistent(List));
+    for (int Step = 0; Step < 6000; ++Step) {
+        const auto Para = static_cast<std::int32_t>(1 + Rng() % Model.size());
+        const auto Op = static_cast<unsigned>(Rng() % (Step < 3000 ? 3 : 5)); // grow, then shrink
+        if (Op == 0) {
+            const std::string S = Text();
+            ASSERT_EQ(List.InsertParaBefore(nullptr, Para, S.data(), std::uint16_t(S.size())), 0);
+            Model.insert(Model.begin() + (Para - 1), S);
+        } else if (Op == 1) {
+            ASSERT_EQ(List.InsertChars(nullptr, Para, 1, "yy yy", 5), 0);
+            Model[std::size_t(Para - 1)].insert(0, "yy yy");
+        } else if (Model.size() > 1) {
+            List.DeletePara(nullptr, Para);
+            Model.erase(Model.begin() + (Para - 1));
+        }
+        if (Step % 500 == 0) {
+            ASSERT_TRUE(ListIsConsistent(List)) << Step;
+            ASSERT_EQ(ParaTexts(List), Model) << Step;
+        }
+    }
+    ASSERT_TRUE(ListIsConsistent(List));
+    ASSERT_EQ(ParaTexts(List), Model);
+    // Every display line names its paragraph, and every paragraph its first line.
+    std::vector<std::int32_t> FirstLine{0};
+    List.ForEachPara(
+        [&](const TParaNode& N) { FirstLine.push_back(FirstLine.back() + N.LineCount); });
+    for (int K = 0; K < 3000; ++K) {
+        const auto Para = static_cast<std::int32_t>(1 + Rng() % Model.size());
+        std::int16_t Col;
+        ASSERT_EQ(List.ParaToLine(Para, 1, Col), FirstLine[std::size_t(Para - 1)] + 1) << Para;
+        const auto Line = static_cast<std::int32_t>(1 + Rng() % std::uint32_t(List.LineCount));
+        std::uint16_t Start;
+        const std::int32_t P = List.LineToPara(Line, Start);
+        ASSERT_GT(Line, FirstLine[std::size_t(P - 1)]);
+        ASSERT_LE(Line, FirstLine[std::size_t(P)]);
+        ASSERT_TRUE(ListIsConsistent(List));
+    }
 }
 
 TEST(ParaList, OutOfMemory) {
@@ -343,14 +373,17 @@ TEST(ParaList, OutOfMemory) {
     EXPECT_FALSE(List.Modified);
     EXPECT_EQ(List.UndoBuffer->UndoCount(), 0);
     EXPECT_TRUE(ListIsConsistent(List));
-    // A node whose text block cannot be had is not left half made.
+    EXPECT_EQ(List.InsertChars(nullptr, 1, 8, "h", 1), 0);
+    // A node whose line table cannot be had is not left half made.
+    TParaList Wrapped(nullptr, 8192, true);
+    Wrapped.SetWrapColumn(3);
     const std::size_t Live = TBlockPool::Store().LiveBlocks();
     {
-        TNoMemory NoMemory(1); // the node, but not its block
-        EXPECT_THROW(static_cast<void>(List.AppendPara("new", 3, false)), EOutOfMemory);
+        TNoMemory NoMemory(1); // the node, but not the room for its table
+        EXPECT_THROW(static_cast<void>(Wrapped.AppendPara("new one", 7, false)), EOutOfMemory);
     }
     EXPECT_EQ(TBlockPool::Store().LiveBlocks(), Live);
-    EXPECT_EQ(List.InsertChars(nullptr, 1, 8, "h", 1), 0);
+    EXPECT_TRUE(ListIsConsistent(Wrapped));
 }
 
 TEST(ParaList, DestroyingTheListReleasesEveryBlock) {

@@ -64,7 +64,7 @@ Lines LinesOf(const TParaNode& Node) {
     for (std::size_t I = 1; I < Starts.size(); ++I) {
         if (Starts[I] <= Starts[I - 1] || Starts[I] >= Node.TextLen)
             return ::testing::AssertionFailure() << "start " << I + 1 << " = " << Starts[I];
-        if (IsWhiteSpace(Node.Text[Starts[I]]))
+        if (IsWhiteSpace(Node.GetText()[Starts[I]]))
             return ::testing::AssertionFailure() << "start " << I + 1 << " in a blank run";
     }
     return ::testing::AssertionSuccess();
@@ -100,7 +100,13 @@ TEST(RewrapModel, IncrementalWrapAgreesWithAFullWrap) {
             std::int16_t(std::vector<int>{1, 2, 3, 5, 8, 13, 21, 40}[R.Below(8)]);
         const std::uint8_t TabSize = std::uint8_t(std::vector<int>{1, 3, 8}[R.Below(3)]);
         std::string Model = R.Text(R.Below(120));
-        auto Node = MakeNode(Model, WrapCol, TabSize);
+        // A change may move the node: the changing operations take it by reference.
+        TParaNodePtr Owner = MakeNode(Model, WrapCol, TabSize);
+        TParaNode* Node = Owner.release();
+        struct TDestroy {
+            TParaNode*& Node;
+            ~TDestroy() { TParaNode::Destroy(Node); }
+        } Destroy{Node};
         for (int Step = 0; Step < 250; ++Step) {
             const Lines Before = LinesOf(*Node);
             const int Len = int(Model.size());
@@ -112,8 +118,8 @@ TEST(RewrapModel, IncrementalWrapAgreesWithAFullWrap) {
                 const std::string S = R.Text(1 + R.Below(R.Below(3) == 0 ? 30 : 4));
                 if (Len + int(S.size()) + 6 > 400)
                     continue;
-                ASSERT_EQ(Node->InsertText(S.data(), std::uint16_t(S.size()), std::int16_t(Pos),
-                                           WrapCol, TabSize, F, L),
+                ASSERT_EQ(TParaNode::InsertText(Node, S.data(), std::uint16_t(S.size()),
+                                                std::int16_t(Pos), WrapCol, TabSize, F, L),
                           0);
                 if (Pos - 1 > Len)
                     Model.append(std::size_t(Pos - 1 - Len), ' ');
@@ -121,14 +127,15 @@ TEST(RewrapModel, IncrementalWrapAgreesWithAFullWrap) {
             } else if (Op < 7) {
                 const int Pos = 1 + R.Below(Len);
                 const int Count = 1 + R.Below(R.Below(3) == 0 ? 25 : 3);
-                Node->DeleteText(std::int16_t(Pos), std::uint16_t(Count), WrapCol, TabSize, F, L);
+                TParaNode::DeleteText(Node, std::int16_t(Pos), std::uint16_t(Count), WrapCol,
+                                      TabSize, F, L);
                 Model.erase(std::size_t(Pos - 1), std::size_t(Count));
             } else if (Op < 9) {
                 const int Pos = 1 + R.Below(Len);
                 const int N = 1 + R.Below(std::min(12, Len - Pos + 1));
                 const std::string S = R.Text(N);
-                ASSERT_EQ(Node->ReplaceText(std::int16_t(Pos), std::uint16_t(N), WrapCol, TabSize,
-                                            S.data(), std::uint16_t(N), F, L),
+                ASSERT_EQ(TParaNode::ReplaceText(Node, std::int16_t(Pos), std::uint16_t(N), WrapCol,
+                                                 TabSize, S.data(), std::uint16_t(N), F, L),
                           0);
                 Model.replace(std::size_t(Pos - 1), std::size_t(N), S);
             } else {
@@ -141,8 +148,9 @@ TEST(RewrapModel, IncrementalWrapAgreesWithAFullWrap) {
                     S += 'z';
                 if (Len + int(S.size()) > 400)
                     continue;
-                ASSERT_EQ(Node->ReplaceText(std::int16_t(Pos), std::uint16_t(Old), WrapCol, TabSize,
-                                            S.data(), std::uint16_t(S.size()), F, L),
+                ASSERT_EQ(TParaNode::ReplaceText(Node, std::int16_t(Pos), std::uint16_t(Old),
+                                                 WrapCol, TabSize, S.data(),
+                                                 std::uint16_t(S.size()), F, L),
                           0);
                 Model.replace(std::size_t(Pos - 1), std::size_t(Old), S);
             }

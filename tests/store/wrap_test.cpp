@@ -66,38 +66,30 @@ TEST(Wrap, BreakRule) {
                                                        "the lazy ", "dog"}));
 }
 
-TEST(Wrap, TableSizes) {
-    EXPECT_EQ(TParaNode::EstimateLineCount(100, 32767), 1);
-    EXPECT_EQ(TParaNode::EstimateLineCount(100, 0), 1);
-    EXPECT_EQ(TParaNode::EstimateLineCount(0, 80), 8);
-    EXPECT_EQ(TParaNode::EstimateLineCount(800, 80), 16);    // 10 + 2 -> 16
-    EXPECT_EQ(TParaNode::EstimateLineCount(32000, 80), 480); // 400 + 80
-    auto Node = MakeNode(std::string(200, 'a'), 1);          // 200 lines: the table grows
-    EXPECT_EQ(Node->LineCount, 200);
-    EXPECT_EQ(Node->LineCap % 8, 0);
-    EXPECT_GE(Node->LineCap, 200);
-    const std::uint16_t Cap = Node->LineCap;
-    Node->GrowLineTable(5);
-    EXPECT_EQ(Node->LineCap, Cap); // never shrinks
-    Node->GrowLineTable(Cap + 1);
-    EXPECT_EQ(Node->LineCap, Cap + 8);
-    EXPECT_EQ(LineStartsOf(*Node).back(), 199); // the entries survive the growth
-}
-
-TEST(Wrap, TextBlockRounding) {
-    auto Node = MakeNode("abc", 32767);
-    EXPECT_EQ(Node->TextCap, 8); // created: length + 1 rounded up to 8
-    auto Empty = MakeNode("", 32767);
-    EXPECT_EQ(Empty->Text, nullptr);
-    EXPECT_EQ(Empty->TextCap, 0);
+TEST(Wrap, TableAndTextShareTheBlock) {
+    // No table while a paragraph is one line; a table made by a wrap survives the text growing
+    // and the node moving, and goes when the paragraph fits one line again.
+    TParaNodePtr Owner = MakeNode("abc", 32767);
+    TParaNode* Node = Owner.release();
+    EXPECT_GE(Node->TextCap(), 4);
     std::int16_t F, L;
-    EXPECT_EQ(Node->InsertText("defgh", 5, 4, 32767, 8, F, L), 0);
-    EXPECT_EQ(Node->TextCap, 16); // grown: to a multiple of 16
-    Node->DeleteText(1, 8, 32767, 8, F, L);
-    EXPECT_EQ(Node->TextCap, 16); // never shrinks
-    EXPECT_TRUE(Node->EnsureCapacity(17));
-    EXPECT_EQ(Node->TextCap, 32);
-    EXPECT_STREQ(Node->GetText(), "");
+    TParaNode::Wrap(Node, 1, 8);
+    EXPECT_EQ(LineStartsOf(*Node), (Starts{0, 1, 2}));
+    EXPECT_GE(Node->LineCap(), 3);
+    const std::string Long(200, 'a');
+    EXPECT_EQ(TParaNode::InsertText(Node, Long.data(), 200, 4, 1, 8, F, L), 0);
+    EXPECT_EQ(Node->LineCount, 203);
+    EXPECT_EQ(LineStartsOf(*Node).back(), 202);
+    EXPECT_GE(Node->TextCap(), 204);
+    TParaNode::DeleteText(Node, 2, 202, 1, 8, F, L);
+    EXPECT_STREQ(Node->GetText(), "a");
+    EXPECT_EQ(Node->LineCount, 1);
+    EXPECT_GE(Node->TextCap(), 406); // the table's room is the text's again
+    EXPECT_TRUE(TParaNode::EnsureCapacity(Node, 300));
+    EXPECT_GE(Node->TextCap(), 300);
+    EXPECT_STREQ(Node->GetText(), "a");
+    TParaNode::Destroy(Node);
+    EXPECT_STREQ(MakeNode("", 32767)->GetText(), ""); // an empty paragraph is terminated too
 }
 
 TEST(Wrap, TrimAndCountBlanks) {
@@ -209,11 +201,12 @@ TEST(Wrap, ListLineLookupsFollowTheCache) {
     };
     std::vector<TLine> All;
     std::int32_t Para = 1;
-    for (const TParaNode* N = List.Head; N; N = N->Next, ++Para) {
+    List.ForEachPara([&](const TParaNode& N) {
         std::int16_t I = 1;
-        for (const std::string& L : LinesOf(*N))
-            All.push_back({Para, N->LineStarts(I++), L});
-    }
+        for (const std::string& L : LinesOf(N))
+            All.push_back({Para, N.LineStarts(I++), L});
+        ++Para;
+    });
     ASSERT_EQ(std::int32_t(All.size()), List.LineCount);
     // In order, backward, and in jumps from everywhere to everywhere.
     std::vector<std::int32_t> Order;

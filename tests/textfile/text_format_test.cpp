@@ -387,8 +387,7 @@ TEST(FileFormatStore, BytesInParagraphsBytesOut) {
         EXPECT_EQ(FormatText(list, r.LineEnd, false, !r.NoFinalLineEnd), c.out);
         // The store counts two bytes per line end whatever the file's style.
         std::int32_t chars = 0;
-        for (const TParaNode* n = list.Head; n; n = n->Next)
-            chars += n->TextLen;
+        list.ForEachPara([&](const TParaNode& n) { chars += n.TextLen; });
         EXPECT_EQ(list.ByteCount, chars + 2 * (list.ParaCount - 1));
     }
 }
