@@ -158,6 +158,16 @@ constexpr std::array<TCommandEntry, 38> Grid{{
     Key(0, vkF2, ccTableEdit),
 }};
 
+constexpr std::array<TCommandEntry, 7> Standard{{
+    CtrlKey('F', ucFind),
+    CtrlKey('H', ucReplace),
+    CtrlKey('G', ucGotoLine),
+    CtrlKey('A', ucSelectAll),
+    CtrlKey('Y', ccRedo),
+    CtrlKey('W', ucCloseWindow),
+    Key(0, static_cast<std::uint8_t>(vkF1 + 2), ucFindNext),
+}};
+
 constexpr auto Default = MakeDefault();
 constexpr auto WordStar = MakeWordStar();
 
@@ -175,6 +185,10 @@ std::span<const TCommandEntry> WordStarCommands() {
 }
 std::span<const TCommandEntry> GridCommands() {
     return Grid;
+}
+
+std::span<const TCommandEntry> StandardCommands() {
+    return Standard;
 }
 
 bool SameTableName(std::string_view a, std::string_view b) {

@@ -102,6 +102,7 @@ TMDIChild* TMainForm::OpenFileWindow(const std::string& FileName, bool IsNew) {
         if (!report.Silent())
             AddLoadNotice(*this, FileName, report);
         child->setWindowTitle(ChildCaption(*child));
+        NoteRecentFile(editor.FileName());
     } else if (!IsUntitled(Name)) {
         // A file another program creates meanwhile is not overwritten without a question.
         editor.AcknowledgeDisk();
@@ -222,6 +223,7 @@ bool TMainForm::SaveChildAs(TMDIChild& child) {
     }
     editor.SetFileName(ToFileName(chosen));
     child.setWindowTitle(ChildCaption(child));
+    NoteRecentFile(editor.FileName());
     if (!IsUntitled(chosen) && n != 0)
         NonameNumbers.reset(static_cast<std::size_t>(n));
     UpdateButtons();
@@ -251,6 +253,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
             return;
         }
     }
+    RememberSession();
     Closing_ = true;
     event->accept();
 }
@@ -269,13 +272,24 @@ void TMainForm::showEvent(QShowEvent* event) {
 // a name that fails is reported and the others still open.
 void TMainForm::FormShow() {
     const TLoadNoticeBatch notices(*this);
+    ReopenSession();
+    // A file of the last session named again on the command line is not opened twice.
+    const std::vector<TMDIChild*> session = Children();
     for (const TFileToOpen& file : Startup_.Files) {
         std::error_code ec;
         std::filesystem::path path = std::filesystem::absolute(file.Name, ec);
         if (ec)
             path = file.Name;
         try {
-            TMDIChild* child = OpenFileWindow(path.lexically_normal().native(), false);
+            const std::string name = path.lexically_normal().native();
+            TMDIChild* child = nullptr;
+            for (TMDIChild* c : session)
+                if (c->FileEditor1().FileName() == name)
+                    child = c;
+            if (child)
+                MDIArea_->setActiveSubWindow(child);
+            else
+                child = OpenFileWindow(name, false);
             if (file.Line > 0)
                 PlaceCaret(*child, file.Line, file.Column);
         } catch (const std::exception& e) {

@@ -416,9 +416,13 @@ QWidget* TdbHelpScrn::MakeKeyboardPage() {
     auto* layout = new QVBoxLayout(box);
     layout->setSpacing(2);
     layout->addWidget(TextLine("Besides the usual keys, Vantel understands several", box));
-    layout->addWidget(TextLine("'Wordstar' style control key commands, which are", box));
-    layout->addWidget(TextLine("always active. They are listed below together with", box));
-    layout->addWidget(TextLine("the other keys of the editor.", box));
+    layout->addWidget(TextLine("'Wordstar' style control key commands, active unless the", box));
+    layout->addWidget(
+        TextLine("options choose \"Standard keys\" (Ctrl+F find, Ctrl+H replace,", box));
+    layout->addWidget(
+        TextLine("Ctrl+G go to line, Ctrl+A select all, Ctrl+Y redo, Ctrl+W close,", box));
+    layout->addWidget(
+        TextLine("F3 find next). Below, the WordStar keys and the editor's others.", box));
     const auto& rows = KeyboardRows();
     KeyboardBox_ = ScrollingTable(
         box, layout, " Control keys", 140, " Action", kKeyboardStep, static_cast<int>(rows.size()),

@@ -2,6 +2,7 @@
 
 #include "editor/custom_editor.h"
 #include "editor/fixed_font.h"
+#include "keyboard/builtin_tables.h"
 #include "keyboard/command_processor.h"
 #include "keyboard/controller.h"
 #include "platform/editor_widget.h"
@@ -9,6 +10,7 @@
 #include "shell/about_box.h"
 #include "shell/disk_state.h"
 #include "shell/help_form.h"
+#include "shell/keyboard_scheme.h"
 #include "shell/mdi_child.h"
 #include "shell/options_dialog.h"
 #include "shell/print.h"
@@ -110,9 +112,11 @@ TMainForm::TMainForm(TStartup startup, QWidget* parent)
     setWindowIcon(VantelIcon());
 
     // The window's controller holds "WordStar" before "Default", both active: the WordStar keys
-    // win where both tables bind a key.
+    // win where both tables bind a key. "Standard" stands in for "WordStar" when the user
+    // chooses the standard keys alone (ApplyConfig).
     std::vector<std::unique_ptr<TVanCommandTable>> tables;
     tables.push_back(MakeBuiltinTable("WordStar", true));
+    tables.push_back(MakeStandardTable(false));
     tables.push_back(MakeBuiltinTable("Default", true));
     MainController_->EntryCommands().ReplaceTables(std::move(tables));
 
@@ -144,6 +148,7 @@ TMainForm::TMainForm(TStartup startup, QWidget* parent)
 
     FormCreate();
     CreateDialogs();
+    CreateDesktopCommands();
     InstallDiskWatch(*this);
     UpdateButtons();
 }
@@ -229,8 +234,7 @@ void TMainForm::ApplyConfig() {
     }
     DisplayFontColor = r.FontColor;
 
-    if (TVanCommandTable* ws = MainController_->EntryCommands().TableByName("WordStar"))
-        ws->SetActive(true);
+    ApplyKeyboardScheme(MainController_->EntryCommands(), AppSettings().KeyboardScheme());
 }
 
 void TMainForm::ApplyConfigToAll() {
@@ -585,6 +589,9 @@ void TMainForm::UpdateButtons() {
     SaveBtn->setEnabled(text);
     for (QToolButton* b : {TileBtn, NextWinBtn, CascadeBtn, SplitBtn, PrintBtn})
         b->setEnabled(any);
+    // Arranging windows means nothing while they are tabs.
+    for (QToolButton* b : {TileBtn, CascadeBtn})
+        b->setEnabled(any && !TabbedView());
     TVanCustomEditor* e = active ? &active->Editor1() : nullptr;
     UndoBtn->setEnabled(e && e->CanUndo());
     RedoBtn->setEnabled(e && e->CanRedo());
@@ -978,6 +985,43 @@ bool TMainForm::IsShortCutKey(const QKeySequence& seq, QWidget* target) const {
             if (a->shortcut() == seq)
                 return true;
     return false;
+}
+
+// The program's commands reached through the key tables run as their menu items do: the menu's
+// drop handler decides whether the item is enabled. After the key event that asked for them,
+// since closing a window must not happen inside that window's own key handling.
+void TMainForm::RunUserCommand(int command) {
+    QAction* action = nullptr;
+    switch (command) {
+    case ucFind:
+        action = Find1;
+        break;
+    case ucReplace:
+        action = Replace1;
+        break;
+    case ucFindNext:
+        action = Findnext1;
+        break;
+    case ucGotoLine:
+        action = Gotoline1;
+        break;
+    case ucSelectAll:
+        action = SelectAll1;
+        break;
+    case ucCloseWindow:
+        action = Close1;
+        break;
+    default:
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, action] {
+            RunDropHandlerFor(action);
+            if (action->isEnabled())
+                action->trigger();
+        },
+        Qt::QueuedConnection);
 }
 
 TMDIChild* TMainForm::ChildOf(QWidget* w) const {

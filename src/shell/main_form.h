@@ -192,6 +192,19 @@ public:
     std::unique_ptr<TdbAboutBox> dbAboutBox;
     std::unique_ptr<TFontChooser> FontChooser;
 
+    // ---- Desktop conveniences (desktop_commands.cpp) ----
+    // Documents as tabs (closable, movable) rather than overlapping windows.
+    void SetTabbedView(bool on);
+    bool TabbedView() const;
+    // Puts a file at the head of the recent files (untitled documents are not noted).
+    void NoteRecentFile(const std::string& name);
+    // The recent files that still exist, most recent first; the gone ones leave the list.
+    std::vector<std::string> RecentFiles();
+    QAction* Tabs1 = nullptr;
+
+    // A user command of the key tables (find, replace, go to line, ...), run as its menu item.
+    void RunUserCommand(int command);
+
     // Offers a key to the menus before the editor sees it. True when a short-cut took it.
     bool OfferShortCut(const QKeyEvent& key, QWidget* target);
 
@@ -213,6 +226,11 @@ private:
     void CreateStatusBar();
     void CreateMenus();
     void RebuildWindowList();
+    void CreateDesktopCommands();
+    void RebuildRecentFiles();
+    // The files open at exit, kept for the next start; opened again when the user wants it.
+    void RememberSession();
+    void ReopenSession();
     // The MDI request's area: the client area of the MDI area.
     QRect ClientArea() const;
     int CascadeStep() const;
@@ -237,6 +255,8 @@ private:
     std::vector<std::pair<QAction*, QMenu*>> MenuItems_;
     mutable bool ClipboardKnown_ = false;
     mutable bool ClipboardText_ = false;
+    QAction* FRecentSeparator = nullptr;
+    std::vector<QAction*> FRecentActions;
     bool Shown_ = false;
     bool Closing_ = false;
 };

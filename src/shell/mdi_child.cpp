@@ -6,6 +6,7 @@
 #include "editor/text_file_editor.h"
 #include "keyboard/controller.h"
 #include "platform/editor_widget.h"
+#include "shell/disk_state.h"
 #include "shell/main_form.h"
 
 #include <QAction>
@@ -152,6 +153,8 @@ TVanEditorWidget* TMDIChild::MakePane() {
         PopupMenu_->popup(pane->mapToGlobal(at));
     });
     connect(pane, &TVanEditorWidget::ShowStatus, this, [this](int, int) { EditorShowStatus(); });
+    connect(pane, &TVanEditorWidget::UserCommand, this,
+            [this](int command) { Main_.RunUserCommand(command); });
     WatchPane(pane);
     return pane;
 }
@@ -427,7 +430,7 @@ bool TMDIChild::FormCloseQuery() {
         this, "Information",
         // The whole name: the caption shows only the last part first.
         QString("%1 has changed, do you wish to save?")
-            .arg(QString::fromLocal8Bit(FileEditor1().FileName())));
+            .arg(DisplayFileName(FileEditor1().FileName())));
     switch (answer) {
     case TUserDialogs::TAnswer::Yes:
         // A save that fails, or a Save As that is cancelled, keeps the window and its text.

@@ -1,5 +1,7 @@
 #include "shell/options_dialog.h"
 
+#include "shell/settings.h"
+
 #include "shell/help_form.h"
 
 #include <QButtonGroup>
@@ -102,7 +104,7 @@ TdbOptions::TdbOptions(QWidget* mainWindow, TdbHelpScrn* helpScreen)
       HelpScreen_(helpScreen) {
     setObjectName("dbOptions");
     setWindowTitle("Options");
-    setFixedSize(409, 215);
+    setFixedSize(409, 279);
     QFont f = font();
     f.setPointSize(8);
     f.setBold(true);
@@ -167,17 +169,35 @@ TdbOptions::TdbOptions(QWidget* mainWindow, TdbHelpScrn* helpScreen)
         Control<QCheckBox>(ScreenGroup, "Sa&ve screen", "Save current size and position as default",
                            "SetScreenSizeCB", QRect(10, 58, 170, 18));
 
-    OKBtn = Control<QPushButton>(this, "&Ok ", "Save settings", "OKBtn", QRect(150, 179, 77, 27));
+    // The settings kept beside the record: keys and start-up across the dialog's width.
+    DesktopGroup = Group(this, "Keys and start-up", 6, 178, "DesktopGroup");
+    DesktopGroup->setFixedWidth(396);
+    DesktopGroup->setFixedHeight(60);
+    auto* keyboardLabel = new QLabel("&Keyboard", DesktopGroup);
+    keyboardLabel->setGeometry(10, 20, 66, 16);
+    KeyboardCombo = new QComboBox(DesktopGroup);
+    KeyboardCombo->setObjectName("KeyboardCombo");
+    KeyboardCombo->setGeometry(80, 16, 210, 22);
+    KeyboardCombo->addItem("WordStar and standard keys");
+    KeyboardCombo->addItem("Standard keys");
+    SetHint(KeyboardCombo,
+            "WordStar's control keys beside the usual ones, or the usual ones alone");
+    keyboardLabel->setBuddy(KeyboardCombo);
+    ReopenSessionCB = Control<QCheckBox>(DesktopGroup, "Reopen last session's files at start-&up",
+                                         "Open again the files that were open at the last exit",
+                                         "ReopenSessionCB", QRect(10, 38, 300, 18));
+
+    OKBtn = Control<QPushButton>(this, "&Ok ", "Save settings", "OKBtn", QRect(150, 243, 77, 27));
     OKBtn->setDefault(true);
     CancelBtn = Control<QPushButton>(this, "&Cancel", "Cancel changes", "CancelBtn",
-                                     QRect(238, 179, 77, 27));
+                                     QRect(238, 243, 77, 27));
     HelpBtn = Control<QPushButton>(this, "&Help", "Display help screen", "HelpBtn",
-                                   QRect(325, 179, 77, 27));
+                                   QRect(325, 243, 77, 27));
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(HelpBtn, &QPushButton::clicked, this, &TdbOptions::HelpBtnClick);
 
-    for (QGroupBox* group : {WordWrapGroup, TabsGroup, MiscGroup, ScreenGroup}) {
+    for (QGroupBox* group : {WordWrapGroup, TabsGroup, MiscGroup, ScreenGroup, DesktopGroup}) {
         for (QWidget* w : group->findChildren<QWidget*>()) {
             QPalette text = w->palette();
             text.setColor(QPalette::WindowText, Qt::black);
@@ -185,9 +205,10 @@ TdbOptions::TdbOptions(QWidget* mainWindow, TdbHelpScrn* helpScreen)
         }
     }
 
-    const QWidget* order[] = {AutoIndentCB, BackupCB,    HintCB,     SpaceTabsRB, RealTabsRB,
-                              SmartTabsRB,  TabSizeEdit, WWEnableCB, WWWindowRB,  WWColumnRB,
-                              ColumnEdit,   OKBtn,       CancelBtn,  HelpBtn,     SetScreenSizeCB};
+    const QWidget* order[] = {
+        AutoIndentCB, BackupCB,   HintCB,          SpaceTabsRB,   RealTabsRB,     SmartTabsRB,
+        TabSizeEdit,  WWEnableCB, WWWindowRB,      WWColumnRB,    ColumnEdit,     OKBtn,
+        CancelBtn,    HelpBtn,    SetScreenSizeCB, KeyboardCombo, ReopenSessionCB};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
     }
@@ -197,11 +218,26 @@ bool TdbOptions::Configure(TConfigRec& rec) {
     if (MainWindow_ != nullptr) {
         CentreOver(*this, *MainWindow_);
     }
+    LoadSettings(AppSettings());
     if (!EditConfig(rec)) {
         return false;
     }
     StoreConfig(rec);
+    StoreSettings(AppSettings());
     return true;
+}
+
+void TdbOptions::LoadSettings(const TSettings& settings) {
+    KeyboardCombo->setCurrentIndex(settings.KeyboardScheme() == TKeyboardScheme::Standard ? 1 : 0);
+    ReopenSessionCB->setChecked(settings.ReopenSession());
+}
+
+void TdbOptions::StoreSettings(TSettings& settings) const {
+    settings.SetKeyboardScheme(KeyboardCombo->currentIndex() == 1
+                                   ? TKeyboardScheme::Standard
+                                   : TKeyboardScheme::WordStarAndStandard);
+    settings.SetReopenSession(ReopenSessionCB->isChecked());
+    settings.Sync();
 }
 
 bool TdbOptions::EditConfig(const TConfigRec& rec) {

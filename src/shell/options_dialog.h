@@ -18,6 +18,7 @@ class QSpinBox;
 namespace vantel {
 
 class TdbHelpScrn;
+class TSettings;
 
 // The Options dialog: edits the settings record. The two numeric fields are spin boxes, each
 // field and its spinner one widget.
@@ -38,6 +39,9 @@ public:
     bool EditConfig(const TConfigRec& rec);
     // Copies the controls into `rec`; the window bounds only when "Save screen" is checked.
     void StoreConfig(TConfigRec& rec) const;
+    // The same for the settings kept beside the record (Configure does both).
+    void LoadSettings(const TSettings& settings);
+    void StoreSettings(TSettings& settings) const;
 
     void WWEnableCBClick();
     void HelpBtnClick();
@@ -56,6 +60,8 @@ public:
     QCheckBox* BackupCB = nullptr;
     QCheckBox* HintCB = nullptr;
     QCheckBox* SetScreenSizeCB = nullptr;
+    QComboBox* KeyboardCombo = nullptr;
+    QCheckBox* ReopenSessionCB = nullptr;
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
     QPushButton* HelpBtn = nullptr;
@@ -64,6 +70,7 @@ public:
     QGroupBox* TabsGroup = nullptr;
     QGroupBox* MiscGroup = nullptr;
     QGroupBox* ScreenGroup = nullptr;
+    QGroupBox* DesktopGroup = nullptr;
 
 protected:
     // The one modal call, so that tests can drive the dialog without blocking.

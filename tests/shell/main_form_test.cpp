@@ -6,6 +6,7 @@
 #include "shell/document_caption.h"
 #include "shell/main_form.h"
 #include "shell/mdi_child.h"
+#include "shell/settings.h"
 #include "shell/window_bounds.h"
 #include "shell_test_util.h"
 
@@ -51,9 +52,13 @@ protected:
         Dir = tmpl;
         fs::create_directory(Dir / "bin");
         QGuiApplication::clipboard()->clear();
+        // Each test starts from the default settings, in a file of its own.
+        RunSettings = AppSettings().FileName();
+        UseSettingsFile(Dir / "settings.ini");
     }
     void TearDown() override {
         Form.reset();
+        UseSettingsFile(RunSettings);
         std::error_code ec;
         fs::remove_all(Dir, ec);
     }
@@ -115,6 +120,7 @@ protected:
     std::shared_ptr<TScriptedDialogs> Dialogs = std::make_shared<TScriptedDialogs>();
     std::unique_ptr<TMainForm> Form;
     fs::path Dir;
+    fs::path RunSettings;
 };
 
 // ---- Start-up and configuration -------------------------------------------------------------
@@ -277,6 +283,38 @@ TEST_F(MainFormTest, HintPanelShowsTheLongPartOfTheHint) {
 }
 
 // ---- Keys: menu short-cuts first, only while their item is enabled --------------------------
+
+// The keyboard choice swaps the WordStar table for the standard one: the same keys, other
+// commands, all through the window's command tables.
+TEST_F(MainFormTest, TheStandardKeysReplaceTheWordStarControlKeys) {
+    AppSettings().SetKeyboardScheme(TKeyboardScheme::Standard);
+    TMainForm& f = Start();
+    TMDIChild& c = NewDoc();
+    QWidget* w = c.Editor1Widget();
+    TVanCustomEditor& e = c.Editor1();
+    Type(w, "ab\ncd");
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier); // select all (WordStar: word left)
+    Settle();
+    EXPECT_TRUE(e.HasSelection());
+    const std::int32_t typed = e.TextLength();
+    QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier); // undo, then Ctrl+Y redoes
+    Settle();
+    EXPECT_LT(e.TextLength(), typed);
+    QTest::keyClick(w, Qt::Key_Y, Qt::ControlModifier); // WordStar: delete line
+    Settle();
+    EXPECT_EQ(e.TextLength(), typed);
+    QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier); // close the window (WordStar: scroll up)
+    Settle();
+    EXPECT_EQ(f.Children().size(), 1u); // modified: the question came and was cancelled
+    EXPECT_EQ(Dialogs->Questions.size(), 1u);
+
+    // Back to the default: Ctrl+Y deletes the line again.
+    AppSettings().SetKeyboardScheme(TKeyboardScheme::WordStarAndStandard);
+    f.ApplyConfig();
+    QTest::keyClick(w, Qt::Key_Y, Qt::ControlModifier);
+    Settle();
+    EXPECT_LT(e.TextLength(), typed);
+}
 
 TEST_F(MainFormTest, CtrlXCutsASelectionAndOtherwiseMovesTheCaretDown) {
     TMainForm& f = Start();
@@ -744,6 +782,91 @@ TEST_F(MainFormTest, CaptionsPutTheNameFirstAndTheWholePathFindsTheWindow) {
     EXPECT_EQ(f.ActiveChild(), f.Children()[0]);
 }
 
+TEST_F(MainFormTest, TabsAreAChoiceOfTheWindowMenuKeptForTheNextStart) {
+    {
+        TMainForm& f = Start();
+        EXPECT_FALSE(f.Tabs1->isChecked());
+        EXPECT_EQ(f.MDIArea()->viewMode(), QMdiArea::SubWindowView);
+        NewDoc();
+        NewDoc();
+        f.Tabs1->trigger();
+        EXPECT_EQ(f.MDIArea()->viewMode(), QMdiArea::TabbedView);
+        EXPECT_TRUE(f.MDIArea()->tabsClosable());
+        EXPECT_TRUE(f.MDIArea()->tabsMovable());
+        EXPECT_FALSE(f.Cascade1->isVisible());
+        EXPECT_FALSE(f.TileBtn->isEnabled());
+    }
+    Form.reset();
+    {
+        TMainForm& f = Start();
+        EXPECT_TRUE(f.Tabs1->isChecked());
+        EXPECT_EQ(f.MDIArea()->viewMode(), QMdiArea::TabbedView);
+        NewDoc();
+        f.Tabs1->trigger(); // back to overlapping windows
+        EXPECT_EQ(f.MDIArea()->viewMode(), QMdiArea::SubWindowView);
+        EXPECT_TRUE(f.Cascade1->isVisible());
+        EXPECT_FALSE(f.ActiveChild()->isMaximized());
+    }
+    EXPECT_FALSE(AppSettings().TabbedView());
+}
+
+// Opened and saved-as files head the list in the File menu; untitled documents stay out of it,
+// and a file gone since leaves it when the menu opens.
+TEST_F(MainFormTest, RecentFilesAreNumberedInTheFileMenuAndLoseMissingOnes) {
+    const fs::path one = File("one.txt", "1\r\n");
+    const fs::path two = File("a&b.txt", "2\r\n");
+    TMainForm& f = Start();
+    f.OpenFiles({Q(one), Q(two)});
+    TMDIChild& fresh = NewDoc();
+    Dialogs->SaveAnswers.push_back(Q(Dir / "three.txt"));
+    ASSERT_TRUE(f.SaveChildAs(fresh));
+    f.OpenFiles({Q(one)}); // already open: the list keeps its order
+    auto listed = [&] {
+        emit f.File1->aboutToShow();
+        QStringList texts;
+        for (QAction* a : f.File1->actions())
+            if (a->objectName().startsWith("RecentFile"))
+                texts << a->text();
+        return texts;
+    };
+    EXPECT_EQ(listed(), QStringList({"&1 " + Q(Dir / "three.txt"), "&2 " + Q(Dir / "a&&b.txt"),
+                                     "&3 " + Q(one)}));
+    fs::remove(two);
+    EXPECT_EQ(listed(), QStringList({"&1 " + Q(Dir / "three.txt"), "&2 " + Q(one)}));
+    EXPECT_EQ(AppSettings().RecentFiles().size(), 2u);
+
+    // Choosing an entry opens the file (here: brings its window to the front).
+    f.MDIArea()->setActiveSubWindow(f.Children()[0]);
+    for (QAction* a : f.File1->actions())
+        if (a->objectName() == "RecentFile1")
+            a->trigger();
+    EXPECT_EQ(f.ActiveChild(), &fresh);
+}
+
+TEST_F(MainFormTest, TheLastSessionsFilesOpenAgainOnlyWhenAskedFor) {
+    const fs::path one = File("one.txt", "1\r\n");
+    const fs::path two = File("two.txt", "2\r\n");
+    {
+        TMainForm& f = Start();
+        f.OpenFiles({Q(one), Q(two)});
+        NewDoc();
+        f.close();
+    }
+    Form.reset();
+    EXPECT_EQ(AppSettings().SessionFiles(), (std::vector<std::string>{one, two}));
+    EXPECT_TRUE(Start().Children().empty()); // off by default
+    Form.reset();
+
+    AppSettings().SetReopenSession(true);
+    fs::remove(two);
+    TMainForm& f = Start({Q(Dir / "one.txt")});
+    Settle();
+    // The session's files that still exist, and the command line's (one window for one.txt).
+    ASSERT_EQ(f.Children().size(), 1u);
+    EXPECT_EQ(f.Children()[0]->windowTitle(), DocumentCaption(Q(one)));
+    EXPECT_TRUE(Dialogs->Errors.empty());
+}
+
 TEST_F(MainFormTest, CtrlTabInAnEditorIsTheTabCommandNotAWindowSwitch) {
     TMainForm& f = Start();
     TMDIChild& first = NewDoc();
@@ -907,7 +1030,7 @@ TEST_F(MainFormTest, PopupBookmarksAndTheWindowMenu) {
     emit f.Window1->aboutToShow();
     QStringList listed;
     for (QAction* act : f.Window1->actions())
-        if (act->isCheckable() && act != f.Split1)
+        if (act->isCheckable() && act != f.Split1 && act != f.Tabs1)
             listed << act->text() + (act->isChecked() ? "*" : "");
     EXPECT_EQ(listed, QStringList({"&1 NONAME1", "&2 NONAME2*"}));
     EXPECT_TRUE(f.Split1->isEnabled());

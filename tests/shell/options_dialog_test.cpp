@@ -186,10 +186,11 @@ TEST_F(OptionsTest, FieldsTakeTheirDigitsAndRadioButtonsExcludeEachOther) {
 
 TEST_F(OptionsTest, TabOrderRunsMiscTabsWrapButtonsScreen) {
     const std::vector<QWidget*> order = {
-        dialog.AutoIndentCB, dialog.BackupCB,    dialog.HintCB,         dialog.SpaceTabsRB,
-        dialog.RealTabsRB,   dialog.SmartTabsRB, dialog.TabSizeEdit,    dialog.WWEnableCB,
-        dialog.WWWindowRB,   dialog.WWColumnRB,  dialog.ColumnEdit,     dialog.OKBtn,
-        dialog.CancelBtn,    dialog.HelpBtn,     dialog.SetScreenSizeCB};
+        dialog.AutoIndentCB,   dialog.BackupCB,    dialog.HintCB,          dialog.SpaceTabsRB,
+        dialog.RealTabsRB,     dialog.SmartTabsRB, dialog.TabSizeEdit,     dialog.WWEnableCB,
+        dialog.WWWindowRB,     dialog.WWColumnRB,  dialog.ColumnEdit,      dialog.OKBtn,
+        dialog.CancelBtn,      dialog.HelpBtn,     dialog.SetScreenSizeCB, dialog.KeyboardCombo,
+        dialog.ReopenSessionCB};
     for (std::size_t i = 1; i < order.size(); ++i) {
         QWidget* next = order[i - 1]->nextInFocusChain();
         // A spin box's inner line edit and the group boxes (which take no focus) sit between

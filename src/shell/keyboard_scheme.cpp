@@ -1,0 +1,25 @@
+#include "shell/keyboard_scheme.h"
+
+#include "keyboard/builtin_tables.h"
+#include "keyboard/command_processor.h"
+
+namespace vantel {
+
+std::unique_ptr<TVanCommandTable> MakeStandardTable(bool active) {
+    auto table = std::make_unique<TVanCommandTable>(std::string(StandardTableName), active);
+    for (const TCommandEntry& entry : StandardCommands())
+        table->Add(entry);
+    return table;
+}
+
+void ApplyKeyboardScheme(TVanCommandProcessor& commands, TKeyboardScheme scheme) {
+    const bool standardOnly = scheme == TKeyboardScheme::Standard;
+    if (TVanCommandTable* ws = commands.TableByName(WordStarTableName))
+        ws->SetActive(!standardOnly);
+    if (TVanCommandTable* standard = commands.TableByName(StandardTableName))
+        standard->SetActive(standardOnly);
+    // A key already half-way through a two-key sequence belongs to the old tables.
+    commands.ResetState();
+}
+
+} // namespace vantel
