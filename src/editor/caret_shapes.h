@@ -27,9 +27,6 @@ enum TVanCaretShape : std::uint8_t {
     csBitmap
 };
 
-// The coordinate that puts a caret outside every window.
-inline constexpr std::int16_t kCaretOffScreen = 32767;
-
 class TVanSingleCaret;
 
 class TVanCaret {

@@ -1,9 +1,11 @@
 #include "editor/custom_editor.h"
 
 #include "editor/block_text.h"
+#include "store/narrow.h"
 #include "store/para_list.h"
 #include "store/text_routines.h"
 #include "store/undo_buffer.h"
+#include "store/undo_group.h"
 #include "textfile/text_format.h"
 
 #include <algorithm>
@@ -17,28 +19,8 @@ namespace vantel {
 
 namespace {
 
-constexpr std::int32_t kMaxInt32 = 2147483647;
-constexpr std::int32_t kOffScreen = 32767;
 // The most a clipboard copy may hold, line ends included (the terminator not counted).
 constexpr std::size_t kClipboardLimit = 65520;
-
-// A character position as the 16-bit field it is stored in.
-std::int16_t Pos16(std::int64_t Value) {
-    return static_cast<std::int16_t>(std::clamp<std::int64_t>(Value, -32768, 32767));
-}
-
-// Keeps an undo group open for the lifetime of the guard, closing it on every way out.
-class TUndoGroup {
-public:
-    explicit TUndoGroup(TUndoBuffer& Buffer) : FBuffer(Buffer) { FBuffer.BeginGroup(FSaved); }
-    ~TUndoGroup() { FBuffer.EndGroup(FSaved); }
-    TUndoGroup(const TUndoGroup&) = delete;
-    TUndoGroup& operator=(const TUndoGroup&) = delete;
-
-private:
-    TUndoBuffer& FBuffer;
-    bool FSaved = false;
-};
 
 } // namespace
 
@@ -396,8 +378,8 @@ void TVanCustomEditor::SetSelection(std::int32_t BLine, std::int16_t BCol, std::
     const std::int32_t Lines = LineCount();
     BLine = std::clamp(BLine, 1, Lines);
     ELine = std::clamp(ELine, 1, Lines);
-    BCol = std::clamp<std::int16_t>(BCol, 1, Pos16(LineLength(BLine) + 1));
-    ECol = std::clamp<std::int16_t>(ECol, 1, Pos16(LineLength(ELine) + 1));
+    BCol = std::clamp<std::int16_t>(BCol, 1, Clamp16(LineLength(BLine) + 1));
+    ECol = std::clamp<std::int16_t>(ECol, 1, Clamp16(LineLength(ELine) + 1));
     if (!CaretAtEnd) {
         std::swap(BLine, ELine);
         std::swap(BCol, ECol);
@@ -423,7 +405,7 @@ void TVanCustomEditor::SetSelectionPP(std::int32_t BPara, std::int16_t BPos, std
 }
 
 void TVanCustomEditor::SelectAll(bool CaretAtEnd) {
-    SetSelection(1, 1, kMaxInt32, 32767, CaretAtEnd);
+    SetSelection(1, 1, kToTheEnd, INT16_MAX, CaretAtEnd);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -525,9 +507,9 @@ void TVanCustomEditor::MoveCaretFrom(std::int32_t FromLine, std::int16_t DeltaCo
     // 12. Moving to a later line returns the view to the left edge, when the caret shows there;
     // a caret further right than one window keeps the column that shows it.
     if (NewLeft != FPos.LeftCol && FromLine < FPos.CaretLine && DispCol <= FViewport.VisibleCols)
-        ScrollView(Pos16(-std::int32_t(FPos.LeftCol)), NewTop - FPos.TopLine);
+        ScrollView(Clamp16(-std::int32_t(FPos.LeftCol)), NewTop - FPos.TopLine);
     else
-        ScrollView(Pos16(NewLeft - FPos.LeftCol), NewTop - FPos.TopLine);
+        ScrollView(Clamp16(NewLeft - FPos.LeftCol), NewTop - FPos.TopLine);
 }
 
 void TVanCustomEditor::MoveCaretBy(std::int16_t DeltaCol, std::int32_t DeltaLine, bool KeepRow,
@@ -537,8 +519,8 @@ void TVanCustomEditor::MoveCaretBy(std::int16_t DeltaCol, std::int32_t DeltaLine
 
 void TVanCustomEditor::MoveCaretTo(std::int32_t Line, std::int16_t Col, bool Extend) {
     const std::int64_t DeltaLine = std::int64_t(Line) - FPos.CaretLine;
-    MoveCaret(Pos16(std::int32_t(Col) - FPos.CaretCol),
-              static_cast<std::int32_t>(std::clamp<std::int64_t>(DeltaLine, -kMaxInt32, kMaxInt32)),
+    MoveCaret(Clamp16(std::int32_t(Col) - FPos.CaretCol),
+              static_cast<std::int32_t>(std::clamp<std::int64_t>(DeltaLine, -INT32_MAX, INT32_MAX)),
               false, Extend, true);
 }
 
@@ -553,7 +535,7 @@ void TVanCustomEditor::PlaceCaretAfterEdit(std::int32_t LineBefore, std::int32_t
     std::int16_t Col = 0;
     const std::int32_t Line = ParaList->ParaToLine(Para, Pos, Col);
     const std::int64_t DeltaLine = std::int64_t(Line) - FPos.CaretLine;
-    MoveCaretFrom(LineBefore, Pos16(std::int32_t(Col) - FPos.CaretCol),
+    MoveCaretFrom(LineBefore, Clamp16(std::int32_t(Col) - FPos.CaretCol),
                   static_cast<std::int32_t>(DeltaLine), false, false, true);
 }
 
@@ -570,11 +552,11 @@ void TVanCustomEditor::CollapseSelection(bool Redraw) {
         Excess = Pos - (Len + 1);
         Pos = Len + 1;
     }
-    FPos.HB = {FPos.CaretPara, Pos16(Pos)};
+    FPos.HB = {FPos.CaretPara, Clamp16(Pos)};
     FPos.HE = FPos.HB;
     FPos.ActiveEnd = FPos.HB;
     FPos.HBLine = FPos.CaretLine;
-    FPos.HBCol = Pos16(FPos.CaretCol - Excess);
+    FPos.HBCol = Clamp16(FPos.CaretCol - Excess);
     FPos.HELine = FPos.HBLine;
     FPos.HECol = FPos.HBCol;
 
@@ -589,8 +571,8 @@ void TVanCustomEditor::ExtendSelection(bool Redraw) {
     const std::int32_t OldHELine = FPos.HELine;
 
     const std::int32_t Len = ParaList->GetParaLength(FPos.CaretPara);
-    const TParaPos Cur{FPos.CaretPara,
-                       Pos16(std::min<std::int32_t>(FPos.CaretLineStart + FPos.CaretCol, Len + 1))};
+    const TParaPos Cur{FPos.CaretPara, Clamp16(std::min<std::int32_t>(
+                                           FPos.CaretLineStart + FPos.CaretCol, Len + 1))};
     if (FPos.ActiveEnd == FPos.HB)
         FPos.HB = Cur;
     else
@@ -636,16 +618,16 @@ void TVanCustomEditor::PlaceCaret(std::int16_t DispCol) {
     if (DispCol == 0)
         DispCol = DisplayColumn(FPos.CaretLine, FPos.CaretCol);
 
-    std::int32_t X = kOffScreen;
-    std::int32_t Y = kOffScreen;
+    std::int32_t X = kCaretOffScreen;
+    std::int32_t Y = kCaretOffScreen;
     if (CaretInView(DispCol)) {
         // A caret in view is at or after the left column and the top line, so both products are
-        // at least 0, and the minimum keeps them at most kOffScreen: they fit 32 bits.
+        // at least 0, and the minimum keeps them at most kCaretOffScreen: they fit 32 bits.
         X = static_cast<std::int32_t>(std::min<std::int64_t>(
             std::int64_t(FViewport.CharWidth) * (DispCol - FPos.LeftCol - 1) + FLeftMargin,
-            kOffScreen));
+            kCaretOffScreen));
         Y = static_cast<std::int32_t>(std::min<std::int64_t>(
-            std::int64_t(FViewport.LineHeight) * (FPos.CaretLine - FPos.TopLine), kOffScreen));
+            std::int64_t(FViewport.LineHeight) * (FPos.CaretLine - FPos.TopLine), kCaretOffScreen));
     }
     if (HandleAllocated() && Host()->HasFocus())
         PositionSystemCaret(static_cast<std::int16_t>(X), static_cast<std::int16_t>(Y));
@@ -674,7 +656,7 @@ void TVanCustomEditor::ScrollView(std::int16_t DeltaCols, std::int32_t DeltaLine
     if (DeltaCols < 0 && -std::int32_t(DeltaCols) > FPos.LeftCol)
         FPos.LeftCol = 0;
     else
-        FPos.LeftCol = Pos16(std::int32_t(FPos.LeftCol) + DeltaCols);
+        FPos.LeftCol = Clamp16(std::int32_t(FPos.LeftCol) + DeltaCols);
 
     // 2. The top line, so that the last page is full. Before the window is measured a page
     // counts as one line, so that the top line always exists.
@@ -736,14 +718,14 @@ void TVanCustomEditor::RecalcPositions() {
     if (ParaList->WordWrap) {
         const std::int16_t Len = LineLength(FPos.CaretLine);
         if (FPos.CaretCol > Len + 1)
-            FPos.CaretCol = Pos16(Len + 1);
+            FPos.CaretCol = Clamp16(Len + 1);
     }
     std::uint16_t Start = 0;
     FPos.CaretPara = ParaList->LineToPara(FPos.CaretLine, Start);
     FPos.CaretLineStart = static_cast<std::int16_t>(Start);
 
     std::int16_t Col = 0;
-    ChangeTopLine(ParaList->ParaToLine(FPos.TopPara, Pos16(FPos.TopLineStart + 1), Col));
+    ChangeTopLine(ParaList->ParaToLine(FPos.TopPara, Clamp16(FPos.TopLineStart + 1), Col));
     FPos.TopPara = ParaList->LineToPara(FPos.TopLine, Start);
     FPos.TopLineStart = static_cast<std::int16_t>(Start);
 
@@ -939,7 +921,8 @@ void TVanCustomEditor::DeleteToEndOfLine() {
         CollapseSelection(true);
         return;
     }
-    SetBlockDirect(FPos.CaretPara, CaretPos(), FPos.CaretPara, Pos16(FPos.CaretLineStart + L + 1));
+    SetBlockDirect(FPos.CaretPara, CaretPos(), FPos.CaretPara,
+                   Clamp16(FPos.CaretLineStart + L + 1));
     DeleteAtCaret();
 }
 
@@ -950,13 +933,13 @@ void TVanCustomEditor::DeleteLine() {
         const std::int16_t L = LineLength(FPos.CaretLine);
         if (L == 0)
             return;
-        SetBlockDirect(FPos.CaretPara, Pos16(FPos.CaretLineStart + 1), FPos.CaretPara,
-                       Pos16(FPos.CaretLineStart + L + 1));
+        SetBlockDirect(FPos.CaretPara, Clamp16(FPos.CaretLineStart + 1), FPos.CaretPara,
+                       Clamp16(FPos.CaretLineStart + L + 1));
     } else {
         std::uint16_t NextStart = 0;
         const std::int32_t NextPara = ParaList->LineToPara(FPos.CaretLine + 1, NextStart);
-        SetBlockDirect(FPos.CaretPara, Pos16(FPos.CaretLineStart + 1), NextPara,
-                       Pos16(NextStart + 1));
+        SetBlockDirect(FPos.CaretPara, Clamp16(FPos.CaretLineStart + 1), NextPara,
+                       Clamp16(NextStart + 1));
     }
     TUndoGroup Group(*ParaList->UndoBuffer);
     DeleteAtCaret();
@@ -981,7 +964,7 @@ void TVanCustomEditor::DeleteWord() {
     // Nothing taken (a delimiter, or the end of the paragraph): the character at the caret
     // goes, or the next paragraph joins, as with an empty block.
     if (I > Start)
-        SetBlockDirect(FPos.CaretPara, Start, FPos.CaretPara, Pos16(I));
+        SetBlockDirect(FPos.CaretPara, Start, FPos.CaretPara, Clamp16(I));
     DeleteAtCaret();
 }
 
@@ -1025,12 +1008,12 @@ void TVanCustomEditor::InsertTyped(std::string_view Bytes) {
         return;
     }
     InvalidateChangedLines();
-    if (ParaList->LastChangedLine == kMaxInt32)
+    if (ParaList->LastChangedLine == kToTheEnd)
         UpdateVertScrollRange();
-    PlaceCaretAfterEdit(LineBefore, Para, Pos16(std::int32_t(Pos) + N));
+    PlaceCaretAfterEdit(LineBefore, Para, Clamp16(std::int32_t(Pos) + N));
     // The typed character wrapped the line: the view goes back to the left edge.
     if (FPos.CaretLine > LineBefore)
-        ScrollView(Pos16(-std::int32_t(FPos.LeftCol)), 0);
+        ScrollView(Clamp16(-std::int32_t(FPos.LeftCol)), 0);
     UpdateWindow();
 }
 
@@ -1104,11 +1087,11 @@ void TVanCustomEditor::NewLine(bool Split, bool MoveCaret) {
     if (!MoveCaret)
         return;
     if (Split)
-        PlaceCaretAfterEdit(LineBefore, Para + 1, Pos16(Indent + 1));
+        PlaceCaretAfterEdit(LineBefore, Para + 1, Clamp16(Indent + 1));
     else if (Para == ParaCount())
-        MoveCaretTo(LineCount(), Pos16(LineLength(LineCount()) + 1), false);
+        MoveCaretTo(LineCount(), Clamp16(LineLength(LineCount()) + 1), false);
     else
-        MoveCaretToPP(Para + 1, Pos16(Indent + 1), false);
+        MoveCaretToPP(Para + 1, Clamp16(Indent + 1), false);
 }
 
 void TVanCustomEditor::InsertTab() {
@@ -1160,7 +1143,7 @@ std::int16_t TVanCustomEditor::NextWordStart(std::int32_t Line, std::int16_t Col
             ++I;
     while (I <= W && Buffer[I - 1] == ' ')
         ++I;
-    return Pos16(I);
+    return Clamp16(I);
 }
 
 void TVanCustomEditor::InsertSpaces(std::int16_t N) {
@@ -1201,7 +1184,7 @@ void TVanCustomEditor::InsertSpaces(std::int16_t N) {
         return;
     }
     InvalidateChangedLines();
-    PlaceCaretAfterEdit(LineBefore, Para, Pos16(std::int32_t(Pos) + N));
+    PlaceCaretAfterEdit(LineBefore, Para, Clamp16(std::int32_t(Pos) + N));
 }
 
 bool TVanCustomEditor::CopyBlock() {
@@ -1271,7 +1254,7 @@ void TVanCustomEditor::Undo() {
     ParaList->Undo(this, Para, P);
     FPos.CaretPara = std::clamp(Para, 1, ParaCount());
     FPos.CaretLine = ParaList->ParaToLine(FPos.CaretPara, P, FPos.CaretCol);
-    FPos.CaretLineStart = Pos16(std::int32_t(P) - FPos.CaretCol);
+    FPos.CaretLineStart = Clamp16(std::int32_t(P) - FPos.CaretCol);
     LimitCaretToLine();
     UpdateVertScrollRange();
     ScrollView(0, 0);
@@ -1293,7 +1276,7 @@ void TVanCustomEditor::Redo() {
     ParaList->Redo(this, Para, P);
     FPos.CaretPara = std::clamp(Para, 1, ParaCount());
     FPos.CaretLine = ParaList->ParaToLine(FPos.CaretPara, P, FPos.CaretCol);
-    FPos.CaretLineStart = Pos16(std::int32_t(P) - FPos.CaretCol);
+    FPos.CaretLineStart = Clamp16(std::int32_t(P) - FPos.CaretCol);
     LimitCaretToLine();
     CollapseSelection(false);
     InvalidateAll(false);
@@ -1307,7 +1290,7 @@ void TVanCustomEditor::LimitCaretToLine() {
     // could stand when the change was made (ScrollPastEnd) but may not stand now.
     if (!FScrollPastEnd)
         FPos.CaretCol =
-            std::min<std::int16_t>(FPos.CaretCol, Pos16(LineLength(FPos.CaretLine) + 1));
+            std::min<std::int16_t>(FPos.CaretCol, Clamp16(LineLength(FPos.CaretLine) + 1));
 }
 
 void TVanCustomEditor::ResetText(bool Refresh) {

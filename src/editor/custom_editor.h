@@ -390,7 +390,7 @@ public:
     TVanCaretPair& CaretPair() { return *FCaret; }
     // The pair takes the current cell and mode (after a font change with the focus, on focus).
     void ApplyCaretMetrics();
-    // The system caret for the cell whose top-left corner is (X, Y) (32767: outside the
+    // The system caret for the cell whose top-left corner is (X, Y) (kCaretOffScreen: outside the
     // window), offset by the active shape.
     void PositionCaretShape(std::int32_t X, std::int32_t Y);
     // InsertMode changed: the pair shows the other shape.

@@ -13,8 +13,6 @@ namespace vantel {
 
 namespace {
 
-constexpr std::int32_t kCaretOff = 32767;
-
 std::int16_t Low16(std::int32_t V) {
     return static_cast<std::int16_t>(V & 0xFFFF);
 }
@@ -134,7 +132,7 @@ void TVanCustomEditor::PositionCaretShape(std::int32_t X, std::int32_t Y) {
     const TVanCaret& Shape = *FCaret->Caret();
     const bool FillsCell = Shape.Shape() == csBlock || Shape.Shape() == csHalfBlock ||
                            Shape.Shape() == csHorzLine || Shape.CaretWidth() > 4;
-    if (X != kCaretOff && X > 0 && !FillsCell)
+    if (X != kCaretOffScreen && X > 0 && !FillsCell)
         --X;
     FCaret->SetPosition(X, Y);
 }

@@ -3,6 +3,7 @@
 
 #include "editor/custom_editor.h"
 #include "keyboard/command_codes.h"
+#include "store/narrow.h"
 #include "store/para_list.h"
 
 #include <algorithm>
@@ -11,8 +12,9 @@ namespace vantel {
 
 namespace {
 
+// A caret position or column: at least 1.
 std::int16_t ClampPos(std::int32_t Pos) {
-    return static_cast<std::int16_t>(std::clamp<std::int32_t>(Pos, 1, 32767));
+    return Clamp16(std::max(Pos, 1));
 }
 
 // The bookmark number a command takes from its key: the digit keys 0..9 (virtual keys 48..57)

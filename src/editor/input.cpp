@@ -5,6 +5,7 @@
 #include "keyboard/command_codes.h"
 #include "keyboard/controller.h"
 #include "keyboard/virtual_keys.h"
+#include "store/narrow.h"
 #include "store/para_list.h"
 #include "store/text_routines.h"
 
@@ -14,10 +15,6 @@
 namespace vantel {
 
 namespace {
-
-std::int16_t Clamp16(std::int64_t V) {
-    return static_cast<std::int16_t>(std::clamp<std::int64_t>(V, -32768, 32767));
-}
 
 // Switches the window's redrawing off for its lifetime and on again on every way out.
 class TRedrawOff {

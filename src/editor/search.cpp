@@ -180,6 +180,7 @@ bool TextMatches(std::string_view Block, std::string_view Pattern, bool MatchCas
 #include "editor/custom_editor.h"
 #include "store/para_list.h"
 #include "store/undo_buffer.h"
+#include "store/undo_group.h"
 
 #include <optional>
 #include <string>
@@ -227,40 +228,7 @@ struct TVanCustomEditor::TSearchRun {
     }
 };
 
-namespace {
-
-// The busy cursor for as long as a search runs, also when it is left by an exception.
-class TBusyGuard {
-public:
-    explicit TBusyGuard(TVanCustomEditor& Editor) : FEditor(Editor) { FEditor.BeginBusy(); }
-    ~TBusyGuard() { FEditor.EndBusy(); }
-    TBusyGuard(const TBusyGuard&) = delete;
-    TBusyGuard& operator=(const TBusyGuard&) = delete;
-
-private:
-    TVanCustomEditor& FEditor;
-};
-
-// One undo group for as long as it lives.
-class TUndoGroup {
-public:
-    explicit TUndoGroup(TParaList& List) : FBuffer(List.UndoBuffer.get()) {
-        if (FBuffer)
-            FBuffer->BeginGroup(FSaved);
-    }
-    ~TUndoGroup() {
-        if (FBuffer)
-            FBuffer->EndGroup(FSaved);
-    }
-    TUndoGroup(const TUndoGroup&) = delete;
-    TUndoGroup& operator=(const TUndoGroup&) = delete;
-
-private:
-    TUndoBuffer* FBuffer;
-    bool FSaved = false;
-};
-
-} // namespace
+namespace {} // namespace
 
 bool TVanCustomEditor::Search(std::string_view FindText, std::uint8_t Options) {
     // A find has no replacement text: the replace bits are not its business.
@@ -317,7 +285,7 @@ std::int32_t TVanCustomEditor::DoSearch(std::optional<std::string_view> FindText
     // highlighted match's included), one redo makes them again.
     std::optional<TUndoGroup> allGroup;
     if (run.ReplaceAll)
-        allGroup.emplace(list);
+        allGroup.emplace(*list.UndoBuffer);
 
     // The highlighted match is replaced first: the first Replace after a find replaces it.
     if (replaceMode && SelectionMatches(FindText->substr(0, run.FindLen()), matchCase)) {
@@ -359,7 +327,7 @@ std::int32_t TVanCustomEditor::DoSearch(std::optional<std::string_view> FindText
     run.Load(list);
 
     {
-        TBusyGuard busy(*this);
+        TBusyCursor busy(this);
         // A Replace All may make a replacement in every paragraph: the views keep their
         // paragraph positions up to date meanwhile and take their line numbers once, after.
         if (run.ReplaceAll)
@@ -433,7 +401,7 @@ bool TVanCustomEditor::ReplaceHere(TSearchRun& Run) {
         // A Replace (one) is an undo step of its own, also when it follows the previous one
         // directly (the undo buffer would merge such neighbours as overtyping); within Replace
         // All's group this one adds nothing.
-        TUndoGroup group(list);
+        TUndoGroup group(*list.UndoBuffer);
         code = list.ReplaceChars(this, Run.CurPara, static_cast<std::int16_t>(Run.CurPos),
                                  static_cast<std::uint16_t>(findLen), Run.Replacement.data(),
                                  static_cast<std::uint16_t>(replLen));

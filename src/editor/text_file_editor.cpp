@@ -7,18 +7,6 @@
 namespace vantel {
 namespace {
 
-// The hourglass for the length of a file operation, taken back however it ends.
-class TBusyGuard {
-public:
-    explicit TBusyGuard(TVanCustomEditor& Editor) : FEditor(Editor) { FEditor.BeginBusy(); }
-    ~TBusyGuard() { FEditor.EndBusy(); }
-    TBusyGuard(const TBusyGuard&) = delete;
-    TBusyGuard& operator=(const TBusyGuard&) = delete;
-
-private:
-    TVanCustomEditor& FEditor;
-};
-
 // Each paragraph of the file goes through the editor's loader, which also paints the window
 // once, when the text first fills it.
 class TEditorSink : public TLineSink {
@@ -85,7 +73,7 @@ void TVanCustomTextFileEditor::LoadFile(const std::string& Name,
     TLoadReport report;
     TFileState diskState;
     try {
-        TBusyGuard busy(*this);
+        TBusyCursor busy(this);
         TInputFile file(FFileName);
         diskState = file.State();
         // Emptied also without a window: loading a file shows that file, never the old text with
@@ -127,7 +115,7 @@ void TVanCustomTextFileEditor::SaveFile(const std::string& Name) {
         return;
     TFileState state;
     {
-        TBusyGuard busy(*this);
+        TBusyCursor busy(this);
         try {
             TSaveOptions options;
             options.MakeBackup = MakeBackup;

@@ -1,7 +1,5 @@
 #include "platform/qt_caret.h"
 
-#include "editor/caret_shapes.h"
-
 #include <QColor>
 #include <QGuiApplication>
 #include <QPainter>

@@ -41,9 +41,9 @@ QPushButton* Button(const QString& caption, QWidget* parent, const char* name) {
 std::uint8_t CheckOptions(const QCheckBox* matchCase, const QCheckBox* wholeWord) {
     std::uint8_t options = 0;
     if (matchCase->isChecked())
-        options |= kSearchMatchCase;
+        options |= soMatchCase;
     if (wholeWord->isChecked())
-        options |= kSearchWholeWord;
+        options |= soWholeWord;
     return options;
 }
 
@@ -120,7 +120,7 @@ void TFindDialog::SetFindText(const QString& text) {
 std::uint8_t TFindDialog::Options() const {
     std::uint8_t options = CheckOptions(MatchCaseCB, WholeWordCB);
     if (UpRB->isChecked())
-        options |= kSearchBackward;
+        options |= soBackward;
     return options;
 }
 
@@ -269,8 +269,8 @@ void TSearchCommands::FindDialog1Find(QDialog* sender) {
 }
 
 void TSearchCommands::ReplaceDialog1Replace(bool all) {
-    SearchOptions_ = static_cast<std::uint8_t>(ReplaceDialog_->Options() |
-                                               (all ? kSearchReplaceAll : kSearchReplaceOne));
+    SearchOptions_ =
+        static_cast<std::uint8_t>(ReplaceDialog_->Options() | (all ? soReplaceAll : soReplaceOne));
     std::unique_ptr<TSearchTarget> target = Target_ ? Target_() : nullptr;
     if (!target) {
         return;
@@ -301,8 +301,7 @@ void TSearchCommands::ReplaceDialog1Replace(bool all) {
 }
 
 void TSearchCommands::FindNext1Click() {
-    SearchOptions_ =
-        static_cast<std::uint8_t>(SearchOptions_ & ~(kSearchReplaceOne | kSearchReplaceAll));
+    SearchOptions_ = static_cast<std::uint8_t>(SearchOptions_ & ~(soReplaceOne | soReplaceAll));
     std::unique_ptr<TSearchTarget> target = Target_ ? Target_() : nullptr;
     if (!target) {
         return;

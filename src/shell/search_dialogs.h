@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/search.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -49,13 +51,6 @@ public:
 private:
     TEditor& Editor;
 };
-
-// The search option bits the dialogs set.
-inline constexpr std::uint8_t kSearchBackward = 0x02;
-inline constexpr std::uint8_t kSearchMatchCase = 0x04;
-inline constexpr std::uint8_t kSearchReplaceOne = 0x10;
-inline constexpr std::uint8_t kSearchReplaceAll = 0x20;
-inline constexpr std::uint8_t kSearchWholeWord = 0x40;
 
 // A dialog's text as bytes of the character set; nullopt when it holds a character the set
 // lacks (such a text cannot occur in the document).

@@ -137,17 +137,7 @@ std::int16_t TParaList::ColumnToPos(const char* S, std::uint16_t Len, std::int16
 
 void TParaList::RewrapAll() {
     // The busy cursor is restored on every way out, the failing one included.
-    struct TBusyGuard {
-        TParaView* View;
-        explicit TBusyGuard(TParaView* V) : View(V) {
-            if (View)
-                View->BeginBusy();
-        }
-        ~TBusyGuard() {
-            if (View)
-                View->EndBusy();
-        }
-    } Busy(ByteCount > 10000 ? Editor : nullptr);
+    TBusyCursor Busy(ByteCount > 10000 ? Editor : nullptr);
 
     // Every node's table stays true even when a wrap fails part way (that node falls back to one
     // line), so the totals are counted again on every way out.

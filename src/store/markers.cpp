@@ -1,6 +1,7 @@
 // The ten bookmarks of a text, the five change notifications and the rules by which a stored
 // position follows a change.
 
+#include "store/narrow.h"
 #include "store/para_list.h"
 
 #include <algorithm>
@@ -10,13 +11,6 @@ namespace vantel {
 namespace {
 
 constexpr TParaPos Cleared{0, 0};
-
-// A stored position may lie beyond its paragraph's end (a bookmark set at a column past the
-// line), so a shift can take it past what 16 bits hold; it stops at the last position there is
-// instead of turning negative.
-std::int16_t Pos16(std::int32_t Value) {
-    return static_cast<std::int16_t>(std::min<std::int32_t>(Value, 32767));
-}
 
 } // namespace
 
@@ -31,7 +25,7 @@ void TParaList::SetMarkerAtLine(std::uint8_t Index, std::int32_t Line, std::int1
         return;
     std::uint16_t LineStart = 0;
     const std::int32_t Para = LineToPara(Line, LineStart);
-    SetMarker(Index, Para, Pos16(Col + LineStart));
+    SetMarker(Index, Para, Clamp16(Col + LineStart));
 }
 
 // ---- Rules ----
@@ -39,7 +33,7 @@ void TParaList::SetMarkerAtLine(std::uint8_t Index, std::int32_t Line, std::int1
 void TParaList::AdjustPosCharsInserted(TParaPos& P, std::int32_t Para, std::int16_t Pos,
                                        std::int16_t Count) {
     if (P.Para == Para && P.Pos >= Pos)
-        P.Pos = Pos16(P.Pos + Count);
+        P.Pos = Clamp16(P.Pos + Count);
 }
 
 void TParaList::AdjustPosParaSplit(TParaPos& P, std::int32_t Para, std::int16_t Pos,
@@ -48,7 +42,7 @@ void TParaList::AdjustPosParaSplit(TParaPos& P, std::int32_t Para, std::int16_t 
         ++P.Para;
     } else if (P.Para == Para && P.Pos >= Pos) {
         ++P.Para;
-        P.Pos = Pos16(Indent + (P.Pos - Pos) + 1);
+        P.Pos = Clamp16(Indent + (P.Pos - Pos) + 1);
     }
 }
 
@@ -57,7 +51,7 @@ void TParaList::AdjustPosParasJoined(TParaPos& P, std::int32_t Para, std::int16_
         return;
     if (P.Para == Para + 1) {
         P.Para = Para;
-        P.Pos = Pos16(P.Pos + Pos - 1);
+        P.Pos = Clamp16(P.Pos + Pos - 1);
     } else {
         --P.Para;
     }
@@ -70,7 +64,7 @@ void TParaList::ClearMarkCharsDeleted(TParaPos& P, std::int32_t Para, std::int16
     if (std::int32_t(P.Pos) < std::int32_t(Pos) + Count)
         P = Cleared;
     else
-        P.Pos = Pos16(P.Pos - Count);
+        P.Pos = Clamp16(P.Pos - Count);
 }
 
 void TParaList::ClearMarkParaDeleted(TParaPos& P, std::int32_t Para) {
@@ -87,7 +81,7 @@ void TParaList::AdjustPosCharsDeleted(TParaPos& P, std::int32_t Para, std::int16
     if (std::int32_t(P.Pos) < std::int32_t(Pos) + Count)
         P.Pos = Pos;
     else
-        P.Pos = Pos16(P.Pos - Count);
+        P.Pos = Clamp16(P.Pos - Count);
 }
 
 void TParaList::AdjustPosParaDeleted(TParaPos& P, std::int32_t Para) const {

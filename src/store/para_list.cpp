@@ -12,12 +12,6 @@
 
 namespace vantel {
 
-namespace {
-
-constexpr std::int32_t ToTheEnd = 2147483647;
-
-} // namespace
-
 TParaList::TParaList(TParaView* View, std::uint32_t UndoSize, bool Wrap)
     : Editor(View), WordWrap(Wrap), UndoBuffer(std::make_unique<TUndoBuffer>(UndoSize)) {
     TParaNodePtr First = TParaNode::Create(nullptr, 0, 0, TabSize);
@@ -350,7 +344,7 @@ std::uint16_t TParaList::InsertChars(TParaView* Originator, std::int32_t Para, s
         RecordEdit(ukCharsInserted, Para, Pos, S, Len);
     ByteCount += Node->TextLen - OldLen;
     FirstChangedLine = CurLine - 1 + F;
-    LastChangedLine = Node->LineCount != OldLines ? ToTheEnd : CurLine - 1 + L;
+    LastChangedLine = Node->LineCount != OldLines ? kToTheEnd : CurLine - 1 + L;
     NotifyCharsInserted(Originator, Para, Pos, static_cast<std::int16_t>(Len));
     Modified = true;
     return rcDone;
@@ -385,7 +379,7 @@ void TParaList::DeleteChars(TParaView* Originator, std::int32_t Para, std::int16
     }
     ByteCount -= N;
     FirstChangedLine = CurLine - 1 + F;
-    LastChangedLine = Node->LineCount != OldLines ? ToTheEnd : CurLine - 1 + L;
+    LastChangedLine = Node->LineCount != OldLines ? kToTheEnd : CurLine - 1 + L;
     NotifyCharsDeleted(Originator, Para, Pos, static_cast<std::int16_t>(N));
     Modified = true;
 }
@@ -414,7 +408,7 @@ std::uint16_t TParaList::ReplaceChars(TParaView* Originator, std::int32_t Para, 
     Modified = true;
     ByteCount += Delta;
     FirstChangedLine = CurLine - 1 + F;
-    LastChangedLine = Node->LineCount != OldLines ? ToTheEnd : CurLine - 1 + L;
+    LastChangedLine = Node->LineCount != OldLines ? kToTheEnd : CurLine - 1 + L;
     if (Delta == 0)
         NotifyCharsInserted(Originator, Para, Pos, 0);
     else if (Delta > 0)
@@ -447,7 +441,7 @@ TParaList::TChangeGuard::~TChangeGuard() {
     if (std::uncaught_exceptions() > Exceptions) {
         List.ByteCount += Node->TextLen - OldLen;
         List.FirstChangedLine = List.CurLine;
-        List.LastChangedLine = ToTheEnd;
+        List.LastChangedLine = kToTheEnd;
         List.Modified = true;
     }
 }

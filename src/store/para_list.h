@@ -17,6 +17,10 @@ namespace vantel {
 
 class TUndoBuffer;
 
+// A line number that stands for "to the end of the text" (LastChangedLine after a change that
+// moved the lines below it).
+inline constexpr std::int32_t kToTheEnd = 2147483647;
+
 // The name of a node in the list: a 32-bit reference into the store's block pool, or, where the
 // pool is bypassed, the pointer.
 #if VANTEL_POOL_BYPASS
@@ -65,7 +69,7 @@ public:
     std::unique_ptr<TUndoBuffer> UndoBuffer;
     bool UndoSuspended = false;
     std::int32_t FirstChangedLine = 0;
-    std::int32_t LastChangedLine = 0; // 2147483647: to the end of the text
+    std::int32_t LastChangedLine = 0; // kToTheEnd: to the end of the text
 
     // A list holding one empty paragraph, with an undo buffer of UndoSize bytes.
     TParaList(TParaView* View, std::uint32_t UndoSize, bool Wrap);

@@ -2,11 +2,13 @@
 // splitting and joining, deleting a stretch across paragraphs and inserting a text with line
 // ends. Each compound operation runs inside one undo group, so the user undoes it in one step.
 
+#include "store/narrow.h"
 #include "store/para_list.h"
 
 #include "store/store_result.h"
 #include "store/text_routines.h"
 #include "store/undo_buffer.h"
+#include "store/undo_group.h"
 #include "store/van_assert.h"
 #include "store/van_exception.h"
 
@@ -18,20 +20,6 @@
 namespace vantel {
 
 namespace {
-
-// Opens an undo group and closes it on every way out, so that an EOutOfMemory thrown half way
-// leaves the grouping as it was (the steps done so far stay recorded, in the group).
-class TUndoGroup {
-public:
-    explicit TUndoGroup(TUndoBuffer& Buffer) : Buffer_(Buffer) { Buffer_.BeginGroup(Saved_); }
-    ~TUndoGroup() { Buffer_.EndGroup(Saved_); }
-    TUndoGroup(const TUndoGroup&) = delete;
-    TUndoGroup& operator=(const TUndoGroup&) = delete;
-
-private:
-    TUndoBuffer& Buffer_;
-    bool Saved_ = false;
-};
 
 // Holds the views' notifications back while a compound operation does its inner steps; the
 // flag gets its earlier value back on Resume or on any way out.
@@ -53,10 +41,6 @@ private:
     bool Active_ = true;
 };
 
-std::uint16_t Clamp16(std::int32_t Value) {
-    return static_cast<std::uint16_t>(std::clamp<std::int32_t>(Value, 0, 0xFFFF));
-}
-
 } // namespace
 
 // ---- Whole paragraphs ----
@@ -65,7 +49,7 @@ std::uint16_t TParaList::InsertParaBefore(TParaView* Originator, std::int32_t Pa
                                           std::uint16_t Len) {
     if (!GetParaNode(Para))
         return rcDone;
-    if (const std::uint16_t Code = CheckLimits(0, 1, Clamp16(std::int32_t(Len) + 2)))
+    if (const std::uint16_t Code = CheckLimits(0, 1, ClampU16(std::int32_t(Len) + 2)))
         return Code;
     // A new paragraph is held to the length any paragraph may grow to (beyond 32767 characters
     // no 16-bit position could address it).
@@ -225,7 +209,7 @@ std::uint16_t TParaList::JoinParas(TParaView* Originator, std::int32_t Para, std
     const std::uint16_t L = Next->TextLen;
     const std::int32_t Pad = std::max<std::int32_t>(0, (Pos - 1) - std::int32_t(Node->TextLen));
     std::uint16_t Code = rcDone;
-    if (CheckLimits(Para, 0, Clamp16(L + Pad)) != rcDone) {
+    if (CheckLimits(Para, 0, ClampU16(L + Pad)) != rcDone) {
         Code = rcJoinTooLong;
     } else {
         TQuietViews Quiet(NotifyViews);
@@ -371,7 +355,7 @@ std::uint16_t TParaList::InsertText(TParaView* Originator, std::int32_t& Para, s
                 std::int16_t Col = 0;
                 const std::int32_t First = List.ParaToLine(Para, Pos, Col);
                 List.FirstChangedLine = First > 1 ? First - 1 : First;
-                List.LastChangedLine = 2147483647;
+                List.LastChangedLine = kToTheEnd;
             }
         } Changed{*this, StartPara, StartPos};
 

@@ -49,4 +49,23 @@ public:
     virtual void EndBusy() {}
 };
 
+// The busy (hourglass) cursor of a view for the lifetime of the guard, taken back however the
+// work ends; a null view shows none.
+class TBusyCursor {
+public:
+    explicit TBusyCursor(TParaView* View) : FView(View) {
+        if (FView)
+            FView->BeginBusy();
+    }
+    ~TBusyCursor() {
+        if (FView)
+            FView->EndBusy();
+    }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+
+private:
+    TParaView* FView;
+};
+
 } // namespace vantel

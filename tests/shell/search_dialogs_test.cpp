@@ -172,12 +172,12 @@ TEST_F(SearchCommandsTest, F3RepeatsWithTheSameOptionsWithoutReplaceBits) {
     commands.FindNext1Click();
     ASSERT_EQ(editor.calls.size(), 2u);
     EXPECT_EQ(editor.calls[1].find, "word");
-    EXPECT_EQ(editor.calls[1].options, kSearchBackward | kSearchMatchCase);
+    EXPECT_EQ(editor.calls[1].options, soBackward | soMatchCase);
     EXPECT_FALSE(commands.FindDialog()->isVisible()) << "F3 shows no dialog";
 
-    searchOptions |= kSearchReplaceAll | kSearchReplaceOne; // left over from a replace
+    searchOptions |= soReplaceAll | soReplaceOne; // left over from a replace
     commands.FindNext1Click();
-    EXPECT_EQ(editor.calls[2].options, kSearchBackward | kSearchMatchCase);
+    EXPECT_EQ(editor.calls[2].options, soBackward | soMatchCase);
     EXPECT_EQ(commands.messages, QStringList{"Search string 'word' not found"});
 }
 
@@ -191,11 +191,11 @@ TEST_F(SearchCommandsTest, ReplaceDialogFindNextStaysOpenAndHandsItsTextToF3) {
     QTest::mouseClick(replace.FindNextBtn, Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_TRUE(replace.isVisible());
-    EXPECT_EQ(editor.calls[0].options, kSearchWholeWord);
+    EXPECT_EQ(editor.calls[0].options, soWholeWord);
     EXPECT_EQ(commands.FindText(), "needle");
     commands.FindNext1Click();
     EXPECT_EQ(editor.calls[1].find, "needle");
-    EXPECT_EQ(editor.calls[1].options, kSearchWholeWord);
+    EXPECT_EQ(editor.calls[1].options, soWholeWord);
 }
 
 TEST_F(SearchCommandsTest, ReplaceAllThenReplaceSetTheirBits) {
@@ -209,8 +209,8 @@ TEST_F(SearchCommandsTest, ReplaceAllThenReplaceSetTheirBits) {
     QTest::mouseClick(replace.ReplaceBtn, Qt::LeftButton);
     ASSERT_EQ(editor.calls.size(), 2u);
     EXPECT_TRUE(editor.calls[0].isReplace);
-    EXPECT_EQ(editor.calls[0].options, kSearchMatchCase | kSearchReplaceAll);
-    EXPECT_EQ(editor.calls[1].options, kSearchMatchCase | kSearchReplaceOne);
+    EXPECT_EQ(editor.calls[0].options, soMatchCase | soReplaceAll);
+    EXPECT_EQ(editor.calls[1].options, soMatchCase | soReplaceOne);
     EXPECT_EQ(editor.calls[1].replace, "x");
     EXPECT_EQ(commands.messages, QStringList{"3 replacements made"})
         << "Replace All counts; 1 replacement by Replace is no failure and needs no box";
@@ -219,7 +219,7 @@ TEST_F(SearchCommandsTest, ReplaceAllThenReplaceSetTheirBits) {
     EXPECT_EQ(commands.messages, QStringList{"Search string 'ab' not found"});
     EXPECT_TRUE(replace.isVisible());
     // The replace dialog's direction does not exist: it never sets the backward bit.
-    EXPECT_EQ(editor.calls[2].options & kSearchBackward, 0);
+    EXPECT_EQ(editor.calls[2].options & soBackward, 0);
 }
 
 TEST_F(SearchCommandsTest, TextsGoToTheEditorAsCharacterSetBytes) {
