@@ -387,7 +387,7 @@ void TVanCustomEditor::SetSelection(std::int32_t BLine, std::int16_t BCol, std::
     // The caret is put at the anchor directly, the block collapsed there, and then the caret
     // moves to the other end with the block following it.
     FPos.CaretLine = BLine;
-    FPos.CaretCol = BCol;
+    FPos.CaretCol = CharStartColumn(BLine, BCol);
     std::uint16_t Start = 0;
     FPos.CaretPara = ParaList->LineToPara(FPos.CaretLine, Start);
     FPos.CaretLineStart = static_cast<std::int16_t>(Start);
@@ -465,6 +465,7 @@ void TVanCustomEditor::MoveCaretFrom(std::int32_t FromLine, std::int16_t DeltaCo
     // 5. The new column.
     FPos.CaretCol =
         static_cast<std::int16_t>(std::clamp<std::int32_t>(FPos.CaretCol + DeltaCol, 1, MaxCol));
+    FPos.CaretCol = CharStartColumn(FPos.CaretLine, FPos.CaretCol);
 
     // 7. The block follows the caret or collapses onto it.
     if (Extend)

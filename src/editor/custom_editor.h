@@ -140,6 +140,9 @@ public:
     // characters and cells. Windows-1252 until set.
     TTextEncoding Encoding() const;
     void SetEncoding(TTextEncoding Value);
+    // The number of characters before column Col of display line Line, plus one: the column a
+    // user counts (Col itself in Windows-1252).
+    std::int32_t CharColumn(std::int32_t Line, std::int16_t Col);
 
     // At most 255 characters; a character is a delimiter when it occurs in the string.
     const std::string& WordDelimiters() const { return FWordDelimiters; }
@@ -262,6 +265,9 @@ protected:
     std::int16_t NextCharPos(std::int32_t Para, std::int16_t Pos);
     std::int16_t PrevCharPos(std::int32_t Para, std::int16_t Pos);
     std::uint16_t CharBytesAt(std::int32_t Para, std::int16_t Pos);
+    // Col of display line Line, or the start of the character it falls inside (a column given
+    // in bytes by a caller may name the middle of a UTF-8 character).
+    std::int16_t CharStartColumn(std::int32_t Line, std::int16_t Col);
     // Display column of character index Col in display line Line.
     std::int16_t DisplayColumn(std::int32_t Line, std::int16_t Col) const;
     // Character index shown at display column Column of line Line.

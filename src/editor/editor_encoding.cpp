@@ -112,4 +112,33 @@ std::uint16_t TVanCustomEditor::CharBytesAt(std::int32_t Para, std::int16_t Pos)
     return static_cast<std::uint16_t>(NextCharPos(Para, Pos) - Pos);
 }
 
+std::int32_t TVanCustomEditor::CharColumn(std::int32_t Line, std::int16_t Col) {
+    if (!Encoding().IsUtf8() || Col <= 1 || Line < 1 || Line > ParaList->LineCount)
+        return Col;
+    const char* s = nullptr;
+    std::uint16_t len = 0;
+    ParaList->GetLine(Line, s, len);
+    const std::string_view text(s, len);
+    const std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(Col) - 1, len);
+    std::int32_t n = 1;
+    for (std::size_t p = 0; p < end; p = kUtf8.NextCluster(text, p))
+        ++n;
+    // Past the end each column is a blank.
+    return n + (Col - 1 - static_cast<std::int32_t>(end));
+}
+
+std::int16_t TVanCustomEditor::CharStartColumn(std::int32_t Line, std::int16_t Col) {
+    if (!Encoding().IsUtf8() || Col <= 1 || Line < 1 || Line > ParaList->LineCount)
+        return Col;
+    std::uint16_t start = 0;
+    const std::int32_t para = ParaList->LineToPara(Line, start);
+    const TParaNode* node = ParaList->GetParaNode(para);
+    const std::size_t at = start + static_cast<std::size_t>(Col) - 1;
+    if (node == nullptr || at >= node->TextLen)
+        return Col;
+    const std::string_view text(node->GetText(), node->TextLen);
+    const std::size_t snapped = kUtf8.ClusterStartAt(text, at);
+    return snapped < start ? Col : static_cast<std::int16_t>(snapped - start + 1);
+}
+
 } // namespace vantel

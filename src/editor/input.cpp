@@ -328,10 +328,22 @@ void TVanCustomEditor::Resized() {
 
 bool TVanCustomEditor::KeyDown(std::uint16_t Key, std::uint8_t Shift) {
     TCommandCode Cmd = ccUnbound;
-    if (Controller())
-        Cmd = Controller()->EntryCommands().Translate(TVanKeyEvent{Key, Shift});
+    bool Second = false;
+    if (Controller()) {
+        TVanCommandProcessor& Commands = Controller()->EntryCommands();
+        Second = Commands.State() == TVanCommandProcessor::psAwaitSecond;
+        Cmd = Commands.Translate(TVanKeyEvent{Key, Shift});
+    }
     if (ProcessCommand(Cmd, Key))
         return true;
+    // The second key of a two-key sequence is never typed: when no table binds the pair, or
+    // the pair names a command this editor does not carry out, the key is swallowed with a beep.
+    if (Second && Cmd != ccAwaitSecondKey) {
+        if (Host() != nullptr)
+            Host()->Beep();
+        SkipNextChar = true;
+        return true;
+    }
     bool Handled = false;
     if (Key == vkReturn && FWantEnter) {
         NewLine(FInsertMode && !GetReadOnly(), true);
@@ -349,9 +361,12 @@ bool TVanCustomEditor::KeyDown(std::uint16_t Key, std::uint8_t Shift) {
 void TVanCustomEditor::SysKeyDown(std::uint16_t Key, std::uint8_t Shift) {
     if (!Controller())
         return;
-    const TCommandCode Cmd = Controller()->EntryCommands().Translate(TVanKeyEvent{Key, Shift});
-    if (Cmd != ccNone)
-        ProcessCommand(Cmd, Key);
+    TVanCommandProcessor& Commands = Controller()->EntryCommands();
+    const bool Second = Commands.State() == TVanCommandProcessor::psAwaitSecond;
+    const TCommandCode Cmd = Commands.Translate(TVanKeyEvent{Key, Shift});
+    const bool Done = Cmd != ccNone && ProcessCommand(Cmd, Key);
+    if (!Done && Second && Cmd != ccAwaitSecondKey && Host() != nullptr)
+        Host()->Beep();
 }
 
 bool TVanCustomEditor::KeyChar(std::uint8_t Ch) {

@@ -122,6 +122,23 @@ bool TTextEncoding::IsClusterStart(std::string_view Text, std::size_t Pos) const
     return PrevCluster(Text, NextCluster(Text, Pos)) == Pos;
 }
 
+std::size_t TTextEncoding::ClusterStartAt(std::string_view Text, std::size_t Pos) const {
+    if (!IsUtf8())
+        return Pos;
+    // The character that holds the byte: a lead up to three bytes back whose sequence reaches it.
+    std::size_t c = Pos;
+    for (std::size_t k = 1; k <= 3 && k <= Pos; ++k) {
+        if (IsContinuation(static_cast<unsigned char>(Text[Pos - k])))
+            continue;
+        if (Decode(Text, Pos - k).Length > k)
+            c = Pos - k;
+        break;
+    }
+    if (!IsContinuation(static_cast<unsigned char>(Text[Pos])))
+        c = Pos;
+    return PrevCluster(Text, c + Decode(Text, c).Length);
+}
+
 int TTextEncoding::CodeCells(char32_t Code) const {
     if (!IsUtf8() || Code < 0xA0)
         return 1;

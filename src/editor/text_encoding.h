@@ -67,6 +67,8 @@ public:
     }
     // Pos is 0, the end, or where a grapheme cluster begins.
     bool IsClusterStart(std::string_view Text, std::size_t Pos) const;
+    // The start of the grapheme cluster that holds the byte at Pos (< Text.size()).
+    std::size_t ClusterStartAt(std::string_view Text, std::size_t Pos) const;
 
     // Cells of one code point: 0 (combining, zero width), 1 or 2 (wide). Windows-1252: 1.
     int CodeCells(char32_t Code) const;

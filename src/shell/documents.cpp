@@ -8,6 +8,7 @@
 #include "shell/document_caption.h"
 #include "shell/main_form.h"
 #include "shell/mdi_child.h"
+#include "shell/settings.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -94,6 +95,8 @@ TMDIChild* TMainForm::OpenFileWindow(const std::string& FileName, bool IsNew) {
     editor.SetFileName(FileName);
     // Loading may raise; the window stays, empty, and the caller reports the error.
     editor.SetIsOpen(!IsNew);
+    if (IsNew)
+        editor.SetEncoding(TTextEncoding(AppSettings().NewDocumentEncoding()));
     if (!IsNew) {
         child->FitUndoBudget();
         // What the load could not keep exactly as it was, in one message once the files are

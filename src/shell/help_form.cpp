@@ -202,7 +202,6 @@ const std::vector<std::pair<QString, QString>>& TdbHelpScrn::KeyboardRows() {
         {"<Ctrl + Q><9>", "Go to marker 9"},
         {"<Ctrl + Q><S>", "Home"},
         {"<Ctrl + R>", "Previous page"},
-        {"<Ctrl + Q><L>", "Restore"},
         {"<Ctrl + D>", "Right"},
         {"<Ctrl + Z>", "Scroll down"},
         {"<Ctrl + W>", "Scroll up"},

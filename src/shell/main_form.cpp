@@ -332,6 +332,7 @@ void TMainForm::CreateStatusBar() {
     ModePanel = panel("ModePanel", 60);
     LnCntPanel = panel("LnCntPanel", 90);
     SizePanel = panel("SizePanel", 90);
+    EncodingPanel = panel("EncodingPanel", 90);
     HintPanel = panel("HintPanel", 0);
     HintPanel->setMinimumWidth(20);
     HintPanel->setText(" ");
@@ -460,7 +461,7 @@ void TMainForm::CreateMenus() {
     MinimizeAll1 = item(Window1, "MinimizeAll1", "&Minimize All", {}, "Minimize all windows", true,
                         &TMainForm::MinimizeAll1Click);
     NextWindow1 = hidden(Window1, "NextWindow1", "Next window", K(Qt::Key_F6), "", true,
-                         &TMainForm::NextWinBtnClick);
+                         &TMainForm::NextPaneClick);
     separator(Window1, nullptr);
     Split1 =
         item(Window1, "Split1", "&Split", {}, "Split editor window", true, &TMainForm::Split1Click);
@@ -616,18 +617,20 @@ void TMainForm::UpdateStatusBar() {
     TMDIChild* active = ActiveChild();
     TVanCustomEditor* e = active ? active->ActiveEditor : nullptr;
     if (!e) {
-        for (QLabel* l : {PositionPanel, ModPanel, ModePanel, LnCntPanel, SizePanel})
+        for (QLabel* l : {PositionPanel, ModPanel, ModePanel, LnCntPanel, SizePanel, EncodingPanel})
             l->clear();
         return;
     }
     std::int16_t col = 0;
     const std::int32_t line = e->GetCaretPosition(col);
-    PositionPanel->setText(QString("Ln: %1  Col: %2").arg(line).arg(col));
+    // The column counts characters, whatever their bytes.
+    PositionPanel->setText(QString("Ln: %1  Col: %2").arg(line).arg(e->CharColumn(line, col)));
     PositionPanel->repaint();
     ModPanel->setText(ModifiedPanelText(*active));
     ModePanel->setText(e->InsertMode() ? "Insert" : "Overwrite");
     LnCntPanel->setText(QString("Lines: %1").arg(e->LineCount()));
     SizePanel->setText(QString("Chars: %1").arg(e->TextLength()));
+    EncodingPanel->setText(e->Encoding().Name());
     Edit1Click();
 }
 
@@ -864,6 +867,29 @@ void TMainForm::NextWinBtnClick() {
         c->SetEditorFocus();
 }
 
+// F6 walks the panes: in a split window from the top pane to the bottom one, from there (or
+// from a window that is not split) to the next window, arriving in its top pane when it is split.
+void TMainForm::NextPaneClick() {
+    TMDIChild* c = ActiveChild();
+    if (c && c->IsSplit && c->Editor2Widget()) {
+        if (c->ActiveEditor == c->Editor2()) {
+            c->Editor1Widget()->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        if (Children().size() == 1) {
+            c->Editor2Widget()->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    MDIArea_->activateNextSubWindow();
+    if (TMDIChild* next = ActiveChild()) {
+        if (next->IsSplit && next->Editor2Widget())
+            next->Editor2Widget()->setFocus(Qt::OtherFocusReason);
+        else
+            next->SetEditorFocus();
+    }
+}
+
 void TMainForm::Split1Click() {
     if (TMDIChild* c = ActiveChild())
         c->ToggleSplit();
@@ -1038,6 +1064,12 @@ bool TMainForm::OfferShortCut(const QKeyEvent& key, QWidget* target) {
     const QKeySequence seq = KeyOf(key);
     if (seq.isEmpty())
         return false;
+    // While the first key of a two-key command waits for its second (Ctrl+Q, then Ctrl+S with
+    // Ctrl still held), the key is the editor's: its tables come first.
+    if (auto* pane = qobject_cast<TVanEditorWidget*>(target))
+        if (const TVanController* c = pane->Editor().Controller();
+            c && c->EntryCommands().State() != TVanCommandProcessor::psIdle)
+            return false;
     std::vector<QAction*> candidates;
     // The editor's pop-up menu comes first, then the main menu.
     if (TMDIChild* child = ChildOf(target))

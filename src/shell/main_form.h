@@ -133,6 +133,7 @@ public:
     void ArrangeIcons1Click();
     void MinimizeAll1Click();
     void NextWinBtnClick();
+    void NextPaneClick();
     void Split1Click();
     // The commands of the search, print, options and help dialogs.
     void Print1Click();
@@ -166,7 +167,8 @@ public:
                 *NextWinBtn = nullptr, *SplitBtn = nullptr;
     std::array<QToolButton*, 16> SpeedButtons{};
     QLabel *PositionPanel = nullptr, *ModPanel = nullptr, *ModePanel = nullptr,
-           *LnCntPanel = nullptr, *SizePanel = nullptr, *HintPanel = nullptr;
+           *LnCntPanel = nullptr, *SizePanel = nullptr, *HintPanel = nullptr,
+           *EncodingPanel = nullptr;
     QMenu *File1 = nullptr, *Edit1 = nullptr, *Search1 = nullptr, *Options1 = nullptr,
           *Window1 = nullptr, *Help1 = nullptr;
     QAction *New1 = nullptr, *Open1 = nullptr, *Save1 = nullptr, *Save2 = nullptr,

@@ -281,8 +281,9 @@ void TMDIChild::ToggleSplit() {
         e2.SetCaretIns(Editor1().CaretIns());
         e2.SetBorderStyle(bsNone);
         e2.SetHideSelection(false);
-        // The top pane keeps the component's defaults otherwise: no tab key of its own, so Tab
-        // there moves the focus to the bottom pane.
+        // Tab is the editor's tab command in either pane (typing goes on where the user looks);
+        // F6 or a click changes panes.
+        e2.SetWantTab(true);
         Editor2_->setFocusPolicy(Qt::ClickFocus);
         Editor2_->show();
         LayoutPanes();

@@ -24,6 +24,7 @@ constexpr const char* kLineNumbers = "Editor/LineNumbers";
 constexpr const char* kHighlightCaretLine = "Editor/HighlightCaretLine";
 constexpr const char* kKeyboard = "Keyboard/Scheme";
 constexpr const char* kFindWrapAround = "Find/WrapAround";
+constexpr const char* kNewDocumentEncoding = "Encoding/NewDocuments";
 constexpr const char* kFindHighlightAll = "Find/HighlightAll";
 
 // The words the keyboard scheme is stored as: readable and stable if more schemes come.
@@ -166,6 +167,15 @@ bool TSettings::FindHighlightAll() const {
 }
 void TSettings::SetFindHighlightAll(bool on) {
     SetBool(kFindHighlightAll, on);
+}
+
+TEncodingKind TSettings::NewDocumentEncoding() const {
+    return FStore->value(kNewDocumentEncoding).toString() == kWindows1252.Name()
+               ? TEncodingKind::Windows1252
+               : TEncodingKind::Utf8;
+}
+void TSettings::SetNewDocumentEncoding(TEncodingKind kind) {
+    FStore->setValue(kNewDocumentEncoding, TTextEncoding(kind).Name());
 }
 
 std::filesystem::path SettingsFilePath() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/text_encoding.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -66,6 +68,11 @@ public:
     void SetFindWrapAround(bool on);
     bool FindHighlightAll() const;
     void SetFindHighlightAll(bool on);
+
+    // ---- Encoding ----
+    // The encoding of new documents: UTF-8 unless Windows-1252 was chosen.
+    TEncodingKind NewDocumentEncoding() const;
+    void SetNewDocumentEncoding(TEncodingKind kind);
 
 private:
     bool Bool(const char* key, bool fallback) const;

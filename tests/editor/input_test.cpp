@@ -200,6 +200,22 @@ TEST_F(InputTest, KeysWithTwoKeySequences) {
     EXPECT_FALSE(Editor.KeyDown(vkReturn, kmNone));
     EXPECT_EQ(Editor.ParaCount(), 2);
     EXPECT_FALSE(Editor.KeyChar(9)) << "control characters are not typed";
+
+    // A pair no table binds (Ctrl+K B, Ctrl+Q F) or one naming a command the editor does not
+    // carry out (Ctrl+Q L): the second key is swallowed with a beep, its letter not typed. With
+    // the first key's Ctrl held the same; the next key is an ordinary one again.
+    Host.Beeps = 0;
+    const std::string Before = Text();
+    for (char Second : {'B', 'F', 'L'})
+        for (std::uint8_t Held : {kmNone, kmCtrl}) {
+            Key(vkLetter(Second == 'B' ? 'K' : 'Q'), kmCtrl, Second == 'B' ? 11 : 17);
+            Key(vkLetter(Second), Held, Held ? Second - 64 : Second + 32);
+        }
+    EXPECT_EQ(Text(), Before);
+    EXPECT_EQ(Host.Beeps, 6);
+    Key(vkLetter('B'), kmNone, 'b');
+    EXPECT_EQ(Editor.ParaCount(), 2);
+    EXPECT_EQ(Host.Beeps, 6);
 }
 
 } // namespace

@@ -79,6 +79,14 @@ TEST(TextEncoding, CharactersAndClustersOfUtf8) {
                 std::find(c.clusters.begin(), c.clusters.end(), p) != c.clusters.end();
             EXPECT_EQ(kUtf8.IsCharStart(c.text, p), isChar) << p;
             EXPECT_EQ(kUtf8.IsClusterStart(c.text, p), isCluster) << p;
+            if (p < c.text.size()) {
+                // The cluster that holds each byte is the last one that starts at or before it.
+                std::size_t holder = 0;
+                for (std::size_t q : c.clusters)
+                    if (q <= p)
+                        holder = q;
+                EXPECT_EQ(kUtf8.ClusterStartAt(c.text, p), holder) << p;
+            }
         }
     }
 }

@@ -1,3 +1,6 @@
+#include "editor/custom_editor.h"
+#include "keyboard/command_processor.h"
+#include "keyboard/virtual_keys.h"
 #include "shell/about_box.h"
 #include "shell/help_form.h"
 
@@ -5,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -126,7 +130,7 @@ TEST_F(HelpScreenTest, SpeedbarPageShowsTheMainWindowsPictures) {
 
 TEST_F(HelpScreenTest, KeyboardPageListsItsRowsInOrder) {
     const auto& rows = TdbHelpScrn::KeyboardRows();
-    ASSERT_EQ(rows.size(), 30u);
+    ASSERT_EQ(rows.size(), 29u);
     EXPECT_EQ(rows.front().first, "<Ctrl + H>");
     EXPECT_EQ(rows.back().second, "Move to next editor window");
     QStringList shown;
@@ -137,6 +141,42 @@ TEST_F(HelpScreenTest, KeyboardPageListsItsRowsInOrder) {
         EXPECT_TRUE(shown.contains(keys)) << keys.toStdString();
         EXPECT_TRUE(shown.contains(action)) << action.toStdString();
     }
+}
+
+// Every control key the page lists, translated through the key tables the program has active,
+// is a command the editor carries out: a listed key that did nothing (or typed its letter) would
+// promise what is not there.
+TEST(HelpKeyboardRows, EveryListedControlKeyIsACommandTheEditorCarriesOut) {
+    struct TProbe : TVanCustomEditor {
+        using TVanCustomEditor::ProcessCommand;
+    };
+    TVanCommandProcessor keys;
+    keys.TableByName("WordStar")->SetActive(true);
+    const QRegularExpression form("^<Ctrl \\+ (\\w) ?>(?:<(\\w)>)?$");
+    int checked = 0;
+    for (const auto& [keyText, action] : TdbHelpScrn::KeyboardRows()) {
+        const QRegularExpressionMatch m = form.match(keyText);
+        if (!m.hasMatch())
+            continue; // menu keys, the "..." rows
+        SCOPED_TRACE(keyText.toStdString());
+        const auto vk = [](QString k) {
+            const char c = k.at(0).toLatin1();
+            return c >= '0' && c <= '9' ? vkDigit(c - '0') : vkLetter(c);
+        };
+        keys.ResetState();
+        TCommandCode code = keys.Translate(TVanKeyEvent{vk(m.captured(1)), kmCtrl});
+        TVirtualKey last = vk(m.captured(1));
+        if (!m.captured(2).isEmpty()) {
+            ASSERT_EQ(code, ccAwaitSecondKey);
+            last = vk(m.captured(2));
+            code = keys.Translate(TVanKeyEvent{last, kmNone});
+        }
+        TProbe editor;
+        ASSERT_EQ(editor.AppendText("some text\r\nmore"), 0);
+        EXPECT_TRUE(editor.ProcessCommand(code, last)) << action.toStdString() << ": " << code;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 19);
 }
 
 class ScriptedAboutBox : public TdbAboutBox {

@@ -264,6 +264,29 @@ TEST_F(MainFormTest, AnEmptyDocumentOffersNothingThatNeedsText) {
     EXPECT_FALSE(f.SearchAgainBtn->isEnabled());
 }
 
+// New documents take the encoding the settings give (UTF-8 unless changed); the status bar
+// names it and counts the column in characters.
+TEST_F(MainFormTest, NewDocumentsTakeTheSettingsEncodingAndTheColumnCountsCharacters) {
+    TMainForm& f = Start();
+    TMDIChild& c = NewDoc();
+    EXPECT_TRUE(c.Editor1().Encoding().IsUtf8());
+    EXPECT_EQ(f.EncodingPanel->text(), "UTF-8");
+    for (const char* ch : {"\u00e9", "\u6771", "x"})
+        QTest::sendKeyEvent(QTest::Click, c.Editor1Widget(), Qt::Key_unknown, QString::fromUtf8(ch),
+                            {});
+    Settle();
+    std::int16_t len = 0;
+    const char* para = c.Editor1().GetPara(1, len);
+    EXPECT_EQ(std::string(para, static_cast<std::size_t>(len)), "\xC3\xA9\xE6\x9D\xB1x");
+    EXPECT_EQ(f.PositionPanel->text(), "Ln: 1  Col: 4");
+
+    AppSettings().SetNewDocumentEncoding(TEncodingKind::Windows1252);
+    TMDIChild& c2 = NewDoc();
+    EXPECT_EQ(c2.Editor1().Encoding(), kWindows1252);
+    EXPECT_EQ(f.EncodingPanel->text(), "Windows-1252");
+    AppSettings().SetNewDocumentEncoding(TEncodingKind::Utf8);
+}
+
 TEST_F(MainFormTest, HintPanelShowsTheLongPartOfTheHint) {
     TMainForm& f = Start();
     EXPECT_EQ(f.OpenBtn->toolTip(), "Open");

@@ -383,10 +383,15 @@ const TKeyCase kKeyCases[] = {
     // WordStar two-key and control commands (the WordStar table comes before Default).
     {"Ctrl+Q S goes home, no S typed", "hello", {1, 4}, "{C-q}s", "hello", {1, 1}},
     {"Ctrl+Q D goes to the end, no D typed", "hello", {1, 2}, "{C-q}d", "hello", {1, 6}},
-    // Ctrl+S is the pop-up menu's Save short-cut, which takes the key before the tables do.
-    {"Ctrl+Q Ctrl+S saves instead", "hello", {1, 4}, "{C-q}{C-s}", "hello", {1, 4}},
+    // Ctrl held through both keys: the second goes to the tables, not to the Save short-cut.
+    {"Ctrl+Q Ctrl+S goes home", "hello", {1, 4}, "{C-q}{C-s}", "hello", {1, 1}},
+    {"Ctrl+Q Ctrl+D goes to the end", "hello", {1, 2}, "{C-q}{C-d}", "hello", {1, 6}},
     {"a letter after the sequence is typed", "hello", {1, 4}, "{C-q}ss", "shello", {1, 2}},
-    {"Ctrl+Q Shift+S fails and types S", "hello", {1, 4}, "{C-q}{S-s}", "helSlo", {1, 5}},
+    // A pair that is no command swallows its second key (with a beep).
+    {"Ctrl+Q Shift+S fails and types nothing", "hello", {1, 4}, "{C-q}{S-s}", "hello", {1, 4}},
+    {"Ctrl+K B types nothing", "hello", {1, 4}, "{C-k}b", "hello", {1, 4}},
+    {"Ctrl+Q F types nothing", "hello", {1, 4}, "{C-q}f", "hello", {1, 4}},
+    {"Ctrl+Q L types nothing", "hello", {1, 4}, "{C-q}{C-l}x", "helxlo", {1, 5}},
     {"Ctrl+Q Y deletes to the line end", "abc def", {1, 4}, "{C-q}y", "abc", {1, 4}},
     {"Ctrl+Y deletes the line", "ab\ncd\nef", {2, 2}, "{C-y}", "ab\nef", {2, 1}},
     {"Ctrl+Y on the last line empties it", "", {1, 1}, "ab{Enter}cd{C-y}", "ab", {2, 1}},
@@ -967,6 +972,42 @@ TEST_F(ScenarioTest, MarginSelectsLinesAndDraggingOutScrolls) {
 
 // ---- Split window -------------------------------------------------------------------------
 
+// Tab in either pane is the tab command, typing goes on where the user looks; F6 goes from the
+// top pane to the bottom one, then on to the next window (into its top pane when it is split).
+TEST_F(ScenarioTest, TabTypesInEitherPaneAndF6ChangesPanes) {
+    TMDIChild& other = Open("other", "other.txt");
+    TMDIChild& child = Open("ab\ncd", "split.txt");
+    child.resize(500, 400);
+    child.ToggleSplit();
+    Settle();
+    TVanEditorWidget* top = child.Editor2Widget();
+    TVanEditorWidget* bottom = child.Editor1Widget();
+    ASSERT_NE(top, nullptr);
+    // Into the text, right of the bookmark margin (a margin click selects the line).
+    QTest::mouseClick(top->viewport(), Qt::LeftButton, {},
+                      QPoint(top->Editor().LeftMargin() + 1, 2));
+    Settle();
+    ASSERT_EQ(QApplication::focusWidget(), top);
+    Play(top, "{Tab}x");
+    EXPECT_EQ(QApplication::focusWidget(), top);
+    const std::string tab(8, ' '); // fixed tabs: blanks to the next stop
+    EXPECT_EQ(TextOf(child.Editor1()), tab + "xab\ncd");
+
+    Play(top, "{F6}");
+    ASSERT_EQ(QApplication::focusWidget(), bottom);
+    child.Editor1().SetCaretPosition(2, 1);
+    Play(bottom, "{Tab}y");
+    EXPECT_EQ(QApplication::focusWidget(), bottom);
+    EXPECT_EQ(TextOf(child.Editor1()), tab + "xab\n" + tab + "ycd");
+
+    Play(bottom, "{F6}");
+    ASSERT_EQ(Form->ActiveChild(), &other);
+    ASSERT_EQ(QApplication::focusWidget(), other.Editor1Widget());
+    Play(other.Editor1Widget(), "{F6}");
+    ASSERT_EQ(Form->ActiveChild(), &child);
+    EXPECT_EQ(QApplication::focusWidget(), top);
+}
+
 TEST_F(ScenarioTest, TypingInOnePaneShowsInTheOther) {
     TMDIChild& child = Open("first\nsecond\nthird");
     child.resize(500, 400);
@@ -1374,6 +1415,22 @@ TEST_F(ErrorScenarioTest, BadFilesGiveAMessageAndNoCrash) {
 
 // More changes than the undo buffer holds: the oldest are forgotten, what remains undoes and
 // redoes cleanly.
+// Ctrl+Q then Ctrl+S (Ctrl held, as WordStar users type it) moves home and saves nothing; Ctrl+S
+// on its own still saves.
+TEST_F(ScenarioTest, CtrlQCtrlSMovesHomeAndLeavesTheFileAlone) {
+    TMDIChild& child = Open("hello");
+    TVanCustomEditor& e = child.Editor1();
+    QWidget* w = child.Editor1Widget();
+    const fs::path file = Dir / "doc.txt";
+    Play(w, "{End}!{C-q}{C-s}");
+    EXPECT_EQ(CaretOf(e), (TCaret{1, 1}));
+    EXPECT_TRUE(e.Modified());
+    EXPECT_EQ(ReadFile(file), "hello\r\n");
+    Play(w, "{C-s}");
+    EXPECT_FALSE(e.Modified());
+    EXPECT_EQ(ReadFile(file), "hello!\r\n");
+}
+
 // Answers the next message box the program shows with Button, noting its text.
 void AnswerNextBox(QMessageBox::StandardButton button, QString* text) {
     auto* poll = new QTimer;

@@ -43,6 +43,7 @@ TEST_F(SettingsTest, DefaultsWithoutAFileAndEveryValueSurvivesARestart) {
         EXPECT_EQ(s.KeyboardScheme(), TKeyboardScheme::WordStarAndStandard);
         EXPECT_FALSE(s.FindWrapAround());
         EXPECT_FALSE(s.FindHighlightAll());
+        EXPECT_EQ(s.NewDocumentEncoding(), TEncodingKind::Utf8);
         EXPECT_FALSE(fs::exists(File)); // reading writes nothing
 
         s.SetTabbedView(true);
@@ -52,6 +53,7 @@ TEST_F(SettingsTest, DefaultsWithoutAFileAndEveryValueSurvivesARestart) {
         s.SetKeyboardScheme(TKeyboardScheme::Standard);
         s.SetFindWrapAround(true);
         s.SetFindHighlightAll(true);
+        s.SetNewDocumentEncoding(TEncodingKind::Windows1252);
         // File names are bytes: invalid UTF-8, a comma, an equals sign, a line break.
         s.SetRecentFiles({"/tmp/caf\xE9.txt", "/a,b=c", "/new\nline", "/\xFF\xFE"});
         s.SetSessionFiles({"/one", "/two"});
@@ -66,6 +68,7 @@ TEST_F(SettingsTest, DefaultsWithoutAFileAndEveryValueSurvivesARestart) {
     EXPECT_EQ(s.KeyboardScheme(), TKeyboardScheme::Standard);
     EXPECT_TRUE(s.FindWrapAround());
     EXPECT_TRUE(s.FindHighlightAll());
+    EXPECT_EQ(s.NewDocumentEncoding(), TEncodingKind::Windows1252);
     EXPECT_EQ(s.RecentFiles(),
               (std::vector<std::string>{"/tmp/caf\xE9.txt", "/a,b=c", "/new\nline", "/\xFF\xFE"}));
     EXPECT_EQ(s.SessionFiles(), (std::vector<std::string>{"/one", "/two"}));

@@ -1,0 +1,220 @@
+// Editing a UTF-8 document: random caret moves and edits over text of 1- to 4-byte characters,
+// combining marks, wide characters and a few invalid bytes. After every step the caret and the
+// block ends stand where characters begin; undo goes back to the first bytes exactly, redo to
+// the last.
+
+#include "editor/text_encoding.h"
+#include "editor_test_util.h"
+
+#include <random>
+#include <sstream>
+
+using namespace vantel;
+using namespace vantel::test;
+
+namespace {
+
+// Pieces of text, each whole characters (or an invalid byte).
+const char* const kPieces[] = {
+    "a",
+    "b",
+    " ",
+    "\t",
+    "-",
+    ",",
+    "\xC3\xA9",
+    "\xE2\x82\xAC",
+    "\xE6\x9D\xB1",
+    "\xF0\x9F\x98\x80",
+    "e\xCC\x81",
+    "a\xCC\x81\xCC\xA3",
+    "\xD0\x96",
+    "\xE9",
+    "\x80",
+    "\xEF\xBC\xA1",
+};
+
+::testing::AssertionResult OnCharStart(TParaList& L, std::int32_t Para, std::int32_t Pos) {
+    const TParaNode* Node = L.GetParaNode(Para);
+    if (Node == nullptr)
+        return ::testing::AssertionFailure() << "no paragraph " << Para;
+    const std::string_view Text(Node->GetText(), Node->TextLen);
+    if (Pos < 1 || (Pos <= Node->TextLen && !kUtf8.IsCharStart(Text, std::size_t(Pos - 1))))
+        return ::testing::AssertionFailure()
+               << "(" << Para << ", " << Pos << ") is inside a character";
+    return ::testing::AssertionSuccess();
+}
+
+class Utf8RandomEditing : public EditorFixture, public ::testing::WithParamInterface<unsigned> {};
+
+} // namespace
+
+TEST_P(Utf8RandomEditing, CaretOnCharactersAndUndoGivesTheBytesBack) {
+    std::mt19937 Rng(GetParam());
+    auto Pick = [&](int Lo, int Hi) { return std::uniform_int_distribution<int>(Lo, Hi)(Rng); };
+    constexpr int NPieces = int(sizeof(kPieces) / sizeof(kPieces[0]));
+    auto RandomText = [&](int MaxPieces, bool LineEnds) {
+        std::string S;
+        for (int I = Pick(0, MaxPieces); I > 0; --I)
+            S += LineEnds && Pick(0, 9) == 0 ? "\r\n" : kPieces[Pick(0, NPieces - 1)];
+        return S;
+    };
+    const char* const Typed[] = {"x",       " ", "\xC3\xA9", "\xE6\x9D\xB1", "\xF0\x9F\x98\x80",
+                                 "\xCC\x81"};
+
+    Editor.OnError = [](TVanCustomEditor&, std::uint16_t&) {};
+    Editor.SetEncoding(kUtf8);
+    Editor.SetUndoBufferSize(65535);
+    std::vector<std::string> Start;
+    for (int I = 0; I < 20; ++I)
+        Start.push_back(RandomText(25, false));
+    Load(Start);
+    ASSERT_TRUE(Editor.Encoding().IsUtf8());
+    Editor.SetUndoBufferSize(65535);
+    Host.Client = {15 + 5 + 30 * 8, 10 * 16}; // 30 columns, 10 lines
+    Editor.MeasureWindow();
+    const std::string First = Text();
+
+    for (int Step = 0; Step < 600; ++Step) {
+        const int Op = Pick(0, 17);
+        std::ostringstream Where;
+        Where << "seed " << GetParam() << " step " << Step << " op " << Op;
+        SCOPED_TRACE(Where.str());
+        const std::int32_t Lines = Editor.LineCount();
+        switch (Op) {
+        case 0:
+        case 1:
+            Editor.MoveLeft(Pick(0, 1));
+            break;
+        case 2:
+        case 3:
+            Editor.MoveRight(Pick(0, 1));
+            break;
+        case 4:
+            Editor.MoveCaretBy(0, Pick(-3, 3), false, Pick(0, 1));
+            break;
+        case 5:
+            Editor.MoveCaretTo(Pick(1, Lines), std::int16_t(Pick(1, 60)), Pick(0, 1));
+            break;
+        case 6:
+            Editor.SetInsertMode(Pick(0, 3) != 0);
+            Editor.InsertTyped(Typed[Pick(0, 5)]);
+            break;
+        case 7:
+            Editor.Backspace();
+            break;
+        case 8:
+            Editor.DeleteAtCaret();
+            break;
+        case 9: // a block, deleted
+            Editor.SetSelection(Pick(1, Lines), std::int16_t(Pick(1, 60)), Pick(1, Lines),
+                                std::int16_t(Pick(1, 60)), Pick(0, 1));
+            Editor.DeleteAtCaret();
+            break;
+        case 10:
+            Editor.NewLine(true, true);
+            break;
+        case 11:
+            EXPECT_EQ(Editor.InsertString(RandomText(8, true).c_str()), 0);
+            break;
+        case 12:
+            Editor.SetSelection(Pick(1, Lines), std::int16_t(Pick(1, 60)), Pick(1, Lines),
+                                std::int16_t(Pick(1, 60)), Pick(0, 1));
+            if (Pick(0, 1))
+                Editor.CutToClipboard();
+            else
+                Editor.CopyToClipboard();
+            break;
+        case 13:
+            if (Host.ClipboardText && Host.ClipboardText->size() > 200)
+                Host.ClipboardText = RandomText(10, true);
+            Editor.PasteFromClipboard();
+            break;
+        case 14:
+            Editor.Undo();
+            break;
+        case 15:
+            Editor.Redo();
+            break;
+        case 16:
+            Editor.DeleteWord();
+            break;
+        case 17:
+            Editor.WordRight(Pick(0, 1));
+            break;
+        }
+        TParaList& L = *Editor.ParaList;
+        ASSERT_TRUE(OnCharStart(L, Editor.CaretPara, Editor.CaretLineStart + Editor.CaretCol))
+            << "caret";
+        ASSERT_TRUE(OnCharStart(L, Editor.HB.Para, Editor.HB.Pos)) << "block start";
+        ASSERT_TRUE(OnCharStart(L, Editor.HE.Para, Editor.HE.Pos)) << "block end";
+    }
+
+    const std::string Last = Text();
+    int Undone = 0;
+    while (Editor.CanUndo() && Undone < 10000) {
+        Editor.Undo();
+        ++Undone;
+    }
+    EXPECT_EQ(Text(), First);
+    for (int I = 0; I < Undone; ++I)
+        Editor.Redo();
+    EXPECT_EQ(Text(), Last);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, Utf8RandomEditing, ::testing::Values(21u, 22u, 23u, 24u, 25u, 26u));
+
+// Left and Right step over whole characters: a letter with its marks, a wide character, an
+// invalid byte each are one step; Delete and Backspace remove what one step crosses.
+TEST_F(EditorFixture, Utf8CaretStepsAndDeletesWholeCharacters) {
+    Editor.SetEncoding(kUtf8);
+    const std::string Line = "a"
+                             "e\xCC\x81"
+                             "\xE6\x9D\xB1"
+                             "\xE9"
+                             "\xF0\x9F\x98\x80"
+                             "z";
+    Load({Line});
+    const std::vector<std::int16_t> Stops = {1, 2, 5, 8, 9, 13, 14};
+    for (std::size_t I = 1; I < Stops.size(); ++I) {
+        Editor.MoveRight(false);
+        EXPECT_EQ(Editor.CaretCol, Stops[I]);
+    }
+    for (std::size_t I = Stops.size() - 1; I > 0; --I) {
+        Editor.MoveLeft(false);
+        EXPECT_EQ(Editor.CaretCol, Stops[I - 1]);
+    }
+    // The caret's cells at those stops: the wide characters take two, the mark none.
+    const std::vector<int> Cells = {0, 1, 2, 4, 5, 7, 8};
+    std::vector<int> X;
+    for (std::int16_t Stop : Stops) {
+        Editor.MoveCaretTo(1, Stop, false);
+        ASSERT_FALSE(Host.CaretPositions.empty());
+        X.push_back(Host.CaretPositions.back().first);
+    }
+    for (std::size_t I = 0; I < Stops.size(); ++I)
+        EXPECT_EQ(X[I] - X[0], Cells[I] * 8) << "stop " << I;
+    Editor.MoveCaretTo(1, 2, false);
+    Editor.DeleteAtCaret(); // e + mark
+    EXPECT_EQ(Text(), "a"
+                      "\xE6\x9D\xB1"
+                      "\xE9"
+                      "\xF0\x9F\x98\x80"
+                      "z");
+    Editor.MoveCaretTo(1, 6, false); // after the invalid byte
+    Editor.Backspace();
+    EXPECT_EQ(Text(), "a"
+                      "\xE6\x9D\xB1"
+                      "\xF0\x9F\x98\x80"
+                      "z");
+    // A column in the middle of a character names the character.
+    Editor.MoveCaretTo(1, 3, false);
+    EXPECT_EQ(Editor.CaretCol, 2);
+    // Typing over a character in overwrite mode replaces all of it.
+    Editor.SetInsertMode(false);
+    Editor.InsertTyped("\xC3\xA9");
+    EXPECT_EQ(Text(), "a"
+                      "\xC3\xA9"
+                      "\xF0\x9F\x98\x80"
+                      "z");
+}
