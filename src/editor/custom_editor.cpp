@@ -55,7 +55,7 @@ void TVanCustomEditor::CreateParaList(std::uint32_t UndoSize, bool WordWrap) {
 }
 
 void TVanCustomEditor::CreateWnd() {
-    TVanEditBase::CreateWnd();
+    TVanBase::CreateWnd();
     FViewport.HasHorzScrollBar = FScrollBars == ssHorizontal || FScrollBars == ssBoth;
     FViewport.HasVertScrollBar = FScrollBars == ssVertical || FScrollBars == ssBoth;
     UpdateVertScrollRange();
@@ -419,7 +419,7 @@ void TVanCustomEditor::MoveCaret(std::int16_t DeltaCol, std::int32_t DeltaLine, 
 void TVanCustomEditor::MoveCaretFrom(std::int32_t FromLine, std::int16_t DeltaCol,
                                      std::int32_t DeltaLine, bool KeepRow, bool Extend,
                                      bool KeepCharCol) {
-    // 1. The caret's row in the window, when it is in the window.
+    // The caret's row in the window, when it is in the window.
     std::int32_t Row = 0;
     if (FPos.TopLine <= FPos.CaretLine &&
         FPos.CaretLine < std::int64_t(FPos.TopLine) + FViewport.VisibleLines)
@@ -427,7 +427,7 @@ void TVanCustomEditor::MoveCaretFrom(std::int32_t FromLine, std::int16_t DeltaCo
     else
         KeepRow = false;
 
-    // 2. The new line; a move beyond the last line from the last line changes nothing at all.
+    // The new line; a move beyond the last line from the last line changes nothing at all.
     const std::int32_t Lines = LineCount();
     const std::int32_t OldLine = FPos.CaretLine;
     std::int32_t NewLine = static_cast<std::int32_t>(static_cast<std::uint32_t>(FPos.CaretLine) +
@@ -443,16 +443,16 @@ void TVanCustomEditor::MoveCaretFrom(std::int32_t FromLine, std::int16_t DeltaCo
     }
     FPos.CaretLine = NewLine;
 
-    // 3. Across lines the caret keeps its screen column.
+    // Across lines the caret keeps its screen column.
     if (FPos.CaretLine != OldLine && !KeepCharCol)
         FPos.CaretCol = ColumnPosition(FPos.CaretLine, DisplayColumn(OldLine, FPos.CaretCol));
 
-    // 6 (early, step 4 needs the line start). The paragraph and start offset of the caret line.
+    // The paragraph and start offset of the caret line, which the largest column needs.
     std::uint16_t Start = 0;
     FPos.CaretPara = ParaList->LineToPara(FPos.CaretLine, Start);
     FPos.CaretLineStart = static_cast<std::int16_t>(Start);
 
-    // 4. The largest column of the caret line.
+    // The largest column of the caret line.
     const std::int16_t Limit = ParaList->ParaLengthLimit;
     std::int32_t MaxCol = (FScrollPastEnd ? Limit : LineLength(FPos.CaretLine)) + 1;
     if (MaxCol > 32767 || DisplayColumn(FPos.CaretLine, static_cast<std::int16_t>(MaxCol)) > Limit)
@@ -462,25 +462,25 @@ void TVanCustomEditor::MoveCaretFrom(std::int32_t FromLine, std::int16_t DeltaCo
     MaxCol = std::min<std::int32_t>(MaxCol, 32767 - FPos.CaretLineStart);
     MaxCol = std::max<std::int32_t>(MaxCol, 1);
 
-    // 5. The new column.
+    // The new column.
     FPos.CaretCol =
         static_cast<std::int16_t>(std::clamp<std::int32_t>(FPos.CaretCol + DeltaCol, 1, MaxCol));
     FPos.CaretCol = CharStartColumn(FPos.CaretLine, FPos.CaretCol);
 
-    // 7. The block follows the caret or collapses onto it.
+    // The block follows the caret or collapses onto it.
     if (Extend)
         ExtendSelection(true);
     else
         CollapseSelection(true);
 
-    // 8. A caret that is in view is only placed.
+    // A caret that is in view is only placed.
     std::int16_t DispCol = 0;
     if (!KeepRow && (CaretInView(DispCol) || FViewport.VisibleLines <= 0)) {
         PlaceCaret(DispCol);
         return;
     }
 
-    // 9. The new top line.
+    // The new top line.
     std::int32_t NewTop;
     if (KeepRow) {
         NewTop = FPos.CaretLine - Row;
@@ -496,7 +496,7 @@ void TVanCustomEditor::MoveCaretFrom(std::int32_t FromLine, std::int16_t DeltaCo
     else if (std::int64_t(NewTop) + FViewport.VisibleLines - 1 < FPos.CaretLine)
         NewTop = FPos.CaretLine - (FViewport.VisibleLines - 1);
 
-    // 10, 11. The new left column.
+    // The new left column.
     if (DispCol == 0)
         DispCol = DisplayColumn(FPos.CaretLine, FPos.CaretCol);
     std::int32_t NewLeft = FPos.LeftCol;
@@ -505,7 +505,7 @@ void TVanCustomEditor::MoveCaretFrom(std::int32_t FromLine, std::int16_t DeltaCo
     else if (DispCol > FPos.LeftCol + FViewport.VisibleCols)
         NewLeft = DispCol - FViewport.VisibleCols;
 
-    // 12. Moving to a later line returns the view to the left edge, when the caret shows there;
+    // Moving to a later line returns the view to the left edge, when the caret shows there;
     // a caret further right than one window keeps the column that shows it.
     if (NewLeft != FPos.LeftCol && FromLine < FPos.CaretLine && DispCol <= FViewport.VisibleCols)
         ScrollView(Clamp16(-std::int32_t(FPos.LeftCol)), NewTop - FPos.TopLine);
@@ -652,14 +652,14 @@ void TVanCustomEditor::PositionSystemCaret(std::int16_t X, std::int16_t Y) {
 }
 
 void TVanCustomEditor::ScrollView(std::int16_t DeltaCols, std::int32_t DeltaLines) {
-    // 1. The left column; no upper limit here.
+    // The left column; no upper limit here.
     const std::int16_t OldLeft = FPos.LeftCol;
     if (DeltaCols < 0 && -std::int32_t(DeltaCols) > FPos.LeftCol)
         FPos.LeftCol = 0;
     else
         FPos.LeftCol = Clamp16(std::int32_t(FPos.LeftCol) + DeltaCols);
 
-    // 2. The top line, so that the last page is full. Before the window is measured a page
+    // The top line, so that the last page is full. Before the window is measured a page
     // counts as one line, so that the top line always exists.
     const std::int32_t OldTop = FPos.TopLine;
     const std::int64_t MaxTop = std::max<std::int64_t>(
@@ -667,13 +667,14 @@ void TVanCustomEditor::ScrollView(std::int16_t DeltaCols, std::int32_t DeltaLine
     FPos.TopLine = static_cast<std::int32_t>(
         std::clamp<std::int64_t>(std::int64_t(FPos.TopLine) + DeltaLines, 1, MaxTop));
 
-    // 3. Nothing moved: the caret is placed again.
+    // Nothing moved: the caret is placed again.
     if (FPos.TopLine == OldTop && FPos.LeftCol == OldLeft) {
         PlaceCaret(0);
         return;
     }
 
-    // 7 comes last whatever happens in between: listeners never miss a change of the top line.
+    // The top line is reported last, whatever happens in between: listeners never miss a
+    // change of it.
     // (TopLine is set to 0 for a moment so that ChangeTopLine is certain to raise the event.)
     const auto ReportTopLine = [this, OldTop] {
         if (FPos.TopLine == OldTop)
@@ -692,7 +693,7 @@ void TVanCustomEditor::ScrollView(std::int16_t DeltaCols, std::int32_t DeltaLine
 }
 
 void TVanCustomEditor::UpdateScreenAfterScroll(std::int16_t OldLeft, std::int32_t OldTop) {
-    // 4, 5. Top paragraph and scroll bar positions.
+    // Top paragraph and scroll bar positions.
     if (FPos.TopLine != OldTop) {
         std::uint16_t Start = 0;
         FPos.TopPara = ParaList->LineToPara(FPos.TopLine, Start);

@@ -7,11 +7,11 @@
 #include "editor/canvas.h"
 #include "editor/caret_shapes.h"
 #include "editor/clipboard.h"
-#include "editor/edit_base.h"
 #include "editor/fixed_font.h"
 #include "editor/font_metrics.h"
 #include "editor/system_caret.h"
 #include "editor/text_encoding.h"
+#include "editor/van_base.h"
 #include "editor/view_position.h"
 #include "editor/viewport.h"
 #include "editor/window_host.h"
@@ -71,7 +71,7 @@ using TEditorErrorEvent = std::function<void(TVanCustomEditor& Sender, std::uint
 // The default word delimiters: tab, apostrophe, CR, LF, space and the punctuation characters.
 extern const char* const DefaultWordDelimiters;
 
-class TVanCustomEditor : public TVanEditBase, public TParaView {
+class TVanCustomEditor : public TVanBase, public TParaView {
 public:
     TVanCustomEditor();
     ~TVanCustomEditor() override;

@@ -106,8 +106,6 @@ void TVanCustomTextFileEditor::LoadFile(const std::string& Name,
     FUtf8Bom = report.Utf8Bom;
     SetEncoding(Encoding ? *Encoding : report.Utf8Bom || report.ValidUtf8 ? kUtf8 : kWindows1252);
     FLoadReport = report;
-    if (!report.Silent() && OnLoadReport)
-        OnLoadReport(*this, report);
 }
 
 void TVanCustomTextFileEditor::SaveFile(const std::string& Name) {

@@ -29,10 +29,6 @@ enum class TDiskChange : std::uint8_t {
     dcDeleted, // gone
 };
 
-// After a load that could not keep the file exactly as it is (see TLoadReport).
-using TLoadReportEvent =
-    std::function<void(TVanCustomTextFileEditor& Sender, const TLoadReport& Report)>;
-
 class TVanCustomTextFileEditor : public TVanCustomEditor {
 public:
     static constexpr std::size_t MaxBackupExtLength = 3;
@@ -81,10 +77,9 @@ public:
     bool Utf8Bom() const { return FUtf8Bom; }
     void SetUtf8Bom(bool Value) { FUtf8Bom = Value; }
 
-    // What the last successful load did to the file's bytes.
+    // What the last successful load did to the file's bytes (the shell tells the user of a
+    // report that is not silent).
     const TLoadReport& LoadReport() const { return FLoadReport; }
-    // Raised after a load whose report is not silent.
-    TLoadReportEvent OnLoadReport;
 
     // Reads the file Name into the editor; nothing for an empty name. Raises EInOutError (or
     // EOutOfMemory); the editor is then not open and holds no partly loaded text. The text is

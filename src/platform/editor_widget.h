@@ -50,9 +50,6 @@ public:
     // The editor as its own class (nullptr when it is not one).
     template <class T> T* EditorAs() { return dynamic_cast<T*>(FEditor.get()); }
 
-    // The window exists from construction on; kept for callers that make sure of it.
-    void EnsureCreated() {}
-
     TVanController* Controller() const;
     void SetController(TVanController* Value);
 

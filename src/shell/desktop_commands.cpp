@@ -6,6 +6,7 @@
 #include "shell/disk_state.h"
 #include "shell/main_form.h"
 #include "shell/mdi_child.h"
+#include "shell/search_dialogs.h"
 #include "shell/settings.h"
 
 #include <QAction>
@@ -33,6 +34,18 @@ bool HasAFile(const std::string& name) {
 
 } // namespace
 
+QString MatchCountText(const QString& text, std::int32_t count, bool wrapped) {
+    if (count < 0)
+        return wrapped ? QString("Search wrapped around") : QString();
+    const QString quoted = QString::fromUtf8("\u201C") + text + QString::fromUtf8("\u201D");
+    QString message = count == 0   ? "No matches of " + quoted
+                      : count == 1 ? "1 match of " + quoted
+                                   : QString("%1 matches of ").arg(count) + quoted;
+    if (wrapped)
+        message += QString::fromUtf8(" \u2014 search wrapped around");
+    return message;
+}
+
 void TMainForm::CreateDesktopCommands() {
     Tabs1 = new QAction("Ta&bs", this);
     Tabs1->setObjectName("Tabs1");
@@ -50,6 +63,11 @@ void TMainForm::CreateDesktopCommands() {
     FRecentSeparator = File1->insertSeparator(Exit1);
     connect(File1, &QMenu::aboutToShow, this, [this] { RebuildRecentFiles(); });
     RebuildRecentFiles();
+
+    // The count of matches after each search, in the status bar's message panel.
+    SearchCommands->OnMatchCount = [this](const QString& text, std::int32_t count, bool wrapped) {
+        AppHint(MatchCountText(text, count, wrapped));
+    };
 
     const bool tabs = AppSettings().TabbedView();
     Tabs1->setChecked(tabs);

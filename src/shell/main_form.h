@@ -65,6 +65,9 @@ struct TStartup {
     std::shared_ptr<TUserDialogs> Dialogs;
 };
 
+// The status bar's words for the matches a search counted (count -1: not known).
+QString MatchCountText(const QString& text, std::int32_t count, bool wrapped);
+
 // The frame window: menus, speedbar, status bar and the MDI area holding the editor windows.
 class TMainForm : public QMainWindow {
     Q_OBJECT

@@ -213,10 +213,8 @@ void TMDIChild::ApplyConfigToEditor(TVanCustomEditor& editor) {
         editor.SetTabType(ttReal);
     if (s.SmartTabs)
         editor.SetTabType(ttSmart);
-    if (s.WrapToWindow && pane) {
-        pane->EnsureCreated();
+    if (s.WrapToWindow && pane)
         editor.SetWrapColumn(editor.VisibleColumns());
-    }
 }
 
 void TMDIChild::ApplyConfigToEditors() {
@@ -329,10 +327,8 @@ void TMDIChild::FormResize() {
         SavedClientHeight = static_cast<std::int16_t>(std::min(newHeight, 32767));
     }
     LayoutPanes();
-    if (Main_.EditorSettings.WrapToWindow) {
-        Editor1_->EnsureCreated();
+    if (Main_.EditorSettings.WrapToWindow)
         Editor1().SetWrapColumn(Editor1().VisibleColumns());
-    }
 }
 
 void TMDIChild::KeepShare() {

@@ -1,5 +1,7 @@
 #include "shell/search_dialogs.h"
 
+#include "shell/settings.h"
+
 #include "editor/charset.h"
 #include "store/van_exception.h"
 
@@ -74,6 +76,20 @@ TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent) {
     WholeWordCB->setObjectName("WholeWordCB");
     MatchCaseCB = new QCheckBox("Match &case", this);
     MatchCaseCB->setObjectName("MatchCaseCB");
+    WrapAroundCB = new QCheckBox("Wrap ar&ound", this);
+    WrapAroundCB->setObjectName("WrapAroundCB");
+    WrapAroundCB->setChecked(AppSettings().FindWrapAround());
+    HighlightAllCB = new QCheckBox("&Highlight all matches", this);
+    HighlightAllCB->setObjectName("HighlightAllCB");
+    HighlightAllCB->setChecked(AppSettings().FindHighlightAll());
+    connect(WrapAroundCB, &QCheckBox::toggled, this, [](bool on) {
+        AppSettings().SetFindWrapAround(on);
+        AppSettings().Sync();
+    });
+    connect(HighlightAllCB, &QCheckBox::toggled, this, [](bool on) {
+        AppSettings().SetFindHighlightAll(on);
+        AppSettings().Sync();
+    });
     auto* direction = new QGroupBox("Direction", this);
     UpRB = new QRadioButton("&Up", direction);
     UpRB->setObjectName("UpRB");
@@ -94,6 +110,8 @@ TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent) {
     auto* checks = new QVBoxLayout;
     checks->addWidget(WholeWordCB);
     checks->addWidget(MatchCaseCB);
+    checks->addWidget(WrapAroundCB);
+    checks->addWidget(HighlightAllCB);
     grid->addLayout(checks, 1, 0, 1, 2);
     grid->addWidget(direction, 1, 2);
     auto* buttons = new QVBoxLayout;
@@ -255,7 +273,7 @@ void TSearchCommands::FindDialog1Find(QDialog* sender) {
     if (std::unique_ptr<TSearchTarget> target = Target_ ? Target_() : nullptr) {
         const std::optional<std::string> bytes = SearchBytes(text);
         Reported([&] {
-            if (!bytes || !target->Search(*bytes, SearchOptions_)) {
+            if (!bytes || !SearchAndCount(*target, text, *bytes)) {
                 NotFound(text);
             }
         });
@@ -309,10 +327,24 @@ void TSearchCommands::FindNext1Click() {
     const QString text = FindDialog_->FindText();
     const std::optional<std::string> bytes = SearchBytes(text);
     Reported([&] {
-        if (!bytes || !target->Search(*bytes, SearchOptions_)) {
+        if (!bytes || !SearchAndCount(*target, text, *bytes)) {
             NotFound(text);
         }
     });
+}
+
+bool TSearchCommands::SearchAndCount(TSearchTarget& target, const QString& text,
+                                     const std::string& bytes) {
+    bool found = target.Search(bytes, SearchOptions_);
+    bool wrapped = false;
+    if (!found && FindDialog_->WrapAroundCB->isChecked() && (SearchOptions_ & soEntire) == 0) {
+        found = target.Search(bytes, static_cast<std::uint8_t>(SearchOptions_ | soEntire));
+        wrapped = found;
+    }
+    if (OnMatchCount) {
+        OnMatchCount(text, target.CountMatches(bytes, SearchOptions_), wrapped);
+    }
+    return found;
 }
 
 void TSearchCommands::Gotoline1Click() {

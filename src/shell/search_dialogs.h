@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/match_count.h"
 #include "editor/search.h"
 
 #include <QDialog>
@@ -29,6 +30,10 @@ public:
     virtual std::int32_t LineCount() const = 0;
     // May raise for a line outside 1..LineCount.
     virtual void SetCaretPosition(std::int32_t line, std::int16_t col) = 0;
+    // How many matches the whole text holds with these options; -1 when not known.
+    virtual std::int32_t CountMatches(const std::string& /*findText*/, std::uint8_t /*options*/) {
+        return -1;
+    }
 };
 
 // Adapts any editor with the editor's search operations; instantiated where the editor class
@@ -46,6 +51,10 @@ public:
     std::int32_t LineCount() const override { return Editor.LineCount(); }
     void SetCaretPosition(std::int32_t line, std::int16_t col) override {
         Editor.SetCaretPosition(line, col);
+    }
+    std::int32_t CountMatches(const std::string& findText, std::uint8_t options) override {
+        return vantel::CountMatches(Editor.Paras(), findText, (options & soMatchCase) != 0,
+                                    (options & soWholeWord) != 0, Editor.WordDelimiters());
     }
 
 private:
@@ -69,6 +78,10 @@ public:
     QLineEdit* FindEdit = nullptr;
     QCheckBox* WholeWordCB = nullptr;
     QCheckBox* MatchCaseCB = nullptr;
+    // Kept in the settings: a search that reaches the end goes on from the start; every match
+    // of the text is shown marked.
+    QCheckBox* WrapAroundCB = nullptr;
+    QCheckBox* HighlightAllCB = nullptr;
     QRadioButton* UpRB = nullptr;
     QRadioButton* DownRB = nullptr;
     QPushButton* FindNextBtn = nullptr;
@@ -135,6 +148,9 @@ public:
     std::function<void(const QString& message)> OnInform;
     // Shows what the editor refused in the error box; the platform's message box when not set.
     std::function<void(const QString& message)> OnError;
+    // After each search: how many matches the text holds (-1: not known) and whether the
+    // search went round past the end of the text to find its match.
+    std::function<void(const QString& text, std::int32_t count, bool wrapped)> OnMatchCount;
 
 protected:
     // The information box with an OK button.
@@ -145,6 +161,9 @@ protected:
 
 private:
     void NotFound(const QString& text);
+    // Searches from the caret and, with Wrap around, once more from the other end of the text.
+    // Reports the count of matches afterwards.
+    bool SearchAndCount(TSearchTarget& target, const QString& text, const std::string& bytes);
     // Runs a search or replace on the editor; what it raises goes to the error box, since
     // nothing may leave the dialog's button or the short-cut that started it.
     template <class F> void Reported(F&& command);

@@ -44,10 +44,6 @@ protected:
         Editor.SetTrimWhiteSpace(false); // as the program's editor windows have it
         Editor.CreateWnd();
         Host.DeliverPosted();
-        Editor.OnLoadReport = [this](TVanCustomTextFileEditor& Sender, const TLoadReport& R) {
-            EXPECT_EQ(&Sender, &Editor);
-            Reports.push_back(R);
-        };
     }
     void TearDown() override {
         std::error_code ec;
@@ -63,7 +59,6 @@ protected:
     TVanController Controller;
     TFakeHost Host;
     TVanTextFileEditor Editor;
-    std::vector<TLoadReport> Reports;
 };
 
 TEST_F(TextFileEditor, StartsClosedWithItsDefaults) {
@@ -109,7 +104,6 @@ TEST_F(TextFileEditor, OpensAndSavesBackByteForByte) {
              Case{"x\ty   \r\n", "x\ty   \n", "x\ty   \r\n", false},
          }) {
         SCOPED_TRACE(c.bytes);
-        Reports.clear();
         const std::string name = File("in.txt", c.bytes);
         Editor.SetFileName(name);
         Editor.SetIsOpen(true);
@@ -117,7 +111,7 @@ TEST_F(TextFileEditor, OpensAndSavesBackByteForByte) {
         EXPECT_FALSE(Editor.Modified());
         EXPECT_FALSE(Editor.CanUndo());
         EXPECT_EQ(TextOf(Editor), c.text);
-        EXPECT_EQ(Reports.size(), c.reported ? 1u : 0u);
+        EXPECT_EQ(!Editor.LoadReport().Silent(), c.reported);
         Editor.SaveFile((Dir / "out.txt").string());
         EXPECT_EQ(ReadFile(Dir / "out.txt"), c.saved);
         EXPECT_EQ(Editor.FileName(), name); // saving does not rename
@@ -190,8 +184,8 @@ TEST_F(TextFileEditor, LoadReportOfALossyFile) {
     Editor.SetParaLengthLimit(1000);
     Editor.LoadFile(
         File("lossy.txt", std::string(40000, 'w') + "\n" + "a" + nul + "b\n" + "end\x1a" + "tail"));
-    ASSERT_EQ(Reports.size(), 1u);
-    const TLoadReport& r = Reports[0];
+    const TLoadReport& r = Editor.LoadReport();
+    ASSERT_FALSE(r.Silent());
     EXPECT_EQ(r.LinesSplit, 1);
     EXPECT_EQ(r.LinesCutAtNul, 1);
     EXPECT_FALSE(Editor.FinalLineEnd());

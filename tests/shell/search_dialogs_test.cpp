@@ -1,3 +1,4 @@
+#include "shell/main_form.h"
 #include "shell/search_dialogs.h"
 
 #include "store/van_exception.h"
@@ -160,6 +161,42 @@ TEST_F(SearchCommandsTest, OptionsFromTheFindDialogAndTheNotFoundMessage) {
         EXPECT_EQ(searchOptions, c.options);
         EXPECT_EQ(commands.messages, QStringList{"Search string 'abc' not found"});
     }
+}
+
+// With Wrap around a search that finds nothing before the end tries once more over the whole
+// text; the count of matches is reported after every search, found or not.
+TEST_F(SearchCommandsTest, WrapAroundSearchesTheWholeTextOnceMoreAndTheCountIsReported) {
+    std::vector<std::pair<std::int32_t, bool>> counts;
+    commands.OnMatchCount = [&](const QString& text, std::int32_t count, bool wrapped) {
+        EXPECT_EQ(text, "abc");
+        counts.push_back({count, wrapped});
+    };
+    TFindDialog& find = *commands.FindDialog();
+    find.SetFindText("abc");
+    find.WrapAroundCB->setChecked(true);
+    editor.answers = {0, 1}; // not below the caret, then found from the top
+    commands.FindNext1Click();
+    ASSERT_EQ(editor.calls.size(), 2u);
+    EXPECT_EQ(editor.calls[0].options & soEntire, 0);
+    EXPECT_EQ(editor.calls[1].options & soEntire, soEntire);
+    EXPECT_TRUE(commands.messages.isEmpty());
+
+    editor.answers = {0, 0}; // not in the text at all
+    commands.FindNext1Click();
+    EXPECT_EQ(editor.calls.size(), 4u);
+    EXPECT_EQ(commands.messages, QStringList{"Search string 'abc' not found"});
+
+    find.WrapAroundCB->setChecked(false);
+    editor.answers = {0};
+    commands.FindNext1Click();
+    EXPECT_EQ(editor.calls.size(), 5u); // no second try
+    // The fake knows no count.
+    EXPECT_EQ(counts,
+              (std::vector<std::pair<std::int32_t, bool>>{{-1, true}, {-1, false}, {-1, false}}));
+    EXPECT_EQ(MatchCountText("abc", 3, true),
+              QString::fromUtf8("3 matches of \u201Cabc\u201D \u2014 search wrapped around"));
+    EXPECT_EQ(MatchCountText("x", 1, false), QString::fromUtf8("1 match of \u201Cx\u201D"));
+    EXPECT_EQ(MatchCountText("x", 0, false), QString::fromUtf8("No matches of \u201Cx\u201D"));
 }
 
 TEST_F(SearchCommandsTest, F3RepeatsWithTheSameOptionsWithoutReplaceBits) {

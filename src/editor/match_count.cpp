@@ -1,0 +1,39 @@
+#include "editor/match_count.h"
+
+#include "editor/search.h"
+#include "store/para_list.h"
+
+namespace vantel {
+
+std::int32_t CountMatches(TParaList& Text, std::string_view FindText, bool MatchCase,
+                          bool WholeWord, std::string_view Delimiters) {
+    const TSearchPattern pattern(FindText, MatchCase);
+    const int len = pattern.Length();
+    if (len <= 0)
+        return 0;
+    std::int32_t count = 0;
+    for (std::int32_t para = 1; para <= Text.ParaCount; ++para) {
+        const TParaNode* node = Text.GetParaNode(para);
+        if (node == nullptr)
+            break;
+        const char* s = node->GetText();
+        const int n = node->TextLen;
+        int from = 0;
+        while (from + len <= n) {
+            const int hit = pattern.Find(s + from, n - from);
+            if (hit < 0)
+                break;
+            const int at = from + hit;
+            if (WholeWord && !IsWholeWord(std::string_view(s, static_cast<std::size_t>(n)), at, len,
+                                          Delimiters)) {
+                from = at + 1;
+                continue;
+            }
+            ++count;
+            from = at + len;
+        }
+    }
+    return count;
+}
+
+} // namespace vantel
