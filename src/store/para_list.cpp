@@ -14,7 +14,7 @@ namespace vantel {
 
 TParaList::TParaList(TParaView* View, std::uint32_t UndoSize, bool Wrap)
     : Editor(View), WordWrap(Wrap), UndoBuffer(std::make_unique<TUndoBuffer>(UndoSize)) {
-    TParaNodePtr First = TParaNode::Create(nullptr, 0, 0, TabSize);
+    TParaNodePtr First = TParaNode::Create(nullptr, 0, 0, TabSize, *FPool);
     FChunks.emplace_back();
     FChunks.back().Nodes.push_back(ToRef(First.release()));
     FChunks.back().Lines = 1;
@@ -24,9 +24,13 @@ TParaList::TParaList(TParaView* View, std::uint32_t UndoSize, bool Wrap)
 
 TParaList::~TParaList() {
     UndoBuffer.reset();
-    for (TParaChunk& C : FChunks)
-        for (TNodeRef R : C.Nodes)
-            TParaNode::Destroy(ToNode(R));
+    // The nodes go with their pool, all at once, where there is one.
+    if constexpr (VANTEL_POOL_BYPASS) {
+        for (TParaChunk& C : FChunks)
+            for (TNodeRef R : C.Nodes)
+                TParaNode::Destroy(ToNode(R));
+    }
+    FPool.reset();
 }
 
 // ---- The cache ----
@@ -421,7 +425,7 @@ std::uint16_t TParaList::ReplaceChars(TParaView* Originator, std::int32_t Para, 
 }
 
 std::uint16_t TParaList::AppendPara(const char* S, std::uint16_t Len, bool Trim) {
-    TParaNodePtr Owned = TParaNode::Create(S, Len, EffectiveWrapColumn(), TabSize);
+    TParaNodePtr Owned = TParaNode::Create(S, Len, EffectiveWrapColumn(), TabSize, *FPool);
     TParaNode* Node = Owned.get();
     InsertSlot(ParaCount, Node); // before the last paragraph
     Owned.release();

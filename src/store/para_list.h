@@ -73,7 +73,8 @@ public:
 
     // A list holding one empty paragraph, with an undo buffer of UndoSize bytes.
     TParaList(TParaView* View, std::uint32_t UndoSize, bool Wrap);
-    // Destroys the undo buffer first (it releases the nodes its records own), then every node.
+    // Destroys the undo buffer first (it releases the nodes its records own), then every node,
+    // all at once with their pool.
     ~TParaList();
     TParaList(const TParaList&) = delete;
     TParaList& operator=(const TParaList&) = delete;
@@ -258,14 +259,14 @@ private:
 #if VANTEL_POOL_BYPASS
         return R;
 #else
-        return static_cast<TParaNode*>(TBlockPool::Store().FromRef(R));
+        return static_cast<TParaNode*>(TBlockPool::FromRef(R));
 #endif
     }
     static TNodeRef ToRef(TParaNode* Node) {
 #if VANTEL_POOL_BYPASS
         return Node;
 #else
-        return TBlockPool::Store().ToRef(Node);
+        return TBlockPool::ToRef(Node);
 #endif
     }
 
@@ -301,6 +302,8 @@ private:
         ~TChangeGuard();
     };
 
+    // Where the nodes of the list and of its undo records live.
+    std::unique_ptr<TBlockPool> FPool = std::make_unique<TBlockPool>();
     std::vector<TParaChunk> FChunks;
     mutable std::size_t FCurChunk = 0;
     mutable std::size_t FCurSlot = 0;

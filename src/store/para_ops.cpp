@@ -55,7 +55,7 @@ std::uint16_t TParaList::InsertParaBefore(TParaView* Originator, std::int32_t Pa
     // no 16-bit position could address it).
     if (Len > ParaLengthLimit)
         return rcParaTooLong;
-    TParaNodePtr Node = TParaNode::Create(S, Len, EffectiveWrapColumn(), TabSize);
+    TParaNodePtr Node = TParaNode::Create(S, Len, EffectiveWrapColumn(), TabSize, *FPool);
     TParaNode* N = Node.get();
     RecordEdit(ukParaInsertedBefore, Para, 1, &N, sizeof N);
     // A fresh node is wrapped with the settings of now already: only a chunk that cannot grow
@@ -68,7 +68,7 @@ std::uint16_t TParaList::InsertParaAfter(TParaView* Originator, std::int32_t Par
                                          std::uint16_t Len) {
     if (!GetParaNode(Para))
         return rcDone;
-    TParaNodePtr Node = TParaNode::Create(S, Len, EffectiveWrapColumn(), TabSize);
+    TParaNodePtr Node = TParaNode::Create(S, Len, EffectiveWrapColumn(), TabSize, *FPool);
     TParaNode* N = Node.get();
     RecordEdit(ukParaInsertedAfter, Para, 1, &N, sizeof N);
     LinkNewNode(Originator, Para + 1, std::move(Node));

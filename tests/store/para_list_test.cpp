@@ -377,17 +377,17 @@ TEST(ParaList, OutOfMemory) {
     // A node whose line table cannot be had is not left half made.
     TParaList Wrapped(nullptr, 8192, true);
     Wrapped.SetWrapColumn(3);
-    const std::size_t Live = TBlockPool::Store().LiveBlocks();
+    const std::size_t Live = TBlockPool::AllLiveBlocks();
     {
         TNoMemory NoMemory(1); // the node, but not the room for its table
         EXPECT_THROW(static_cast<void>(Wrapped.AppendPara("new one", 7, false)), EOutOfMemory);
     }
-    EXPECT_EQ(TBlockPool::Store().LiveBlocks(), Live);
+    EXPECT_EQ(TBlockPool::AllLiveBlocks(), Live);
     EXPECT_TRUE(ListIsConsistent(Wrapped));
 }
 
 TEST(ParaList, DestroyingTheListReleasesEveryBlock) {
-    const std::size_t Live = TBlockPool::Store().LiveBlocks();
+    const std::size_t Live = TBlockPool::AllLiveBlocks();
     {
         TParaList List(nullptr, 8192, true);
         List.SetWrapColumn(5);
@@ -395,5 +395,5 @@ TEST(ParaList, DestroyingTheListReleasesEveryBlock) {
         EXPECT_EQ(List.InsertChars(nullptr, 2, 1, "typed", 5), 0);
         List.SetWordWrap(false);
     }
-    EXPECT_EQ(TBlockPool::Store().LiveBlocks(), Live);
+    EXPECT_EQ(TBlockPool::AllLiveBlocks(), Live);
 }
