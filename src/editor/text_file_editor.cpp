@@ -147,6 +147,11 @@ void TVanCustomTextFileEditor::AcknowledgeDisk() {
     FDiskState = FileStateOf(FFileName);
 }
 
+void TVanCustomTextFileEditor::RememberDiskState(const TFileState& State) {
+    FDiskName = FFileName;
+    FDiskState = State;
+}
+
 void TVanCustomTextFileEditor::Attach(TVanCustomEditor* Editor) {
     if (Editor == nullptr)
         return;

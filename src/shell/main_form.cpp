@@ -14,6 +14,7 @@
 #include "shell/mdi_child.h"
 #include "shell/options_dialog.h"
 #include "shell/print.h"
+#include "shell/recovery.h"
 #include "shell/search_dialogs.h"
 #include "shell/speedbar_pictures.h"
 #include "shell/window_bounds.h"
@@ -150,6 +151,7 @@ TMainForm::TMainForm(TStartup startup, QWidget* parent)
     CreateDialogs();
     CreateDesktopCommands();
     InstallDiskWatch(*this);
+    InstallRecovery(*this);
     UpdateButtons();
 }
 
