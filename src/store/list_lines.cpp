@@ -150,6 +150,7 @@ void TParaList::RewrapAll() {
                 Total += C.Lines;
             }
             List.LineCount = Total;
+            List.FIndexValid = false;
             List.ResetCurrent();
         }
     } Recount{*this};

@@ -273,10 +273,24 @@ private:
     // first paragraph is FCurChunkPara and whose first line is FCurChunkLine.
     void SetCurrent(std::size_t Chunk, std::size_t Slot, std::int32_t ChunkPara,
                     std::int32_t ChunkLine, std::int32_t Line, std::int16_t LineInPara);
-    // Moves the cache to the chunk holding paragraph Para (1..ParaCount), slot not set.
+    // Moves the cache to the chunk holding paragraph Para (1..ParaCount), slot not set: by
+    // steps from the cache's chunk when that is near, else through the index.
     void SeekChunkOfPara(std::int32_t Para);
     // Moves the cache to the chunk holding display line Line (1..LineCount), slot not set.
     void SeekChunkOfLine(std::int32_t Line);
+    // The index of the chunks: two Fenwick trees over their paragraph and line counts, so that
+    // the chunk of a paragraph or a line far from the cache is found in logarithmic time. Kept
+    // up to date by every change of a count; rebuilt lazily after chunks split or merge (a load
+    // splits thousands of times and looks up nothing).
+    void SeekByIndex(bool ByLine, std::int32_t Target);
+    void IndexAdd(std::size_t Chunk, std::int32_t Paras, std::int32_t Lines) {
+        if (FIndexValid)
+            for (std::size_t I = Chunk + 1; I <= FIndexParas.size(); I += I & (~I + 1)) {
+                FIndexParas[I - 1] += Paras;
+                FIndexLines[I - 1] += Lines;
+            }
+    }
+    void RebuildIndex();
     // The cache on the first paragraph.
     void ResetCurrent();
     // After the current node changed its place or its line count: its slot names it again, and
@@ -308,6 +322,9 @@ private:
     std::size_t FCurSlot = 0;
     std::int32_t FCurChunkPara = 1;
     std::int32_t FCurChunkLine = 1;
+    std::vector<std::int32_t> FIndexParas; // Fenwick trees over the chunks, entry I for chunk I
+    std::vector<std::int32_t> FIndexLines;
+    bool FIndexValid = false;
 
     // Links a new node, wrapped with the settings of now, as paragraph Para.
     void LinkNewNode(TParaView* Originator, std::int32_t Para, TParaNodePtr Node);
