@@ -5,6 +5,7 @@
 
 #include "store/para_list.h"
 #include "store/text_routines.h"
+#include "store/undo_buffer.h"
 
 namespace vantel {
 
@@ -206,6 +207,15 @@ void TParaList::SetMeasure(const TTextMeasure* Value) {
         RewrapAll();
         NotifyRewrap();
     }
+}
+
+void TParaList::ChangeMeasure(const TTextMeasure* Value) {
+    if (Value == Measure)
+        return;
+    const TTextMeasure* Both[2] = {Measure, Value};
+    RecordEdit(ukMeasureChanged, 1, 1, Both, sizeof Both);
+    SetMeasure(Value);
+    Modified = true;
 }
 
 void TParaList::NotifyRewrap() {

@@ -147,6 +147,9 @@ public:
     void SetWordWrap(bool Value);
     // Another way of counting cells: the text is wrapped again when word wrap is on.
     void SetMeasure(const TTextMeasure* Value);
+    // The same as an edit of the text: recorded for undo (inside a group, one step with the
+    // rewriting of the bytes that goes with it) and marking the text modified.
+    void ChangeMeasure(const TTextMeasure* Value);
     void SetWrapColumn(std::int16_t Value);
     // A tab size of 0 is refused (it would divide by zero); the size stays as it was.
     void SetTabSize(std::uint8_t Value);
