@@ -8,6 +8,7 @@
 
 #include "store/text_routines.h"
 #include "store/undo_buffer.h"
+#include "store/van_assert.h"
 
 namespace vantel {
 
@@ -35,7 +36,8 @@ TParaList::~TParaList() {
 // ---- The cache ----
 
 void TParaList::SetCurrent(std::size_t Chunk, std::size_t Slot, std::int32_t ChunkPara,
-                           std::int32_t ChunkLine, std::int32_t Line, std::int16_t LineInPara) {
+                           std::int32_t ChunkLine, std::int32_t Line,
+                           std::int16_t LineInPara) const {
     FCurChunk = Chunk;
     FCurSlot = Slot;
     FCurChunkPara = ChunkPara;
@@ -53,7 +55,7 @@ void TParaList::ResetCurrent() {
 // How many chunks a seek steps over before it asks the index instead.
 constexpr int NearChunks = 8;
 
-void TParaList::SeekChunkOfPara(std::int32_t Para) {
+void TParaList::SeekChunkOfPara(std::int32_t Para) const {
     // The ends are found at once: a load appends before the last paragraph.
     if (const auto Last = std::int32_t(FChunks.back().Nodes.size()); Para > ParaCount - Last) {
         FCurChunk = FChunks.size() - 1;
@@ -82,7 +84,7 @@ void TParaList::SeekChunkOfPara(std::int32_t Para) {
     SeekByIndex(false, Para);
 }
 
-void TParaList::SeekChunkOfLine(std::int32_t Line) {
+void TParaList::SeekChunkOfLine(std::int32_t Line) const {
     if (Line > LineCount - FChunks.back().Lines) {
         FCurChunk = FChunks.size() - 1;
         FCurChunkPara = ParaCount - std::int32_t(FChunks.back().Nodes.size()) + 1;
@@ -109,7 +111,7 @@ void TParaList::SeekChunkOfLine(std::int32_t Line) {
     SeekByIndex(true, Line);
 }
 
-void TParaList::RebuildIndex() {
+void TParaList::RebuildIndex() const {
     const std::size_t N = FChunks.size();
     FIndexParas.assign(N, 0);
     FIndexLines.assign(N, 0);
@@ -125,7 +127,7 @@ void TParaList::RebuildIndex() {
     FIndexValid = true;
 }
 
-void TParaList::SeekByIndex(bool ByLine, std::int32_t Target) {
+void TParaList::SeekByIndex(bool ByLine, std::int32_t Target) const {
     if (!FIndexValid) {
         try {
             RebuildIndex();
@@ -324,7 +326,7 @@ bool TParaList::ChunksAreConsistent() const {
     return FCurChunk < FChunks.size();
 }
 
-TParaNode* TParaList::GetParaNode(std::int32_t Para) {
+TParaNode* TParaList::GetParaNode(std::int32_t Para) const {
     if (Para < 1 || Para > ParaCount)
         return nullptr;
     CurLine -= CurLineInPara - 1;
@@ -369,7 +371,7 @@ TParaNode* TParaList::GetParaNode(std::int32_t Para) {
     return CurNode;
 }
 
-std::uint16_t TParaList::GetParaLength(std::int32_t Para) {
+std::uint16_t TParaList::GetParaLength(std::int32_t Para) const {
     const TParaNode* Node = GetParaNode(Para);
     return Node ? Node->TextLen : 0;
 }
@@ -377,7 +379,7 @@ std::uint16_t TParaList::GetParaLength(std::int32_t Para) {
 // ---- Limits ----
 
 std::uint16_t TParaList::CheckLimits(std::int32_t Para, std::uint16_t NewParas,
-                                     std::uint16_t NewBytes) {
+                                     std::uint16_t NewBytes) const {
     // Sums in 64 bits: near the 32-bit limits a wrapped sum would pass the check.
     if (NewParas != 0 || Para > ParaLimit) {
         std::int64_t Allowed = ParaLimit;
@@ -415,6 +417,7 @@ bool TParaList::RecordReplace(std::int32_t Para, std::int16_t Pos, const char* O
 
 std::uint16_t TParaList::InsertChars(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
                                      const char* S, std::uint16_t Len) {
+    VANTEL_ASSERT(Para >= 1 && Para <= ParaCount); // Para must exist
     TParaNode* Node = GetParaNode(Para);
     const std::int32_t OldLen = Node->TextLen;
     const std::int32_t OldLines = Node->LineCount;
@@ -443,6 +446,7 @@ std::uint16_t TParaList::InsertChars(TParaView* Originator, std::int32_t Para, s
 
 void TParaList::DeleteChars(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
                             std::uint16_t Count) {
+    VANTEL_ASSERT(Para >= 1 && Para <= ParaCount); // Para must exist
     TParaNode* Node = GetParaNode(Para);
     std::int32_t N = Count;
     if (Pos + N - 1 > Node->TextLen)
@@ -476,6 +480,7 @@ void TParaList::DeleteChars(TParaView* Originator, std::int32_t Para, std::int16
 
 std::uint16_t TParaList::ReplaceChars(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
                                       std::uint16_t OldLen, const char* S, std::uint16_t NewLen) {
+    VANTEL_ASSERT(Para >= 1 && Para <= ParaCount); // Para must exist
     TParaNode* Node = GetParaNode(Para);
     const std::int32_t OldText = Node->TextLen;
     const std::int32_t OldLines = Node->LineCount;
