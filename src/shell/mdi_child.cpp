@@ -8,6 +8,7 @@
 #include "platform/editor_widget.h"
 #include "shell/disk_state.h"
 #include "shell/main_form.h"
+#include "shell/settings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -215,6 +216,8 @@ void TMDIChild::ApplyConfigToEditor(TVanCustomEditor& editor) {
         editor.SetTabType(ttSmart);
     if (s.WrapToWindow && pane)
         editor.SetWrapColumn(editor.VisibleColumns());
+    editor.SetShowLineNumbers(AppSettings().LineNumbers());
+    editor.SetHighlightCaretLine(AppSettings().HighlightCaretLine());
 }
 
 void TMDIChild::ApplyConfigToEditors() {
