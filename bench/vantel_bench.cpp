@@ -1,5 +1,9 @@
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
+
+#include "store/block_pool.h"
 
 // Each group of subcommands lives in a file of its own and answers false for a subcommand that
 // is not one of its own; add a group by declaring its runner here and listing it in Runners.
@@ -14,6 +18,15 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: vantel-bench <subcommand> ...\n");
         return 2;
+    }
+    // How the store's pool has its pages (plain, huge or populate), for measuring which wins on
+    // a machine: VANTEL_BENCH_PAGING=huge vantel-bench load FILE.
+    if (const char* paging = std::getenv("VANTEL_BENCH_PAGING")) {
+        using vantel::TBlockPool;
+        const std::string_view mode = paging;
+        TBlockPool::Store().SetPaging(mode == "huge"       ? TBlockPool::TPaging::Huge
+                                      : mode == "populate" ? TBlockPool::TPaging::Populate
+                                                           : TBlockPool::TPaging::Plain);
     }
     using TRunner = bool (*)(int, char**, int&);
     // The file group first: its load (through the text-file editor) is the one that counts; the

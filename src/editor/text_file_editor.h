@@ -72,6 +72,8 @@ public:
     // Takes the file as it now is as the known state: the user has been told of a change and
     // keeps the text (a save then overwrites the file without asking again).
     void AcknowledgeDisk();
+    // Takes State as what the file was when the text was read or written (a recovered text).
+    void RememberDiskState(const TFileState& State);
 
     // The text is saved with a UTF-8 byte-order mark first: the file it came from had one.
     bool Utf8Bom() const { return FUtf8Bom; }

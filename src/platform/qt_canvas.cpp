@@ -120,6 +120,8 @@ TQtGridFont::TStrip& TQtGridFont::CellStrip(QRgb Fore, QRgb Back, int CharWidth,
 
 void TQtGridFont::MakeCell(TStrip& Strip, std::uint8_t Byte) const {
     Strip.Ready[Byte] = true;
+    if (Strip.Image.isNull())
+        return;
     QPainter p(&Strip.Image);
     const QRect cell(Byte * Strip.CharWidth, 0, Strip.CharWidth, std::max(FMetrics.Height, 1));
     p.fillRect(cell, QColor::fromRgb(Strip.Back));
@@ -176,6 +178,8 @@ const QImage& TQtGridFont::ClusterImage(std::string_view Bytes, bool Invalid, in
     if (image.isNull()) {
         const int h = std::max(FMetrics.Height, 1);
         image = QImage(Cells * CharWidth * Dpr, h * Dpr, QImage::Format_RGB32);
+        if (image.isNull())
+            return image; // no memory for it: the caller draws the cluster itself
         image.setDevicePixelRatio(Dpr);
         image.fill(QColor::fromRgb(Back));
         QPainter p(&image);
@@ -233,16 +237,20 @@ void TQtCanvas::TextOut(const TRect& Rect, int X, int Y, const char* Text, int C
     const QColor fore = ResolveColor(Fore, FPalette);
 
     // The usual case, a painter straight on an image: the text is a copy of ready-made cells.
+    // Without the memory for the cells (a huge font) the glyphs are drawn one by one instead.
     int dpr = 1;
-    if (QImage* img = DirectImage(dpr)) {
-        const QRgb back = ResolveColor(Back, FPalette).rgb();
+    QImage* img = DirectImage(dpr);
+    TQtGridFont::TStrip* ready =
+        img ? &FFont.CellStrip(fore.rgb(), ResolveColor(Back, FPalette).rgb(), FCharWidth, dpr)
+            : nullptr;
+    if (img && !ready->Image.isNull()) {
         const QRect area =
             r & QRect(FClip.Left, FClip.Top, FClip.Right - FClip.Left, FClip.Bottom - FClip.Top);
         const int h = std::max(FFont.Metrics().Height, 1);
         const QRect pixels = QRect(area.topLeft() * dpr, area.size() * dpr) & img->rect();
         uchar* const bits = img->bits();
         const qsizetype bpl = img->bytesPerLine();
-        TQtGridFont::TStrip& cells = FFont.CellStrip(fore.rgb(), back, FCharWidth, dpr);
+        TQtGridFont::TStrip& cells = *ready;
         const QImage& strip = cells.Image;
         const bool lined = FFont.Font().underline() || FFont.Font().strikeOut();
         for (int i = first; i < last; ++i) {
@@ -357,13 +365,14 @@ void TQtCanvas::CharsOut(const TRect& Rect, int X, int Y, const char* Text, cons
         const int w = c.Cells * FCharWidth;
         if (c.Length > 0 && x + w > Rect.Left) {
             const std::string_view bytes(Text + c.Offset, c.Length);
-            if (img) {
-                const QImage& cell = FFont.ClusterImage(bytes, c.Invalid, c.Cells, fore.rgb(),
-                                                        back.rgb(), FCharWidth, dpr);
-                const QRect to = QRect(QPoint(x, Y) * dpr, cell.size()) & pixels;
+            const QImage* cell = img ? &FFont.ClusterImage(bytes, c.Invalid, c.Cells, fore.rgb(),
+                                                           back.rgb(), FCharWidth, dpr)
+                                     : nullptr;
+            if (cell && !cell->isNull()) {
+                const QRect to = QRect(QPoint(x, Y) * dpr, cell->size()) & pixels;
                 for (int y = to.top(); y <= to.bottom(); ++y)
                     std::memcpy(img->scanLine(y) + std::size_t(to.left()) * 4,
-                                cell.constScanLine(y - Y * dpr) +
+                                cell->constScanLine(y - Y * dpr) +
                                     std::size_t(to.left() - x * dpr) * 4,
                                 std::size_t(to.width()) * 4);
             } else {

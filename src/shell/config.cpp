@@ -106,6 +106,23 @@ TConfigRec FromBytes(const TConfigBytes& b) {
     return r;
 }
 
+TConfigRec LimitConfig(const TConfigRec& Rec, const TConfigRec& Defaults) {
+    TConfigRec r = Rec;
+    auto within = [](std::int16_t& value, int low, int high, std::int16_t fallback) {
+        if (value < low || value > high)
+            value = fallback;
+    };
+    within(r.FontSize, 1, 500, Defaults.FontSize);
+    within(r.TabSize, 0, 99, Defaults.TabSize);
+    within(r.WrapColumn, 0, 999, Defaults.WrapColumn);
+    within(r.Height, 1, INT16_MAX, Defaults.Height);
+    within(r.Width, 1, INT16_MAX, Defaults.Width);
+    r.FontColor &= 0x00FFFFFFu;
+    r.FontStyle = static_cast<std::uint8_t>(r.FontStyle & 0x0F);
+    r.FontName = r.FontName.substr(0, r.FontName.find('\0'));
+    return r;
+}
+
 TConfigRec DefaultConfig(int screenDpi) {
     TConfigRec r;
     if (screenDpi > 0)
@@ -186,7 +203,7 @@ TConfigReadResult ReadConfigFile(const std::filesystem::path& FileName, TConfigR
         result.Error = "Read beyond end of file";
         return result;
     }
-    Rec = FromBytes(bytes);
+    Rec = LimitConfig(FromBytes(bytes), Defaults);
     return result;
 }
 

@@ -49,6 +49,13 @@ using TConfigBytes = std::array<std::uint8_t, ConfigRecSize>;
 TConfigBytes ToBytes(const TConfigRec& rec);
 TConfigRec FromBytes(const TConfigBytes& bytes);
 
+// The record with every value a hostile or damaged file could make harmful brought back into
+// the range the program works with: a font size of 1 to 500 points, a tab size of 0 to 99, a
+// wrap column of 0 to 999, a window of a positive size (where it stands on the screens is for
+// the window to decide), a colour of 24 bits, the four style bits, a face name without a NUL.
+// A value outside its range takes the one of Defaults.
+TConfigRec LimitConfig(const TConfigRec& Rec, const TConfigRec& Defaults);
+
 // The defaults written when the file is missing. The font size is the dialog's initial font,
 // 13 pixels high, in whole points at the screen's resolution: 10 at 96 dots per inch.
 TConfigRec DefaultConfig(int screenDpi = 96);
@@ -73,7 +80,8 @@ struct TConfigReadResult {
     std::optional<std::string> Error; // reported once to the user; the record holds the defaults
 };
 
-// Reads the record from FileName. A missing file is created with Defaults (its folder too).
+// Reads the record from FileName (limited with LimitConfig). A missing file is created with
+// Defaults (its folder too).
 // Whatever goes wrong leaves Rec == Defaults and is returned as a message, never raised, and a
 // file that exists is never overwritten or deleted here: a short or unreadable file may still
 // hold settings the user wants back.

@@ -14,6 +14,7 @@
 #include "shell/mdi_child.h"
 #include "shell/options_dialog.h"
 #include "shell/print.h"
+#include "shell/recovery.h"
 #include "shell/search_dialogs.h"
 #include "shell/speedbar_pictures.h"
 #include "shell/window_bounds.h"
@@ -150,6 +151,7 @@ TMainForm::TMainForm(TStartup startup, QWidget* parent)
     CreateDialogs();
     CreateDesktopCommands();
     InstallDiskWatch(*this);
+    InstallRecovery(*this);
     UpdateButtons();
 }
 
@@ -394,6 +396,7 @@ void TMainForm::CreateMenus() {
                    false, &TMainForm::Revert1Click);
     Close1 = item(File1, "Close1", "&Close", K(Qt::CTRL | Qt::Key_F4), "Close current file", false,
                   &TMainForm::Close1Click);
+    CreateEncodingMenus();
     separator(File1, " ");
     Print1 = item(File1, "Print1", "&Print...", K(Qt::CTRL | Qt::Key_P), "Print current file", true,
                   &TMainForm::Print1Click);
@@ -642,6 +645,8 @@ void TMainForm::File1Click() {
     PrintBtn->setEnabled(active && text);
     Close1->setEnabled(active);
     Revert1->setEnabled(active);
+    ReopenEncoding1->setEnabled(active);
+    ConvertEncoding1->setEnabled(active);
 }
 
 void TMainForm::Edit1Click() {

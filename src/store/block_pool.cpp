@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace vantel {
 
@@ -29,14 +30,36 @@ char* ReserveAligned(std::uint64_t Size, std::size_t Align) noexcept {
 
 } // namespace
 
-TBlockPool::TBlockPool()
-    : Base_(ReserveAligned(RangeSize, SegmentSize)), Segments_(RangeSize / SegmentSize, nullptr) {}
+TBlockPool::TRange::TRange()
+    : Base(ReserveAligned(RangeSize, SegmentSize)), Segments(RangeSize / SegmentSize, nullptr) {}
+
+TBlockPool::TRange& TBlockPool::Range() {
+    // Never destroyed: pools may outlive ordinary statics.
+    static TRange* R = new TRange;
+    return *R;
+}
+
+TBlockPool::TBlockPool() {
+    TRange& R = Range();
+    const std::lock_guard<std::mutex> Guard(R.Lock);
+    R.Pools.push_back(this);
+}
 
 TBlockPool::~TBlockPool() {
-    for (TSegment* Segment : Segments_)
-        delete Segment;
-    if (Base_)
-        munmap(Base_, RangeSize);
+    while (!Own_.empty())
+        ReleaseSegment(Own_.back());
+    TRange& R = Range();
+    const std::lock_guard<std::mutex> Guard(R.Lock);
+    std::erase(R.Pools, this);
+}
+
+std::size_t TBlockPool::AllLiveBlocks() {
+    TRange& R = Range();
+    const std::lock_guard<std::mutex> Guard(R.Lock);
+    std::size_t N = SystemLive.load();
+    for (const TBlockPool* Pool : R.Pools)
+        N += Pool->LiveBlocks_;
+    return N;
 }
 
 std::uint32_t TBlockPool::LoadRef(const void* P) noexcept {
@@ -50,37 +73,47 @@ void TBlockPool::StoreRef(void* P, std::uint32_t Ref) noexcept {
 }
 
 bool TBlockPool::MayAllocate() noexcept {
-    if (FailAfter_ < 0)
-        return true;
-    if (FailAfter_ == 0)
-        return false;
-    --FailAfter_;
-    return true;
+    long N = FailAfter.load();
+    while (N > 0 && !FailAfter.compare_exchange_weak(N, N - 1)) {
+    }
+    return N != 0;
 }
 
 TBlockPool::TSegment* TBlockPool::NewSegment(bool Large) noexcept {
-    if (!Base_)
+    TRange& R = Range();
+    if (!R.Base)
         return nullptr;
-    std::size_t Index;
-    if (!FreeIndexes_.empty()) {
-        Index = FreeIndexes_.back();
-    } else if (NextIndex_ < Segments_.size()) {
-        Index = NextIndex_;
-    } else {
-        return nullptr;
-    }
     auto* Segment = new (std::nothrow) TSegment;
     if (!Segment)
         return nullptr;
-    Segment->Base = Base_ + Index * SegmentSize;
-    if (mprotect(Segment->Base, SegmentSize, PROT_READ | PROT_WRITE) != 0) {
+    try {
+        Own_.reserve(Own_.size() + 1);
+    } catch (...) {
         delete Segment;
         return nullptr;
     }
-    if (Index == NextIndex_)
-        ++NextIndex_;
-    else
-        FreeIndexes_.pop_back();
+    {
+        const std::lock_guard<std::mutex> Guard(R.Lock);
+        std::size_t Index;
+        if (!R.FreeIndexes.empty())
+            Index = R.FreeIndexes.back();
+        else if (R.NextIndex < R.Segments.size())
+            Index = R.NextIndex;
+        else
+            Index = R.Segments.size();
+        if (Index == R.Segments.size() ||
+            mprotect(R.Base + Index * SegmentSize, SegmentSize, PROT_READ | PROT_WRITE) != 0) {
+            delete Segment;
+            return nullptr;
+        }
+        if (Index == R.NextIndex)
+            ++R.NextIndex;
+        else
+            R.FreeIndexes.pop_back();
+        Segment->Base = R.Base + Index * SegmentSize;
+        Segment->Owner = this;
+        R.Segments[Index] = Segment;
+    }
     // The first segment serves small documents and pays only for the pages it touches.
     if (SegmentCount_ > 0) {
 #ifdef MADV_HUGEPAGE
@@ -96,7 +129,7 @@ TBlockPool::TSegment* TBlockPool::NewSegment(bool Large) noexcept {
     for (std::size_t I = 0; I < SlabsPerSegment; ++I)
         Segment->FreeSlabs[I] = static_cast<std::uint8_t>(SlabsPerSegment - 1 - I);
     Segment->FreeCount = SlabsPerSegment;
-    Segments_[Index] = Segment;
+    Own_.push_back(Segment);
     ++SegmentCount_;
     return Segment;
 }
@@ -104,24 +137,42 @@ TBlockPool::TSegment* TBlockPool::NewSegment(bool Large) noexcept {
 void TBlockPool::ReleaseSegment(TSegment* Segment) noexcept {
     if (Spare_ == Segment)
         Spare_ = nullptr;
-    const std::size_t Index = std::size_t(Segment->Base - Base_) / SegmentSize;
+    if (LargeSegment_ == Segment)
+        LargeSegment_ = nullptr;
+    if (Segment->Large) {
+        // Its free blocks go with it: drop them from the lists by size.
+        for (std::uint32_t& Head : LargeFree_) {
+            std::uint32_t* Link = &Head;
+            while (*Link) {
+                char* P = static_cast<char*>(FromRef(*Link));
+                if (P >= Segment->Base && P < Segment->Base + SegmentSize)
+                    *Link = LoadRef(P);
+                else
+                    Link = reinterpret_cast<std::uint32_t*>(P);
+            }
+        }
+    }
+    std::erase(Own_, Segment);
     --SegmentCount_;
     // The pages go back; the addresses stay reserved, for the next segment.
     madvise(Segment->Base, SegmentSize, MADV_DONTNEED);
     mprotect(Segment->Base, SegmentSize, PROT_NONE);
-    Segments_[Index] = nullptr;
-    FreeIndexes_.push_back(Index);
+    TRange& R = Range();
+    const std::size_t Index = std::size_t(Segment->Base - R.Base) / SegmentSize;
+    {
+        const std::lock_guard<std::mutex> Guard(R.Lock);
+        R.Segments[Index] = nullptr;
+        R.FreeIndexes.push_back(Index); // cannot fail: it had room for every segment
+    }
     delete Segment;
 }
 
 TBlockPool::TSlab* TBlockPool::NewSlab(std::size_t Class) noexcept {
     static_assert(sizeof(TSlab) <= TSlab::FirstBlock, "the header overlaps the first block");
     TSegment* Segment = Spare_ && Spare_->FreeCount ? Spare_ : nullptr;
-    if (!Segment) {
-        for (std::size_t I = 0; I < NextIndex_ && !Segment; ++I)
-            if (Segments_[I] && !Segments_[I]->Large && Segments_[I]->FreeCount)
-                Segment = Segments_[I];
-    }
+    for (std::size_t I = Own_.size(); !Segment && I > 0; --I)
+        if (!Own_[I - 1]->Large && Own_[I - 1]->FreeCount)
+            Segment = Own_[I - 1];
     if (!Segment && !(Segment = NewSegment(false)))
         return nullptr;
     Spare_ = Segment;
@@ -229,8 +280,12 @@ void TBlockPool::FreeLarge(char* P) noexcept {
 void TBlockPool::Free(void* P) noexcept {
     if (!P)
         return;
-    --LiveBlocks_;
     TSegment* Segment = SegmentOf(P);
+    Segment->Owner->FreeOwn(P, Segment);
+}
+
+void TBlockPool::FreeOwn(void* P, TSegment* Segment) noexcept {
+    --LiveBlocks_;
     if (Segment->Large)
         return FreeLarge(static_cast<char*>(P));
     auto* Slab = reinterpret_cast<TSlab*>(reinterpret_cast<std::uintptr_t>(P) &
@@ -246,7 +301,7 @@ void TBlockPool::Free(void* P) noexcept {
         ReleaseSlab(Slab);
 }
 
-std::size_t TBlockPool::BlockSize(const void* P) const noexcept {
+std::size_t TBlockPool::BlockSize(const void* P) noexcept {
     if (SegmentOf(P)->Large) {
         std::uint64_t Bytes;
         std::memcpy(&Bytes, static_cast<const char*>(P) - LargeHeader, sizeof Bytes);
@@ -259,22 +314,21 @@ std::size_t TBlockPool::BlockSize(const void* P) const noexcept {
 
 // Outside the pool a block carries its size in front of it.
 void* TBlockPool::SystemAllocate(std::size_t Size) noexcept {
-    TBlockPool& Pool = Store();
-    if (!Pool.MayAllocate() || Size > MaxBlockSize)
+    if (!MayAllocate() || Size > MaxBlockSize)
         return nullptr;
     auto* P = static_cast<char*>(std::malloc(16 + (Size ? Size : 1)));
     if (!P)
         return nullptr;
     const std::uint64_t Stored = Size;
     std::memcpy(P, &Stored, sizeof Stored);
-    ++Pool.LiveBlocks_;
+    ++SystemLive;
     return P + 16;
 }
 
 void TBlockPool::SystemFree(void* P) noexcept {
     if (!P)
         return;
-    --Store().LiveBlocks_;
+    --SystemLive;
     std::free(static_cast<char*>(P) - 16);
 }
 

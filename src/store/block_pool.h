@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace vantel {
@@ -16,7 +18,11 @@ namespace vantel {
 // Slabs are carved out of 2 MB segments of the range; a segment whose slabs are all free goes
 // back to the system (its pages are dropped, its addresses kept for the next one).
 //
-// Single-threaded, like the store.
+// A pool is an arena: every paragraph list has one, and its destruction returns all of its
+// segments at once, so that closing a document of millions of paragraphs costs a few system
+// calls and no walk over its nodes. The range and its table of segments are shared by all
+// pools (a block is freed by the pool that owns its segment); a pool itself is used by one
+// thread at a time, like the store.
 // Under AddressSanitizer every block goes to the general allocator instead, so that use after
 // free and leaks of nodes are still caught; references are then plain pointers.
 #if defined(__SANITIZE_ADDRESS__)
@@ -46,41 +52,46 @@ public:
     enum class TPaging { Plain, Huge, Populate };
 
     TBlockPool();
-    ~TBlockPool(); // returns the whole range; blocks still live are gone with it
+    ~TBlockPool(); // returns every segment of this pool; blocks still live are gone with it
     TBlockPool(const TBlockPool&) = delete;
     TBlockPool& operator=(const TBlockPool&) = delete;
 
     // A block of at least Size bytes (0 < Size <= MaxBlockSize), 2-aligned, or null when none
     // can be had.
     void* Allocate(std::size_t Size) noexcept {
-        if (Size - 1 < MaxPooledSize && FailAfter_ < 0) {
+        if (Size - 1 < MaxPooledSize && FailAfter.load(std::memory_order_relaxed) < 0) {
             if (TSlab* Slab = Classes_[ClassOf(Size)].Partial)
                 return TakeFrom(Slab);
         }
         return AllocateSlow(Size);
     }
-    // A block had from Allocate. Null is allowed.
-    void Free(void* P) noexcept;
+    // A block had from Allocate of any pool (the one that owns it takes it back). Null is
+    // allowed.
+    static void Free(void* P) noexcept;
     // The usable bytes of a block had from Allocate (at least the size asked for).
-    std::size_t BlockSize(const void* P) const noexcept;
+    static std::size_t BlockSize(const void* P) noexcept;
 
-    // The 32-bit name of a block of this pool (0 for null) and back.
-    std::uint32_t ToRef(const void* P) const noexcept {
-        return P ? static_cast<std::uint32_t>((static_cast<const char*>(P) - Base_) / Granule) : 0;
+    // The 32-bit name of a block of any pool (0 for null) and back.
+    static std::uint32_t ToRef(const void* P) noexcept {
+        return P ? static_cast<std::uint32_t>((static_cast<const char*>(P) - Range().Base) /
+                                              Granule)
+                 : 0;
     }
-    void* FromRef(std::uint32_t Ref) const noexcept {
-        return Ref ? Base_ + std::size_t(Ref) * Granule : nullptr;
+    static void* FromRef(std::uint32_t Ref) noexcept {
+        return Ref ? Range().Base + std::size_t(Ref) * Granule : nullptr;
     }
 
     std::size_t LiveBlocks() const { return LiveBlocks_; }
+    // Live blocks of every pool, and those the store took from the general allocator.
+    static std::size_t AllLiveBlocks();
     std::size_t SlabCount() const { return SlabCount_; }
     std::size_t SegmentCount() const { return SegmentCount_; }
 
     void SetPaging(TPaging Value) { Paging_ = Value; }
 
-    // For tests of the failure paths: the next N allocations succeed, every one after fails,
-    // until this is called again; a negative N: never fail.
-    void FailAllocationsAfter(long N) { FailAfter_ = N; }
+    // For tests of the failure paths: the next N allocations of any pool succeed, every one
+    // after fails, until this is called again; a negative N: never fail.
+    static void FailAllocationsAfter(long N) { FailAfter.store(N); }
 
     // The pool the store allocates from.
     static TBlockPool& Store() {
@@ -93,14 +104,26 @@ public:
             return Store().Allocate(Size);
         return SystemAllocate(Size);
     }
+    // The store's allocation in Pool (the general allocator where the pool is bypassed).
+    static void* StoreAllocate(TBlockPool& Pool, std::size_t Size) noexcept {
+        if constexpr (!VANTEL_POOL_BYPASS)
+            return Pool.Allocate(Size);
+        return SystemAllocate(Size);
+    }
+    // Another block in the pool that owns P.
+    static void* StoreAllocateBeside(const void* P, std::size_t Size) noexcept {
+        if constexpr (!VANTEL_POOL_BYPASS)
+            return Range().Segments[SegmentIndex(P)]->Owner->Allocate(Size);
+        return SystemAllocate(Size);
+    }
     static void StoreFree(void* P) noexcept {
         if constexpr (!VANTEL_POOL_BYPASS)
-            return Store().Free(P);
+            return Free(P);
         SystemFree(P);
     }
     static std::size_t StoreBlockSize(const void* P) noexcept {
         if constexpr (!VANTEL_POOL_BYPASS)
-            return Store().BlockSize(P);
+            return BlockSize(P);
         return SystemBlockSize(P);
     }
 
@@ -125,6 +148,7 @@ private:
     // the other. Its bookkeeping lives apart from it, so that all of it serves blocks.
     struct TSegment {
         char* Base = nullptr;
+        TBlockPool* Owner = nullptr;
         bool Large = false;
         std::size_t FreeCount = 0;
         std::uint8_t FreeSlabs[SlabsPerSegment] = {};
@@ -158,9 +182,24 @@ private:
     }
     static std::uint32_t LoadRef(const void* P) noexcept;
     static void StoreRef(void* P, std::uint32_t Ref) noexcept;
-    TSegment* SegmentOf(const void* P) const noexcept {
-        return Segments_[std::size_t(static_cast<const char*>(P) - Base_) / SegmentSize];
+    // The address range all pools share, the segment at each place in it, and the places of
+    // segments given back, for reuse. Changed under Lock; a segment's entry is read without it
+    // by the thread of the pool that owns the segment.
+    struct TRange {
+        char* Base = nullptr; // SegmentSize-aligned
+        std::vector<TSegment*> Segments;
+        std::vector<std::size_t> FreeIndexes;
+        std::size_t NextIndex = 0; // segments never used start here
+        std::vector<TBlockPool*> Pools;
+        std::mutex Lock;
+        TRange();
+    };
+    static TRange& Range();
+    static std::size_t SegmentIndex(const void* P) noexcept {
+        return std::size_t(static_cast<const char*>(P) - Range().Base) / SegmentSize;
     }
+    static TSegment* SegmentOf(const void* P) noexcept { return Range().Segments[SegmentIndex(P)]; }
+    void FreeOwn(void* P, TSegment* Segment) noexcept;
 
     void* AllocateSlow(std::size_t Size) noexcept;
     void* AllocateLarge(std::size_t Size) noexcept;
@@ -174,13 +213,10 @@ private:
     void ReleaseSegment(TSegment* Segment) noexcept;
     void Unlink(TSlab* Slab) noexcept;
     void PushPartial(TSlab* Slab) noexcept;
-    bool MayAllocate() noexcept;
+    static bool MayAllocate() noexcept;
 
-    char* Base_ = nullptr;                 // the reserved range, SegmentSize-aligned
-    std::vector<TSegment*> Segments_;      // by index in the range; null: not in use
-    std::vector<std::size_t> FreeIndexes_; // indexes of segments given back, for reuse
-    std::size_t NextIndex_ = 0;            // segments never used start here
-    TSegment* Spare_ = nullptr;            // a slab segment with free slabs, tried first
+    std::vector<TSegment*> Own_; // this pool's segments
+    TSegment* Spare_ = nullptr;  // a slab segment with free slabs, tried first
     TSizeClass Classes_[ClassCount];
     // Large blocks: the segment being filled and, by size class, the free ones.
     TSegment* LargeSegment_ = nullptr;
@@ -189,7 +225,8 @@ private:
     std::size_t LiveBlocks_ = 0;
     std::size_t SlabCount_ = 0;
     std::size_t SegmentCount_ = 0;
-    long FailAfter_ = -1;
+    static inline std::atomic<long> FailAfter{-1};
+    static inline std::atomic<std::size_t> SystemLive{0}; // blocks of SystemAllocate
     TPaging Paging_ = TPaging::Plain;
 };
 

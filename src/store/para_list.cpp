@@ -8,12 +8,13 @@
 
 #include "store/text_routines.h"
 #include "store/undo_buffer.h"
+#include "store/van_assert.h"
 
 namespace vantel {
 
 TParaList::TParaList(TParaView* View, std::uint32_t UndoSize, bool Wrap)
     : Editor(View), WordWrap(Wrap), UndoBuffer(std::make_unique<TUndoBuffer>(UndoSize)) {
-    TParaNodePtr First = TParaNode::Create(nullptr, 0, 0, TabSize);
+    TParaNodePtr First = TParaNode::Create(nullptr, 0, 0, TabSize, *FPool);
     FChunks.emplace_back();
     FChunks.back().Nodes.push_back(ToRef(First.release()));
     FChunks.back().Lines = 1;
@@ -23,15 +24,20 @@ TParaList::TParaList(TParaView* View, std::uint32_t UndoSize, bool Wrap)
 
 TParaList::~TParaList() {
     UndoBuffer.reset();
-    for (TParaChunk& C : FChunks)
-        for (TNodeRef R : C.Nodes)
-            TParaNode::Destroy(ToNode(R));
+    // The nodes go with their pool, all at once, where there is one.
+    if constexpr (VANTEL_POOL_BYPASS) {
+        for (TParaChunk& C : FChunks)
+            for (TNodeRef R : C.Nodes)
+                TParaNode::Destroy(ToNode(R));
+    }
+    FPool.reset();
 }
 
 // ---- The cache ----
 
 void TParaList::SetCurrent(std::size_t Chunk, std::size_t Slot, std::int32_t ChunkPara,
-                           std::int32_t ChunkLine, std::int32_t Line, std::int16_t LineInPara) {
+                           std::int32_t ChunkLine, std::int32_t Line,
+                           std::int16_t LineInPara) const {
     FCurChunk = Chunk;
     FCurSlot = Slot;
     FCurChunkPara = ChunkPara;
@@ -46,7 +52,7 @@ void TParaList::ResetCurrent() {
     SetCurrent(0, 0, 1, 1, 1, 1);
 }
 
-void TParaList::SeekChunkOfPara(std::int32_t Para) {
+void TParaList::SeekChunkOfPara(std::int32_t Para) const {
     // From the cache's chunk, or from either end when that is nearer.
     if (Para < FCurChunkPara && Para - 1 < FCurChunkPara - Para) {
         FCurChunk = 0, FCurChunkPara = 1, FCurChunkLine = 1;
@@ -68,7 +74,7 @@ void TParaList::SeekChunkOfPara(std::int32_t Para) {
     }
 }
 
-void TParaList::SeekChunkOfLine(std::int32_t Line) {
+void TParaList::SeekChunkOfLine(std::int32_t Line) const {
     if (Line < FCurChunkLine && Line - 1 < FCurChunkLine - Line) {
         FCurChunk = 0, FCurChunkPara = 1, FCurChunkLine = 1;
     } else if (Line >= FCurChunkLine + FChunks[FCurChunk].Lines &&
@@ -230,7 +236,7 @@ bool TParaList::ChunksAreConsistent() const {
     return FCurChunk < FChunks.size();
 }
 
-TParaNode* TParaList::GetParaNode(std::int32_t Para) {
+TParaNode* TParaList::GetParaNode(std::int32_t Para) const {
     if (Para < 1 || Para > ParaCount)
         return nullptr;
     CurLine -= CurLineInPara - 1;
@@ -275,7 +281,7 @@ TParaNode* TParaList::GetParaNode(std::int32_t Para) {
     return CurNode;
 }
 
-std::uint16_t TParaList::GetParaLength(std::int32_t Para) {
+std::uint16_t TParaList::GetParaLength(std::int32_t Para) const {
     const TParaNode* Node = GetParaNode(Para);
     return Node ? Node->TextLen : 0;
 }
@@ -283,7 +289,7 @@ std::uint16_t TParaList::GetParaLength(std::int32_t Para) {
 // ---- Limits ----
 
 std::uint16_t TParaList::CheckLimits(std::int32_t Para, std::uint16_t NewParas,
-                                     std::uint16_t NewBytes) {
+                                     std::uint16_t NewBytes) const {
     // Sums in 64 bits: near the 32-bit limits a wrapped sum would pass the check.
     if (NewParas != 0 || Para > ParaLimit) {
         std::int64_t Allowed = ParaLimit;
@@ -321,6 +327,7 @@ bool TParaList::RecordReplace(std::int32_t Para, std::int16_t Pos, const char* O
 
 std::uint16_t TParaList::InsertChars(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
                                      const char* S, std::uint16_t Len) {
+    VANTEL_ASSERT(Para >= 1 && Para <= ParaCount); // Para must exist
     TParaNode* Node = GetParaNode(Para);
     const std::int32_t OldLen = Node->TextLen;
     const std::int32_t OldLines = Node->LineCount;
@@ -349,6 +356,7 @@ std::uint16_t TParaList::InsertChars(TParaView* Originator, std::int32_t Para, s
 
 void TParaList::DeleteChars(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
                             std::uint16_t Count) {
+    VANTEL_ASSERT(Para >= 1 && Para <= ParaCount); // Para must exist
     TParaNode* Node = GetParaNode(Para);
     std::int32_t N = Count;
     if (Pos + N - 1 > Node->TextLen)
@@ -382,6 +390,7 @@ void TParaList::DeleteChars(TParaView* Originator, std::int32_t Para, std::int16
 
 std::uint16_t TParaList::ReplaceChars(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
                                       std::uint16_t OldLen, const char* S, std::uint16_t NewLen) {
+    VANTEL_ASSERT(Para >= 1 && Para <= ParaCount); // Para must exist
     TParaNode* Node = GetParaNode(Para);
     const std::int32_t OldText = Node->TextLen;
     const std::int32_t OldLines = Node->LineCount;
@@ -416,7 +425,7 @@ std::uint16_t TParaList::ReplaceChars(TParaView* Originator, std::int32_t Para, 
 }
 
 std::uint16_t TParaList::AppendPara(const char* S, std::uint16_t Len, bool Trim) {
-    TParaNodePtr Owned = TParaNode::Create(S, Len, EffectiveWrapColumn(), TabSize);
+    TParaNodePtr Owned = TParaNode::Create(S, Len, EffectiveWrapColumn(), TabSize, *FPool);
     TParaNode* Node = Owned.get();
     InsertSlot(ParaCount, Node); // before the last paragraph
     Owned.release();

@@ -54,8 +54,8 @@ std::uint16_t TParaNode::TextCap() const {
 }
 
 TParaNodePtr TParaNode::Create(const char* S, std::uint16_t Len, std::int16_t WrapCol,
-                               std::uint8_t TabSize) {
-    void* Mem = TBlockPool::StoreAllocate(HeaderBytes + RoundUp(std::uint32_t(Len) + 1, 2));
+                               std::uint8_t TabSize, TBlockPool& Pool) {
+    void* Mem = TBlockPool::StoreAllocate(Pool, HeaderBytes + RoundUp(std::uint32_t(Len) + 1, 2));
     if (!Mem)
         RaiseOutOfMemory();
     TParaNodePtr Node(new (Mem) TParaNode);
@@ -73,6 +73,11 @@ TParaNodePtr TParaNode::Create(const char* S, std::uint16_t Len, std::int16_t Wr
     return TParaNodePtr(N);
 }
 
+TParaNodePtr TParaNode::Create(const char* S, std::uint16_t Len, std::int16_t WrapCol,
+                               std::uint8_t TabSize) {
+    return Create(S, Len, WrapCol, TabSize, TBlockPool::Store());
+}
+
 void TParaNode::Destroy(TParaNode* Node) noexcept {
     if (!Node)
         return;
@@ -84,7 +89,8 @@ bool TParaNode::Reallocate(TParaNode*& Node, std::uint32_t TextRoom, std::uint32
     const std::size_t Bytes = HeaderBytes + TextRoom + TableBytes(TableCap);
     if (Bytes > TBlockPool::MaxBlockSize)
         return false;
-    void* Mem = TBlockPool::StoreAllocate(Bytes);
+    void* Mem = TBlockPool::StoreAllocateBeside(Node, Bytes); // in the pool of the node
+
     if (!Mem)
         return false;
     auto* New = new (Mem) TParaNode;

@@ -6,6 +6,7 @@
 
 namespace vantel {
 
+class TBlockPool;
 class TParaNode;
 
 // Destroys a node through its one owner-side path, TParaNode::Destroy.
@@ -35,8 +36,12 @@ public:
     std::uint16_t TextLen = 0;  // characters, terminator not counted
     std::int16_t LineCount = 1; // display lines, at least 1
 
-    // A node holding the first Len characters of S, wrapped at WrapCol. Raises EOutOfMemory
-    // ("insufficient memory for requested operation") when its block cannot be had.
+    // A node holding the first Len characters of S, wrapped at WrapCol, in Pool (its list's;
+    // when it grows it stays in that pool). Raises EOutOfMemory ("insufficient memory for
+    // requested operation") when its block cannot be had.
+    static TParaNodePtr Create(const char* S, std::uint16_t Len, std::int16_t WrapCol,
+                               std::uint8_t TabSize, TBlockPool& Pool);
+    // The same in the store's shared pool, for a node of no list.
     static TParaNodePtr Create(const char* S, std::uint16_t Len, std::int16_t WrapCol,
                                std::uint8_t TabSize);
     // Releases the node's block. Null is allowed.

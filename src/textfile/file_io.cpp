@@ -463,7 +463,7 @@ TRenameOutcome SaveByRename(const std::string& FileName, const std::string& Targ
         if (CopyAttributes(Target, fd) != 0 || ::fchmod(fd, St.st_mode & 07777) != 0)
             return TRenameOutcome::roInPlace;
     } else {
-        (void)::fchmod(fd, 0666 & ~CurrentUmask());
+        (void)::fchmod(fd, static_cast<mode_t>(Options.NewFileMode) & 07777 & ~CurrentUmask());
     }
     {
         TFdOutput out(fd, FileName);

@@ -98,6 +98,9 @@ struct TSaveOptions {
     std::string BackupExt = "BAK";
     bool Utf8Bom = false;     // the text begins with the UTF-8 byte-order mark
     bool FinalLineEnd = true; // false: the last line is written without a line end
+    // The permissions of a file the save creates (less the umask); a file that exists keeps its
+    // own.
+    std::uint32_t NewFileMode = 0666;
     // Where an in-place save keeps its copy of the old file when the file's own folder cannot
     // take it; empty: UserStateDir().
     std::string SpareDir;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -301,4 +302,56 @@ TEST(ConfigLocation, UserFolderFollowsXdgConfigHome) {
         ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else
         ::unsetenv("XDG_CONFIG_HOME");
+}
+
+// A damaged or hostile record cannot make the program ask for a glyph strip of many gigabytes or
+// a window of thousands of screens: every value comes back into its range, or takes the default.
+TEST(ConfigRecord, HostileValuesAreLimited) {
+    const TConfigRec defaults = DefaultConfig();
+    struct Case {
+        const char* name;
+        std::function<void(TConfigRec&)> spoil;
+        std::function<bool(const TConfigRec&)> ok;
+    };
+    const Case cases[] = {
+        {"font 10000 points", [](TConfigRec& r) { r.FontSize = 10000; },
+         [&](const TConfigRec& r) { return r.FontSize == defaults.FontSize; }},
+        {"font 0 points", [](TConfigRec& r) { r.FontSize = 0; },
+         [&](const TConfigRec& r) { return r.FontSize == defaults.FontSize; }},
+        {"font -3 points", [](TConfigRec& r) { r.FontSize = -3; },
+         [&](const TConfigRec& r) { return r.FontSize == defaults.FontSize; }},
+        {"font 500 points kept", [](TConfigRec& r) { r.FontSize = 500; },
+         [](const TConfigRec& r) { return r.FontSize == 500; }},
+        {"tab size 300", [](TConfigRec& r) { r.TabSize = 300; },
+         [&](const TConfigRec& r) { return r.TabSize == defaults.TabSize; }},
+        {"wrap column -1", [](TConfigRec& r) { r.WrapColumn = -1; },
+         [&](const TConfigRec& r) { return r.WrapColumn == defaults.WrapColumn; }},
+        {"window width -30000", [](TConfigRec& r) { r.Width = -30000; },
+         [&](const TConfigRec& r) { return r.Width == defaults.Width; }},
+        {"window height 0", [](TConfigRec& r) { r.Height = 0; },
+         [&](const TConfigRec& r) { return r.Height == defaults.Height; }},
+        {"colour with a top byte", [](TConfigRec& r) { r.FontColor = 0xFF123456; },
+         [](const TConfigRec& r) { return r.FontColor == 0x123456; }},
+        {"style bits beyond the four", [](TConfigRec& r) { r.FontStyle = 0xFF; },
+         [](const TConfigRec& r) { return r.FontStyle == 0x0F; }},
+        {"face name with a NUL", [](TConfigRec& r) { r.FontName = std::string("Mono\0x", 6); },
+         [](const TConfigRec& r) { return r.FontName == "Mono"; }},
+    };
+    for (const Case& c : cases) {
+        TConfigRec r = defaults;
+        c.spoil(r);
+        EXPECT_TRUE(c.ok(LimitConfig(r, defaults))) << c.name;
+    }
+    // What ReadConfigFile gives has been through the limits.
+    char tmpl[] = "/tmp/vantel-config-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const fs::path file = fs::path(tmpl) / ConfigFileBaseName;
+    TConfigRec hostile = defaults;
+    hostile.FontSize = 9000;
+    const TConfigBytes b = ToBytes(hostile);
+    WriteAll(file, std::vector<std::uint8_t>(b.begin(), b.end()));
+    TConfigRec rec;
+    EXPECT_FALSE(ReadConfigFile(file, rec, defaults).Error);
+    EXPECT_EQ(rec.FontSize, defaults.FontSize);
+    fs::remove_all(tmpl);
 }

@@ -1,0 +1,206 @@
+#!/usr/bin/env python3
+"""Vantel against vim on whole files, in one table.
+
+    bench/compare.py BUILD_BIN FILE... [--rounds N] [--no-window]
+
+BUILD_BIN is the folder holding vantel-bench and vantel (build/bin). For every FILE (make them
+with `vantel-bench gen FILE MB [text|empty|long]`) each round runs, in turn and every other round
+in the reverse order, vim and Vantel on: load, save, search for a text that is not there (the
+whole file is scanned), replace-all of "the" by "THE", and the first screen in a window. The
+machine is shared and noisy, so each figure is the median of the rounds with its range, and each
+ratio is Vantel's median over vim's median of the same run.
+
+  load    vim -es reading the file and quitting (the process), against vantel-bench load's
+          load_ms (the load alone) and its process
+  save    vim's :w! beyond its load (its median subtracted), against save_ms (a durable save,
+          ending in fsync; vim's :w also fsyncs)
+  search  vim's /TEXT beyond its load, against search_ms
+  replace vim's :%s/the/THE/g beyond its load, against replace_ms
+  memory  peak resident bytes per line of the file, both processes, and as a multiple of the file
+  screen  from start to the first screen: vim in a terminal (its cursor shown again, as it
+          draws the screen after reading the file), Vantel's window visible under Xvfb
+          (xvfb-run, xdotool, polled every 5 ms); skipped with --no-window or where they are
+          missing
+"""
+
+import os
+import pty
+import re
+import select
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+VIM = ["vim", "-u", "NONE", "-i", "NONE", "-n", "-es"]
+MISSING = "zq9xjw7vk"  # a text no corpus holds
+
+
+def run_rss(cmd, ok_codes=(0,)):
+    """Wall milliseconds, stdout and peak resident kB (from wait4) of one child process."""
+    start = time.perf_counter()
+    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    out = proc.stdout.read().decode(errors="replace")
+    _, status, usage = os.wait4(proc.pid, 0)
+    wall = (time.perf_counter() - start) * 1000
+    code = os.waitstatus_to_exitcode(status)
+    if code not in ok_codes:
+        sys.exit(f"{' '.join(cmd)} failed ({code})")
+    return wall, out, usage.ru_maxrss
+
+
+def field(text, key):
+    match = re.search(key + r"=([\d.]+)", text)
+    if not match:
+        sys.exit(f"no {key} in: {text.strip()}")
+    return float(match.group(1))
+
+
+def vim_screen_ms(path):
+    """Milliseconds until vim in a terminal starts showing its screen: it hides the cursor
+    while it reads the file and shows it again (ESC [ ? 25 h) as it draws the first screen."""
+    start = time.perf_counter()
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.environ["TERM"] = "xterm"
+        os.execvp("vim", ["vim", "-u", "NONE", "-i", "NONE", "-n", path])
+    seen = b""
+    shown = None
+    deadline = start + 120
+    while time.perf_counter() < deadline:
+        ready, _, _ = select.select([fd], [], [], 0.5)
+        if not ready:
+            continue
+        try:
+            chunk = os.read(fd, 65536)
+        except OSError:
+            break
+        seen = (seen + chunk)[-4096:]
+        if b"\x1b[6n" in chunk or b"\x1b[c" in chunk:
+            os.write(fd, b"\x1b[1;1R")
+        if b"\x1b[?25h" in seen:
+            shown = (time.perf_counter() - start) * 1000
+            break
+    os.write(fd, b"\x1b:qa!\r")
+    try:
+        os.waitpid(pid, 0)
+    finally:
+        os.close(fd)
+    return shown
+
+
+def vantel_screen_ms(bin_dir, path):
+    """Milliseconds until Vantel's window with the file is visible under a fresh Xvfb."""
+    script = (
+        'start=$(date +%s%N); "$1" "$2" & app=$!; '
+        'until xdotool search --onlyvisible --class vantel >/dev/null 2>&1; do sleep 0.005; done; '
+        'end=$(date +%s%N); kill $app; wait $app 2>/dev/null; echo $(( (end - start) / 1000 ))'
+    )
+    done = subprocess.run(
+        ["xvfb-run", "-a", "-s", "-screen 0 1600x1000x24", "bash", "-c", script, "-",
+         os.path.join(bin_dir, "vantel"), path],
+        capture_output=True, text=True, timeout=300)
+    try:
+        return int(done.stdout.strip().splitlines()[-1]) / 1000
+    except (ValueError, IndexError):
+        return None
+
+
+def describe(values, scale=1.0):
+    values = [v * scale for v in values if v is not None]
+    if not values:
+        return "-", None
+    med = statistics.median(values)
+    return f"{med:9.1f} [{min(values):.1f}-{max(values):.1f}]", med
+
+
+def main():
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    rounds = 5
+    if "--rounds" in sys.argv:
+        rounds = int(sys.argv[sys.argv.index("--rounds") + 1])
+        args.remove(str(rounds))
+    window = "--no-window" not in sys.argv and shutil.which("xvfb-run") and shutil.which("xdotool")
+    if len(args) < 2:
+        sys.exit(__doc__)
+    bin_dir, files = args[0], args[1:]
+    bench = os.path.join(bin_dir, "vantel-bench")
+    table = []
+    for path in files:
+        size = os.path.getsize(path)
+        with open(path, "rb") as f:
+            lines = sum(chunk.count(b"\n") for chunk in iter(lambda: f.read(1 << 20), b""))
+        out = os.path.join(tempfile.gettempdir(), f".compare-{os.getpid()}.out")
+        m = {k: [] for k in ("vim_load", "vim_save", "vim_search", "vim_replace", "vim_rss",
+                             "v_load", "v_load_proc", "v_save", "v_search", "v_replace",
+                             "v_rss", "vim_screen", "v_screen")}
+        steps = [
+            ("vim_load", lambda: run_rss(VIM + ["-c", "q!", path])),
+            ("vim_save", lambda: run_rss(VIM + ["-c", f"w! {out}", "-c", "q!", path])),
+            ("vim_search", lambda: run_rss(VIM + ["-c", f"silent! /{MISSING}", "-c", "q!", path])),
+            ("vim_replace", lambda: run_rss(VIM + ["-c", "silent! %s/the/THE/g", "-c", "q!",
+                                                   path])),
+            ("v_load", lambda: run_rss([bench, "load", path])),
+            ("v_save", lambda: run_rss([bench, "save", path, out])),
+            ("v_search", lambda: run_rss([bench, "search", path, MISSING])),
+            ("v_replace", lambda: run_rss([bench, "replace-all", path, "the", "THE"])),
+        ]
+        if window:
+            steps += [("vim_screen", lambda: vim_screen_ms(path)),
+                      ("v_screen", lambda: vantel_screen_ms(bin_dir, path))]
+        for r in range(rounds):
+            for name, step in steps if r % 2 == 0 else list(reversed(steps)):
+                if os.path.exists(out):
+                    os.unlink(out)
+                result = step()
+                if name.endswith("screen"):
+                    m[name].append(result)
+                    continue
+                wall, text, rss = result
+                if name == "vim_load":
+                    m["vim_load"].append(wall)
+                    m["vim_rss"].append(rss)
+                elif name.startswith("vim_"):
+                    m[name].append(wall)  # the load is subtracted below
+                elif name == "v_load":
+                    m["v_load"].append(field(text, "load_ms"))
+                    m["v_load_proc"].append(wall)
+                    m["v_rss"].append(rss)
+                else:
+                    key = {"v_save": "save_ms", "v_search": "search_ms",
+                           "v_replace": "replace_ms"}[name]
+                    m[name].append(field(text, key))
+        if os.path.exists(out):
+            os.unlink(out)
+        vim_load = statistics.median(m["vim_load"])
+        for k in ("vim_save", "vim_search", "vim_replace"):
+            m[k] = [max(v - vim_load, 0.0) for v in m[k]]
+        table.append((path, size, lines, m))
+
+    print(f"{rounds} interleaved rounds; milliseconds (memory: bytes per line), median [range]; "
+          "ratio = Vantel / vim")
+    print(f"{'file':24s} {'measure':16s} {'Vantel':>26s} {'vim':>26s} {'ratio':>7s}")
+    for path, size, lines, m in table:
+        name = os.path.basename(path)
+        rows = [
+            ("load", m["v_load"], m["vim_load"], 1, 1),
+            ("load (process)", m["v_load_proc"], m["vim_load"], 1, 1),
+            ("save", m["v_save"], m["vim_save"], 1, 1),
+            ("search", m["v_search"], m["vim_search"], 1, 1),
+            ("replace", m["v_replace"], m["vim_replace"], 1, 1),
+            ("memory/line", m["v_rss"], m["vim_rss"], 1024 / max(lines, 1), 1024 / max(lines, 1)),
+            ("memory/file", m["v_rss"], m["vim_rss"], 1024 / size, 1024 / size),
+            ("first screen", m["v_screen"], m["vim_screen"], 1, 1),
+        ]
+        for label, ours, theirs, s1, s2 in rows:
+            a, am = describe(ours, s1)
+            b, bm = describe(theirs, s2)
+            ratio = f"{am / bm:7.2f}" if am is not None and bm else "      -"
+            print(f"{name:24s} {label:16s} {a:>26s} {b:>26s} {ratio}")
+        print(f"{'':24s} ({size} bytes, {lines} lines)")
+
+
+if __name__ == "__main__":
+    main()

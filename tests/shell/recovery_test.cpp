@@ -1,0 +1,238 @@
+// Recovery copies through the real main window: written for modified documents, gone when they
+// are saved or closed, left behind by a program that was killed, and offered to the next one.
+
+#include "editor/text_file_editor.h"
+#include "platform/editor_widget.h"
+#include "shell/main_form.h"
+#include "shell/mdi_child.h"
+#include "shell/recovery.h"
+#include "shell_test_util.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace vantel {
+namespace {
+
+using shelltest::ReadFile;
+using shelltest::TScriptedDialogs;
+using shelltest::WriteFile;
+
+std::string TextOf(TVanCustomEditor& e) {
+    std::string out;
+    for (std::int32_t p = 1; p <= e.ParaCount(); ++p) {
+        std::int16_t len = 0;
+        const char* s = e.GetPara(p, len);
+        if (p > 1)
+            out += '\n';
+        out.append(s, static_cast<std::size_t>(len));
+    }
+    return out;
+}
+
+std::vector<std::string> Entries(const fs::path& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class RecoveryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vantel-recovery-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        Dir = tmpl;
+        fs::create_directory(Dir / "bin");
+        ::setenv("XDG_STATE_HOME", (Dir / "state").c_str(), 1);
+        Root = Dir / "state" / "vantel" / "recovery";
+    }
+    void TearDown() override {
+        Form.reset();
+        std::error_code ec;
+        fs::remove_all(Dir, ec);
+    }
+
+    TMainForm& Start() {
+        TStartup s;
+        s.ExeDir = Dir / "bin";
+        s.UserConfigDir = Dir / "user";
+        s.Dialogs = Dialogs;
+        Form = std::make_unique<TMainForm>(std::move(s));
+        Form->show();
+        Settle();
+        Recovery = RecoveryOf(*Form);
+        EXPECT_NE(Recovery, nullptr);
+        Recovery->SetIdleSeconds(0);
+        return *Form;
+    }
+
+    static void Settle() {
+        for (int i = 0; i < 4; ++i) {
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    static void Type(TMDIChild& c, const QString& text) {
+        c.Editor1Widget()->setFocus();
+        QTest::keyClicks(c.Editor1Widget(), text);
+        Settle();
+    }
+
+    // Lets the copies be written now.
+    void Copy() {
+        Recovery->Tick();
+        Recovery->Flush();
+    }
+
+    std::shared_ptr<TScriptedDialogs> Dialogs = std::make_shared<TScriptedDialogs>();
+    std::unique_ptr<TMainForm> Form;
+    TRecovery* Recovery = nullptr;
+    fs::path Dir, Root;
+};
+
+TEST(RecoveryInfo, DescriptionRoundTripsAndOnlyOursParse) {
+    TRecoveryInfo info;
+    info.FileName = "/home/u/caf\xE9 notes.txt\n";
+    info.LineEnd = TLineEnd::leCrLf;
+    info.FinalLineEnd = false;
+    info.Utf8Bom = true;
+    info.DiskState = {true, 2049, 123456, 77, 1700000000, 999999999};
+    TRecoveryInfo back;
+    ASSERT_TRUE(ParseRecoveryInfo(FormatRecoveryInfo(info), back));
+    EXPECT_EQ(back, info);
+    for (const char* junk :
+         {"", "vantel-recovery 1\n", "something else\nname=41\n", "vantel-recovery 1\nname=4\n",
+          "vantel-recovery 1\nname=zz\n", "vantel-recovery 1\nname=41\ndisk=1 2\n"})
+        EXPECT_FALSE(ParseRecoveryInfo(junk, back)) << junk;
+}
+
+// A modified document has a private copy that follows its changes; a save, a close without
+// saving and a normal exit each take it away.
+TEST_F(RecoveryTest, CopiesFollowTheDocumentsAndGoWhenTheyAreSaved) {
+    WriteFile(Dir / "a.txt", "disk\n");
+    TMainForm& f = Start();
+    const fs::path session = Recovery->SessionFolder();
+    ASSERT_FALSE(session.empty());
+    EXPECT_EQ(session.parent_path(), Root);
+    f.OpenFileNames({(Dir / "a.txt").string()});
+    Settle();
+    TMDIChild& a = *f.ActiveChild();
+    Copy();
+    EXPECT_EQ(Entries(session), std::vector<std::string>{"lock"}); // nothing unsaved yet
+    Type(a, "typed ");
+    Copy();
+    ASSERT_EQ((Entries(session)), (std::vector<std::string>{"doc-1.info", "doc-1.txt", "lock"}));
+    EXPECT_EQ(ReadFile(session / "doc-1.txt"), "typed disk\n");
+    struct stat st {};
+    ASSERT_EQ(::stat((session / "doc-1.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    Type(a, "more ");
+    Copy();
+    EXPECT_EQ(ReadFile(session / "doc-1.txt"), "typed more disk\n");
+
+    f.Save1Click();
+    Copy();
+    EXPECT_EQ(Entries(session), std::vector<std::string>{"lock"});
+
+    Type(a, "x");
+    Copy();
+    EXPECT_EQ(Entries(session).size(), 3u);
+    Dialogs->Answers = {TUserDialogs::TAnswer::No};
+    a.close();
+    Settle();
+    Recovery->Flush();
+    EXPECT_EQ(Entries(session), std::vector<std::string>{"lock"});
+
+    f.New1Click();
+    Type(*f.ActiveChild(), "untitled");
+    Copy();
+    Form.reset(); // a normal end, with nothing asked in the test
+    EXPECT_FALSE(fs::exists(session));
+}
+
+// A program killed after typing leaves its copies; the next start offers them, and Recover opens
+// each as a modified document under its own name, the files on the disk untouched.
+TEST_F(RecoveryTest, AKilledSessionIsOfferedAndRecovered) {
+    WriteFile(Dir / "kept.txt", "on disk\r\n");
+    {
+        TMainForm& f = Start();
+        f.OpenFileNames({(Dir / "kept.txt").string()});
+        Settle();
+        Type(*f.ActiveChild(), "unsaved ");
+        f.New1Click();
+        Type(*f.ActiveChild(), "never saved");
+        Copy();
+        Recovery->Abandon(); // as SIGKILL would: no cleanup, the lock let go
+        Dialogs->Answers = {TUserDialogs::TAnswer::No, TUserDialogs::TAnswer::No};
+        Form.reset();
+    }
+    ASSERT_EQ(Entries(Root).size(), 1u);
+
+    // Later: nothing happens, and the copies stay for the next start.
+    Dialogs->Choices = {2};
+    Start();
+    ASSERT_EQ(Dialogs->Questions.size(), 1u);
+    EXPECT_EQ(Dialogs->Questions[0], "Vantel found unsaved text of 2 documents from a session "
+                                     "that ended unexpectedly");
+    EXPECT_EQ(Dialogs->ChoiceButtons[0], (QStringList{"Recover", "Discard", "Later"}));
+    EXPECT_TRUE(Form->Children().empty());
+    Form.reset();
+    EXPECT_EQ(Entries(Root).size(), 1u);
+
+    Dialogs->Choices = {0};
+    TMainForm& g = Start();
+    ASSERT_EQ(Dialogs->Questions.size(), 2u);
+    ASSERT_EQ(g.Children().size(), 2u);
+    TVanTextFileEditor& kept = g.Children()[0]->FileEditor1();
+    EXPECT_EQ(kept.FileName(), (Dir / "kept.txt").string());
+    EXPECT_EQ(TextOf(kept), "unsaved on disk\n");
+    EXPECT_TRUE(kept.Modified());
+    EXPECT_EQ(kept.LineEnd(), TLineEnd::leCrLf);
+    EXPECT_EQ(ReadFile(Dir / "kept.txt"), "on disk\r\n");
+    TVanTextFileEditor& untitled = g.Children()[1]->FileEditor1();
+    EXPECT_EQ(TextOf(untitled), "never saved\n");
+    EXPECT_TRUE(untitled.Modified());
+    EXPECT_EQ(g.Children()[1]->windowTitle(), "NONAME1");
+    // The old session is gone; the recovered text already has copies of this one.
+    EXPECT_EQ(Entries(Root), std::vector<std::string>{Recovery->SessionFolder().filename()});
+    EXPECT_EQ(Entries(Recovery->SessionFolder()).size(), 5u);
+    // Saving writes the recovered text over the file.
+    g.MDIArea()->setActiveSubWindow(g.Children()[0]);
+    Settle();
+    g.Save1Click();
+    EXPECT_EQ(ReadFile(Dir / "kept.txt"), "unsaved on disk\r\n");
+    Dialogs->Answers = {TUserDialogs::TAnswer::No};
+}
+
+TEST_F(RecoveryTest, DiscardRemovesWhatAKilledSessionLeft) {
+    {
+        TMainForm& f = Start();
+        f.New1Click();
+        Type(*f.ActiveChild(), "gone");
+        Copy();
+        Recovery->Abandon();
+        Dialogs->Answers = {TUserDialogs::TAnswer::No};
+        Form.reset();
+    }
+    Dialogs->Choices = {1};
+    Start();
+    EXPECT_EQ(Dialogs->Questions.size(), 1u);
+    EXPECT_TRUE(Form->Children().empty());
+    EXPECT_EQ(Entries(Root), std::vector<std::string>{Recovery->SessionFolder().filename()});
+}
+
+} // namespace
+} // namespace vantel
