@@ -140,6 +140,11 @@ public:
     // characters and cells. Windows-1252 until set.
     TTextEncoding Encoding() const;
     void SetEncoding(TTextEncoding Value);
+    // Rewrites the text's bytes in encoding To and makes it the document's, as one step of
+    // undo. 0 when done (or when the text is in To already); otherwise nothing changes and the
+    // result is the first paragraph holding a character To lacks, or -1 when a paragraph or the
+    // text would grow past its limit (OnError has been told).
+    std::int32_t ConvertEncoding(TTextEncoding To);
     // The number of characters before column Col of display line Line, plus one: the column a
     // user counts (Col itself in Windows-1252).
     std::int32_t CharColumn(std::int32_t Line, std::int16_t Col);

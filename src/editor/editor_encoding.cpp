@@ -4,8 +4,12 @@
 #include "editor/custom_editor.h"
 #include "editor/text_encoding.h"
 #include "store/para_list.h"
+#include "store/undo_group.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace vantel {
 
@@ -75,7 +79,7 @@ TTextEncoding TVanCustomEditor::Encoding() const {
 }
 
 void TVanCustomEditor::SetEncoding(TTextEncoding Value) {
-    if (!ParaList || Value == Encoding())
+    if (!ParaList)
         return;
     ParaList->SetMeasure(Value.IsUtf8() ? &kUtf8Measure : nullptr);
     // Every view shows the same bytes as other characters now.
@@ -110,6 +114,83 @@ std::uint16_t TVanCustomEditor::CharBytesAt(std::int32_t Para, std::int16_t Pos)
     if (node == nullptr || Pos < 1 || Pos > node->TextLen)
         return 1;
     return static_cast<std::uint16_t>(NextCharPos(Para, Pos) - Pos);
+}
+
+namespace {
+
+// The bytes of Text (in From) in To appended to Out; false when To lacks one of its characters.
+// An invalid UTF-8 byte stays the byte it is: in Windows-1252 every byte is a character.
+bool Convert(std::string_view Text, TTextEncoding From, TTextEncoding To, std::string& Out) {
+    for (std::size_t p = 0; p < Text.size();) {
+        const TCharUnit u = From.Decode(Text, p);
+        if (u.Invalid)
+            Out.push_back(Text[p]);
+        else if (!To.AppendChar(From.TextCode(u), Out))
+            return false;
+        p += u.Length;
+    }
+    return true;
+}
+
+} // namespace
+
+std::int32_t TVanCustomEditor::ConvertEncoding(TTextEncoding To) {
+    const TTextEncoding from = Encoding();
+    if (To == from || GetReadOnly())
+        return 0;
+    // Every paragraph first, so that a refusal changes nothing.
+    std::vector<std::pair<std::int32_t, std::string>> changed;
+    std::int64_t bytes = ParaList->ByteCount;
+    for (std::int32_t para = 1; para <= ParaList->ParaCount; ++para) {
+        const TParaNode* node = ParaList->GetParaNode(para);
+        const std::string_view text(node->GetText(), node->TextLen);
+        std::string out;
+        if (!Convert(text, from, To, out))
+            return para;
+        if (out == text)
+            continue;
+        bytes += static_cast<std::int64_t>(out.size()) - static_cast<std::int64_t>(text.size());
+        if (out.size() > static_cast<std::size_t>(ParaList->ParaLengthLimit) ||
+            bytes > ParaList->ByteLimit) {
+            DoOnError(out.size() > static_cast<std::size_t>(ParaList->ParaLengthLimit) ? 268 : 267);
+            return -1;
+        }
+        changed.emplace_back(para, std::move(out));
+    }
+    // The caret stays before the same character.
+    const std::int32_t caretPara = FPos.CaretPara;
+    std::int32_t before = 0;
+    {
+        const TParaNode* node = ParaList->GetParaNode(caretPara);
+        const std::string_view text(node->GetText(), node->TextLen);
+        const std::size_t end =
+            std::min<std::size_t>(static_cast<std::size_t>(CaretPos() - 1), text.size());
+        for (std::size_t p = 0; p < end; p = from.NextCluster(text, p))
+            ++before;
+    }
+    {
+        TUndoGroup group(*ParaList->UndoBuffer);
+        for (const auto& [para, text] : changed) {
+            const std::uint16_t old = ParaList->GetParaLength(para);
+            const std::uint16_t code = ParaList->ReplaceChars(
+                this, para, 1, old, text.data(), static_cast<std::uint16_t>(text.size()));
+            if (code != 0) {
+                DoOnError(code);
+                break;
+            }
+        }
+        ParaList->ChangeMeasure(To.IsUtf8() ? &kUtf8Measure : nullptr);
+    }
+    const TParaNode* node = ParaList->GetParaNode(caretPara);
+    const std::string_view text(node->GetText(), node->TextLen);
+    std::size_t at = 0;
+    for (std::int32_t i = 0; i < before && at < text.size(); ++i)
+        at = To.NextCluster(text, at);
+    SetEncoding(To); // the views' repaint
+    MoveCaretToPP(caretPara, static_cast<std::int16_t>(at + 1), false);
+    UpdateVertScrollRange();
+    InvalidateAll(false);
+    return 0;
 }
 
 std::int32_t TVanCustomEditor::CharColumn(std::int32_t Line, std::int16_t Col) {

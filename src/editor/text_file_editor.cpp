@@ -118,7 +118,7 @@ void TVanCustomTextFileEditor::SaveFile(const std::string& Name) {
             TSaveOptions options;
             options.MakeBackup = MakeBackup;
             options.BackupExt = FBackupExt;
-            options.Utf8Bom = FUtf8Bom;
+            options.Utf8Bom = FUtf8Bom && Encoding().IsUtf8();
             options.FinalLineEnd = FFinalLineEnd;
             state = SaveTextFile(Name, Paras(), FLineEnd, options);
         } catch (const std::bad_alloc&) {

@@ -185,13 +185,13 @@ void CheckFileOnDisk(TMainForm& Form, TMDIChild& Child) {
     }
 }
 
-bool ReloadChild(TMainForm& Form, TMDIChild& Child) {
+bool ReloadChild(TMainForm& Form, TMDIChild& Child, std::optional<TTextEncoding> Encoding) {
     TVanTextFileEditor& editor = Child.FileEditor1();
     std::int16_t col = 0;
     const std::int32_t line = editor.GetCaretPosition(col);
     const TLoadNoticeBatch batch(Form);
     try {
-        editor.LoadFile(editor.FileName());
+        editor.LoadFile(editor.FileName(), Encoding);
     } catch (const std::exception& e) {
         Form.ShowError(e);
         Child.setWindowTitle(ChildCaption(Child));
@@ -200,6 +200,9 @@ bool ReloadChild(TMainForm& Form, TMDIChild& Child) {
         return false;
     }
     Watch(Form).Asked.erase(&Child);
+    // The load made a new text: the second pane shows it too.
+    if (TVanCustomEditor* second = Child.Editor2())
+        second->Attach(&Child.Editor1());
     const std::int32_t lines = std::max<std::int32_t>(editor.LineCount(), 1);
     editor.SetCaretPosition(std::clamp<std::int32_t>(line, 1, lines),
                             std::max<std::int16_t>(col, 1));

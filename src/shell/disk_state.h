@@ -6,8 +6,11 @@
 // Revert, and the notices shown after files were opened. File names are bytes, converted only
 // for display.
 
+#include "editor/text_encoding.h"
+
 #include <QString>
 
+#include <optional>
 #include <string>
 
 namespace vantel {
@@ -30,7 +33,9 @@ bool ConfirmSaveOverFile(TMainForm& Form, TMDIChild& Child);
 void CheckFileOnDisk(TMainForm& Form, TMDIChild& Child);
 
 // Reads the window's file again, the caret kept where the text allows; reports a failure.
-bool ReloadChild(TMainForm& Form, TMDIChild& Child);
+// With Encoding the bytes are read as that encoding instead of the one they suggest.
+bool ReloadChild(TMainForm& Form, TMDIChild& Child,
+                 std::optional<TTextEncoding> Encoding = std::nullopt);
 
 // The caption and status texts that show a text lacking part of its file.
 QString ChildCaption(const TMDIChild& Child);

@@ -396,6 +396,7 @@ void TMainForm::CreateMenus() {
                    false, &TMainForm::Revert1Click);
     Close1 = item(File1, "Close1", "&Close", K(Qt::CTRL | Qt::Key_F4), "Close current file", false,
                   &TMainForm::Close1Click);
+    CreateEncodingMenus();
     separator(File1, " ");
     Print1 = item(File1, "Print1", "&Print...", K(Qt::CTRL | Qt::Key_P), "Print current file", true,
                   &TMainForm::Print1Click);
@@ -644,6 +645,8 @@ void TMainForm::File1Click() {
     PrintBtn->setEnabled(active && text);
     Close1->setEnabled(active);
     Revert1->setEnabled(active);
+    ReopenEncoding1->setEnabled(active);
+    ConvertEncoding1->setEnabled(active);
 }
 
 void TMainForm::Edit1Click() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/text_encoding.h"
+
 #include "shell/command_line.h"
 #include "shell/config.h"
 #include "shell/user_dialogs.h"
@@ -152,6 +154,11 @@ public:
     // The find dialog's search text: Find next is offered only when it is not empty.
     QString FindText() const;
 
+    // File > Reopen with Encoding, File > Convert to Encoding (encoding_commands.cpp).
+    void CreateEncodingMenus();
+    void ReopenWithEncoding(TTextEncoding Encoding);
+    void ConvertToEncoding(TTextEncoding Encoding);
+
     // ---- Enabling and the status bar ----
     void UpdateButtons();
     void UpdateStatusBar();
@@ -172,6 +179,7 @@ public:
     QLabel *PositionPanel = nullptr, *ModPanel = nullptr, *ModePanel = nullptr,
            *LnCntPanel = nullptr, *SizePanel = nullptr, *HintPanel = nullptr,
            *EncodingPanel = nullptr;
+    QMenu *ReopenEncoding1 = nullptr, *ConvertEncoding1 = nullptr;
     QMenu *File1 = nullptr, *Edit1 = nullptr, *Search1 = nullptr, *Options1 = nullptr,
           *Window1 = nullptr, *Help1 = nullptr;
     QAction *New1 = nullptr, *Open1 = nullptr, *Save1 = nullptr, *Save2 = nullptr,

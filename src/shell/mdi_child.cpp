@@ -161,6 +161,32 @@ TVanEditorWidget* TMDIChild::MakePane() {
 
 void TMDIChild::WatchPane(TVanEditorWidget* pane) {
     pane->installEventFilter(this);
+    pane->viewport()->installEventFilter(this);
+}
+
+void TMDIChild::QueueWrapFit() {
+    if (WrapFitQueued_ || !Main_.EditorSettings.WrapToWindow)
+        return;
+    WrapFitQueued_ = true;
+    // Queued: the pane measures its new client area in its own handler of the same event.
+    QMetaObject::invokeMethod(
+        this, [this] { FitWrapToWindow(); }, Qt::QueuedConnection);
+}
+
+void TMDIChild::FitWrapToWindow() {
+    WrapFitQueued_ = false;
+    if (!Main_.EditorSettings.WrapToWindow || Closing_)
+        return;
+    int columns = 0;
+    for (TVanEditorWidget* p : {Editor1_, Editor2_}) {
+        if (!p)
+            continue;
+        p->Editor().MeasureWindow(); // the client area of now, whatever the pane measured last
+        const int c = p->Editor().VisibleColumns();
+        columns = columns == 0 ? c : std::min(columns, c);
+    }
+    if (columns > 0 && columns != Editor1().WrapColumn())
+        Editor1().SetWrapColumn(static_cast<std::int16_t>(std::min(columns, 32767)));
 }
 
 TVanTextFileEditor& TMDIChild::FileEditor1() const {
@@ -213,8 +239,10 @@ void TMDIChild::ApplyConfigToEditor(TVanCustomEditor& editor) {
         editor.SetTabType(ttReal);
     if (s.SmartTabs)
         editor.SetTabType(ttSmart);
-    if (s.WrapToWindow && pane)
+    if (s.WrapToWindow && pane) {
         editor.SetWrapColumn(editor.VisibleColumns());
+        QueueWrapFit();
+    }
 }
 
 void TMDIChild::ApplyConfigToEditors() {
@@ -327,8 +355,10 @@ void TMDIChild::FormResize() {
         SavedClientHeight = static_cast<std::int16_t>(std::min(newHeight, 32767));
     }
     LayoutPanes();
-    if (Main_.EditorSettings.WrapToWindow)
+    if (Main_.EditorSettings.WrapToWindow) {
         Editor1().SetWrapColumn(Editor1().VisibleColumns());
+        QueueWrapFit(); // the panes' own measuring of this resize may still be to come
+    }
 }
 
 void TMDIChild::KeepShare() {
@@ -465,6 +495,11 @@ bool TMDIChild::eventFilter(QObject* watched, QEvent* event) {
     }
     if (!Editor1_)
         return false;
+    if (event->type() == QEvent::Resize &&
+        (watched == Editor1_->viewport() || (Editor2_ && watched == Editor2_->viewport()))) {
+        QueueWrapFit();
+        return false;
+    }
     if (watched == Client_) {
         if (event->type() == QEvent::Resize)
             FormResize();

@@ -95,6 +95,12 @@ private:
     void ShowDragLine(bool show);
     void KeepShare();
     void WatchPane(TVanEditorWidget* pane);
+    // With wrap to window on, the wrap column is the visible width of the narrower pane, taken
+    // once the panes have measured their new client area (after every resize of a pane's
+    // client area: creation, resizes, maximise and restore, tile and cascade, a split, a scroll
+    // bar shown or hidden).
+    void QueueWrapFit();
+    void FitWrapToWindow();
 
     TMainForm& Main_;
     QWidget* Client_ = nullptr;
@@ -109,6 +115,7 @@ private:
     // Its share of the client height, taken when the bar was last placed.
     double Editor1Share_ = 0.5;
     bool Closing_ = false;
+    bool WrapFitQueued_ = false;
 };
 
 } // namespace vantel

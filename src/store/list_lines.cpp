@@ -5,10 +5,12 @@
 
 #include "store/para_list.h"
 #include "store/text_routines.h"
+#include "store/undo_buffer.h"
+#include "store/van_assert.h"
 
 namespace vantel {
 
-TParaNode* TParaList::GetLine(std::int32_t Line, const char*& S, std::uint16_t& Len) {
+TParaNode* TParaList::GetLine(std::int32_t Line, const char*& S, std::uint16_t& Len) const {
     if (Line < 1 || Line > LineCount) {
         S = "";
         Len = 0;
@@ -66,21 +68,22 @@ TParaNode* TParaList::GetLine(std::int32_t Line, const char*& S, std::uint16_t& 
     return CurNode;
 }
 
-std::uint16_t TParaList::GetLineLength(std::int32_t Line) {
+std::uint16_t TParaList::GetLineLength(std::int32_t Line) const {
     const char* S;
     std::uint16_t Len;
     GetLine(Line, S, Len);
     return Len;
 }
 
-std::uint16_t TParaList::GetLineWidth(std::int32_t Line) {
+std::uint16_t TParaList::GetLineWidth(std::int32_t Line) const {
     const char* S;
     std::uint16_t Len;
     GetLine(Line, S, Len);
     return TextWidth(S, Len);
 }
 
-std::int32_t TParaList::LineToPara(std::int32_t Line, std::uint16_t& LineStart) {
+std::int32_t TParaList::LineToPara(std::int32_t Line, std::uint16_t& LineStart) const {
+    VANTEL_ASSERT(Line >= 1 && Line <= LineCount);
     if (!WordWrap) {
         LineStart = 0;
         return Line;
@@ -92,7 +95,7 @@ std::int32_t TParaList::LineToPara(std::int32_t Line, std::uint16_t& LineStart) 
     return CurPara;
 }
 
-std::int32_t TParaList::ParaToLine(std::int32_t Para, std::int16_t Pos, std::int16_t& Col) {
+std::int32_t TParaList::ParaToLine(std::int32_t Para, std::int16_t Pos, std::int16_t& Col) const {
     if (Para < 1)
         Para = 1;
     if (Para > ParaCount)
@@ -205,6 +208,15 @@ void TParaList::SetMeasure(const TTextMeasure* Value) {
         RewrapAll();
         NotifyRewrap();
     }
+}
+
+void TParaList::ChangeMeasure(const TTextMeasure* Value) {
+    if (Value == Measure)
+        return;
+    const TTextMeasure* Both[2] = {Measure, Value};
+    RecordEdit(ukMeasureChanged, 1, 1, Both, sizeof Both);
+    SetMeasure(Value);
+    Modified = true;
 }
 
 void TParaList::NotifyRewrap() {

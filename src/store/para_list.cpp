@@ -8,6 +8,7 @@
 
 #include "store/text_routines.h"
 #include "store/undo_buffer.h"
+#include "store/van_assert.h"
 
 namespace vantel {
 
@@ -35,7 +36,8 @@ TParaList::~TParaList() {
 // ---- The cache ----
 
 void TParaList::SetCurrent(std::size_t Chunk, std::size_t Slot, std::int32_t ChunkPara,
-                           std::int32_t ChunkLine, std::int32_t Line, std::int16_t LineInPara) {
+                           std::int32_t ChunkLine, std::int32_t Line,
+                           std::int16_t LineInPara) const {
     FCurChunk = Chunk;
     FCurSlot = Slot;
     FCurChunkPara = ChunkPara;
@@ -50,7 +52,7 @@ void TParaList::ResetCurrent() {
     SetCurrent(0, 0, 1, 1, 1, 1);
 }
 
-void TParaList::SeekChunkOfPara(std::int32_t Para) {
+void TParaList::SeekChunkOfPara(std::int32_t Para) const {
     // From the cache's chunk, or from either end when that is nearer.
     if (Para < FCurChunkPara && Para - 1 < FCurChunkPara - Para) {
         FCurChunk = 0, FCurChunkPara = 1, FCurChunkLine = 1;
@@ -72,7 +74,7 @@ void TParaList::SeekChunkOfPara(std::int32_t Para) {
     }
 }
 
-void TParaList::SeekChunkOfLine(std::int32_t Line) {
+void TParaList::SeekChunkOfLine(std::int32_t Line) const {
     if (Line < FCurChunkLine && Line - 1 < FCurChunkLine - Line) {
         FCurChunk = 0, FCurChunkPara = 1, FCurChunkLine = 1;
     } else if (Line >= FCurChunkLine + FChunks[FCurChunk].Lines &&
@@ -234,7 +236,7 @@ bool TParaList::ChunksAreConsistent() const {
     return FCurChunk < FChunks.size();
 }
 
-TParaNode* TParaList::GetParaNode(std::int32_t Para) {
+TParaNode* TParaList::GetParaNode(std::int32_t Para) const {
     if (Para < 1 || Para > ParaCount)
         return nullptr;
     CurLine -= CurLineInPara - 1;
@@ -279,7 +281,7 @@ TParaNode* TParaList::GetParaNode(std::int32_t Para) {
     return CurNode;
 }
 
-std::uint16_t TParaList::GetParaLength(std::int32_t Para) {
+std::uint16_t TParaList::GetParaLength(std::int32_t Para) const {
     const TParaNode* Node = GetParaNode(Para);
     return Node ? Node->TextLen : 0;
 }
@@ -287,7 +289,7 @@ std::uint16_t TParaList::GetParaLength(std::int32_t Para) {
 // ---- Limits ----
 
 std::uint16_t TParaList::CheckLimits(std::int32_t Para, std::uint16_t NewParas,
-                                     std::uint16_t NewBytes) {
+                                     std::uint16_t NewBytes) const {
     // Sums in 64 bits: near the 32-bit limits a wrapped sum would pass the check.
     if (NewParas != 0 || Para > ParaLimit) {
         std::int64_t Allowed = ParaLimit;
@@ -325,6 +327,7 @@ bool TParaList::RecordReplace(std::int32_t Para, std::int16_t Pos, const char* O
 
 std::uint16_t TParaList::InsertChars(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
                                      const char* S, std::uint16_t Len) {
+    VANTEL_ASSERT(Para >= 1 && Para <= ParaCount); // Para must exist
     TParaNode* Node = GetParaNode(Para);
     const std::int32_t OldLen = Node->TextLen;
     const std::int32_t OldLines = Node->LineCount;
@@ -353,6 +356,7 @@ std::uint16_t TParaList::InsertChars(TParaView* Originator, std::int32_t Para, s
 
 void TParaList::DeleteChars(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
                             std::uint16_t Count) {
+    VANTEL_ASSERT(Para >= 1 && Para <= ParaCount); // Para must exist
     TParaNode* Node = GetParaNode(Para);
     std::int32_t N = Count;
     if (Pos + N - 1 > Node->TextLen)
@@ -386,6 +390,7 @@ void TParaList::DeleteChars(TParaView* Originator, std::int32_t Para, std::int16
 
 std::uint16_t TParaList::ReplaceChars(TParaView* Originator, std::int32_t Para, std::int16_t Pos,
                                       std::uint16_t OldLen, const char* S, std::uint16_t NewLen) {
+    VANTEL_ASSERT(Para >= 1 && Para <= ParaCount); // Para must exist
     TParaNode* Node = GetParaNode(Para);
     const std::int32_t OldText = Node->TextLen;
     const std::int32_t OldLines = Node->LineCount;

@@ -47,10 +47,11 @@ public:
     static constexpr std::size_t ChunkSize = 1024;
 
     TParaView* Editor = nullptr; // one view of the ring; null: no view is told of anything
-    TParaNode* CurNode = nullptr;
-    std::int32_t CurPara = 1;
-    std::int32_t CurLine = 1;
-    std::int16_t CurLineInPara = 1;
+    // The current-paragraph cache: lookups move it, so const functions change it too.
+    mutable TParaNode* CurNode = nullptr;
+    mutable std::int32_t CurPara = 1;
+    mutable std::int32_t CurLine = 1;
+    mutable std::int16_t CurLineInPara = 1;
     std::int32_t ParaCount = 0;
     std::int32_t ByteCount = 0;
     std::int32_t LineCount = 1;
@@ -81,13 +82,13 @@ public:
     // ---- Paragraphs and characters ----
 
     // The node of paragraph Para, or null outside 1..ParaCount (then the cache is untouched).
-    TParaNode* GetParaNode(std::int32_t Para);
+    TParaNode* GetParaNode(std::int32_t Para) const;
     // TextLen of paragraph Para, 0 when there is no such paragraph.
-    std::uint16_t GetParaLength(std::int32_t Para);
+    std::uint16_t GetParaLength(std::int32_t Para) const;
     // 0, 265, 267 or 268 for growing paragraph Para (0: none grows) by NewBytes characters and
     // adding NewParas paragraphs (callers count 2 bytes for each new paragraph's line end).
     [[nodiscard]] std::uint16_t CheckLimits(std::int32_t Para, std::uint16_t NewParas,
-                                            std::uint16_t NewBytes);
+                                            std::uint16_t NewBytes) const;
 
     // The changing operations take the view that makes the change. Para must exist.
     [[nodiscard]] std::uint16_t InsertChars(TParaView* Originator, std::int32_t Para,
@@ -126,15 +127,15 @@ public:
     // WrapColumn with word wrap on, 32767 (no wrapping) with it off.
     std::int16_t EffectiveWrapColumn() const { return WordWrap ? WrapColumn : 32767; }
     // The node holding display line Line (1..LineCount, not checked) and that line's characters.
-    TParaNode* GetLine(std::int32_t Line, const char*& S, std::uint16_t& Len);
-    std::uint16_t GetLineLength(std::int32_t Line);
-    std::uint16_t GetLineWidth(std::int32_t Line);
+    TParaNode* GetLine(std::int32_t Line, const char*& S, std::uint16_t& Len) const;
+    std::uint16_t GetLineLength(std::int32_t Line) const;
+    std::uint16_t GetLineWidth(std::int32_t Line) const;
     // The paragraph of display line Line; LineStart is the offset of the line's first character
     // in it, so character Col of the line is position LineStart + Col.
-    std::int32_t LineToPara(std::int32_t Line, std::uint16_t& LineStart);
+    std::int32_t LineToPara(std::int32_t Line, std::uint16_t& LineStart) const;
     // The display line holding position Pos of paragraph Para (clamped to 1..ParaCount); Col is
     // Pos counted from that line's start.
-    std::int32_t ParaToLine(std::int32_t Para, std::int16_t Pos, std::int16_t& Col);
+    std::int32_t ParaToLine(std::int32_t Para, std::int16_t Pos, std::int16_t& Col) const;
     // Display columns of the first Len characters of S, tabs expanded.
     std::uint16_t TextWidth(const char* S, std::uint16_t Len) const;
     // The display column where position Pos of the line S (Len characters) starts, and back.
@@ -147,6 +148,9 @@ public:
     void SetWordWrap(bool Value);
     // Another way of counting cells: the text is wrapped again when word wrap is on.
     void SetMeasure(const TTextMeasure* Value);
+    // The same as an edit of the text: recorded for undo (inside a group, one step with the
+    // rewriting of the bytes that goes with it) and marking the text modified.
+    void ChangeMeasure(const TTextMeasure* Value);
     void SetWrapColumn(std::int16_t Value);
     // A tab size of 0 is refused (it would divide by zero); the size stays as it was.
     void SetTabSize(std::uint8_t Value);
@@ -205,8 +209,8 @@ public:
     // What DeleteRange and InsertText would take in the undo buffer, in bytes (upper bounds): a
     // change costing more than the buffer's Size cannot be undone.
     std::int64_t DeleteRangeUndoCost(std::int32_t Para1, std::int16_t Pos1, std::int32_t Para2,
-                                     std::int16_t Pos2);
-    std::int64_t InsertTextUndoCost(std::int32_t Para, std::int16_t Pos, const char* S);
+                                     std::int16_t Pos2) const;
+    std::int64_t InsertTextUndoCost(std::int32_t Para, std::int16_t Pos, const char* S) const;
 
     // Bookmarks and change notification (markers.cpp). Index above 9 is ignored; (0, 0) clears.
     void SetMarker(std::uint8_t Index, std::int32_t Para, std::int16_t Pos);
@@ -272,11 +276,11 @@ private:
     // The cache of the current paragraph: CurNode is slot FCurSlot of chunk FCurChunk, whose
     // first paragraph is FCurChunkPara and whose first line is FCurChunkLine.
     void SetCurrent(std::size_t Chunk, std::size_t Slot, std::int32_t ChunkPara,
-                    std::int32_t ChunkLine, std::int32_t Line, std::int16_t LineInPara);
+                    std::int32_t ChunkLine, std::int32_t Line, std::int16_t LineInPara) const;
     // Moves the cache to the chunk holding paragraph Para (1..ParaCount), slot not set.
-    void SeekChunkOfPara(std::int32_t Para);
+    void SeekChunkOfPara(std::int32_t Para) const;
     // Moves the cache to the chunk holding display line Line (1..LineCount), slot not set.
-    void SeekChunkOfLine(std::int32_t Line);
+    void SeekChunkOfLine(std::int32_t Line) const;
     // The cache on the first paragraph.
     void ResetCurrent();
     // After the current node changed its place or its line count: its slot names it again, and
@@ -304,10 +308,10 @@ private:
     // Where the nodes of the list and of its undo records live.
     std::unique_ptr<TBlockPool> FPool = std::make_unique<TBlockPool>();
     std::vector<TParaChunk> FChunks;
-    std::size_t FCurChunk = 0;
-    std::size_t FCurSlot = 0;
-    std::int32_t FCurChunkPara = 1;
-    std::int32_t FCurChunkLine = 1;
+    mutable std::size_t FCurChunk = 0;
+    mutable std::size_t FCurSlot = 0;
+    mutable std::int32_t FCurChunkPara = 1;
+    mutable std::int32_t FCurChunkLine = 1;
 
     // Links a new node, wrapped with the settings of now, as paragraph Para.
     void LinkNewNode(TParaView* Originator, std::int32_t Para, TParaNodePtr Node);

@@ -9,6 +9,7 @@
 #include "store/text_routines.h"
 #include "store/undo_buffer.h"
 #include "store/undo_group.h"
+#include "store/van_assert.h"
 #include "store/van_exception.h"
 
 #include <algorithm>
@@ -85,6 +86,7 @@ void TParaList::LinkNewNode(TParaView* Originator, std::int32_t Para, TParaNodeP
 }
 
 void TParaList::InsertNodeAt(TParaView* Originator, std::int32_t Para, TParaNode*& Node) {
+    VANTEL_ASSERT(Para >= 1 && Para <= ParaCount + 1); // an existing paragraph, or after the last
     TParaNode::Wrap(Node, EffectiveWrapColumn(), TabSize); // may raise before anything changed
     InsertSlot(Para, Node);
     LinkedNode(Originator, Para, Node);
@@ -227,6 +229,7 @@ std::uint16_t TParaList::JoinParas(TParaView* Originator, std::int32_t Para, std
 
 std::uint16_t TParaList::DeleteRange(TParaView* Originator, std::int32_t Para1, std::int16_t Pos1,
                                      std::int32_t Para2, std::int16_t Pos2) {
+    VANTEL_ASSERT(Para1 >= 1 && Para2 <= ParaCount); // both ends must exist
     if (Para1 > Para2)
         return rcDone;
     Pos1 = std::max<std::int16_t>(Pos1, 1);
@@ -267,7 +270,7 @@ constexpr std::int64_t kNodeRecord = kRecordHeader + sizeof(TParaNode*);
 } // namespace
 
 std::int64_t TParaList::DeleteRangeUndoCost(std::int32_t Para1, std::int16_t Pos1,
-                                            std::int32_t Para2, std::int16_t Pos2) {
+                                            std::int32_t Para2, std::int16_t Pos2) const {
     if (Para1 > Para2)
         return 0;
     Pos1 = std::max<std::int16_t>(Pos1, 1);
@@ -294,7 +297,8 @@ std::int64_t TParaList::DeleteRangeUndoCost(std::int32_t Para1, std::int16_t Pos
 // Lines after the first are inserted as whole nodes (a reference each); the first line's text,
 // the split of the paragraph it goes into (the part after the caret moves to a node of its own)
 // and a last line without a line end are recorded as characters.
-std::int64_t TParaList::InsertTextUndoCost(std::int32_t Para, std::int16_t Pos, const char* S) {
+std::int64_t TParaList::InsertTextUndoCost(std::int32_t Para, std::int16_t Pos,
+                                           const char* S) const {
     const std::size_t Len = std::strlen(S);
     const char* FirstEnd = static_cast<const char*>(std::memchr(S, '\n', Len));
     if (!FirstEnd)
@@ -315,6 +319,7 @@ std::int64_t TParaList::InsertTextUndoCost(std::int32_t Para, std::int16_t Pos, 
 
 std::uint16_t TParaList::InsertText(TParaView* Originator, std::int32_t& Para, std::int16_t& Pos,
                                     const char* S) {
+    VANTEL_ASSERT(Para >= 1 && Para <= ParaCount); // Para must exist
     std::size_t Rest = std::strlen(S);
     std::size_t Chunk = 0, Body = 0;
     auto TakeLine = [&] {

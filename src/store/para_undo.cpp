@@ -56,6 +56,14 @@ void SplitReplace(const TUndoEntry& E, const char*& Old, std::uint16_t& OldLen, 
     NewLen = E.Len >= OldLen + 2 ? static_cast<std::uint16_t>(E.Len - OldLen - 2) : 0;
 }
 
+// Measure I (0: before, 1: after) of a kind 7 record.
+const TTextMeasure* MeasureOf(const TUndoEntry& E, int I) {
+    const TTextMeasure* Both[2] = {nullptr, nullptr};
+    if (E.Len == sizeof Both)
+        std::memcpy(Both, E.Data, sizeof Both);
+    return Both[I];
+}
+
 TParaNode* NodeOf(const TUndoEntry& E) {
     TParaNode* Node = nullptr;
     if (E.Len == sizeof Node)
@@ -129,6 +137,9 @@ void TParaList::Undo(TParaView* Originator, std::int32_t& Para, std::int16_t& Po
                     Code = ReplaceChars(Originator, E.Para, E.Pos, NewLen, Old, OldLen);
                     break;
                 }
+                case ukMeasureChanged:
+                    SetMeasure(MeasureOf(E, 0));
+                    break;
                 default: // a caret position only
                     break;
                 }
@@ -192,6 +203,9 @@ void TParaList::Redo(TParaView* Originator, std::int32_t& Para, std::int16_t& Po
                 Pos = static_cast<std::int16_t>(E.Pos + NewLen);
                 break;
             }
+            case ukMeasureChanged:
+                SetMeasure(MeasureOf(E, 1));
+                break;
             default:
                 break;
             }

@@ -1,6 +1,7 @@
 #include "store/undo_buffer.h"
 
 #include "store/para_node.h"
+#include "store/van_assert.h"
 
 #include <algorithm>
 #include <cstring>
@@ -467,6 +468,7 @@ void ReadEntry(const std::uint8_t* R, TUndoEntry& E) {
 } // namespace
 
 void TUndoBuffer::PopUndo(TUndoEntry& Entry) {
+    VANTEL_ASSERT(UndoCount_ > 0);
     const std::uint8_t* R = TopRecord();
     ReadEntry(R, Entry);
     --UndoCount_;
@@ -476,6 +478,7 @@ void TUndoBuffer::PopUndo(TUndoEntry& Entry) {
 }
 
 void TUndoBuffer::PopRedo(bool ModifiedNow, TUndoEntry& Entry) {
+    VANTEL_ASSERT(RedoCount_ > 0);
     std::uint8_t* R = Buffer_.get() + UsedEnd();
     ReadEntry(R, Entry);
     TUndoNode::SetModified(R, ModifiedNow);

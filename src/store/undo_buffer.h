@@ -17,6 +17,7 @@ enum TUndoKind : std::uint8_t {
     ukCharsDeleted = 4,       // the deleted characters
     ukParaDeleted = 5,        // a reference to the removed node
     ukCharsReplaced = 6,      // old text, NUL, new text, NUL
+    ukMeasureChanged = 7,     // the text measures before and after (two pointers): an encoding
 };
 
 // Stateless accessor of one record inside the undo block. A record is a packed little-endian

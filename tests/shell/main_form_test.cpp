@@ -587,6 +587,54 @@ TEST_F(MainFormTest, SettingsReachTheEditorAsTheWindowAppliesThem) {
     }
 }
 
+// With "Wrap to window" the wrap column is the pane's visible width from the first showing on
+// (it was a few columns, measured before the window had its size), and it follows every change
+// of that width: maximise, restore, tile, a split that shows a scroll bar in one pane.
+TEST_F(MainFormTest, WrapToWindowFollowsThePanesRealWidth) {
+    TMainForm& f = Start();
+    f.EditorSettings.WordWrap = true;
+    f.EditorSettings.WrapToWindow = true;
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += std::string(70, static_cast<char>('a' + i % 26)) + "\r\n";
+    f.OpenFiles({Q(File("wide.txt", text))});
+    Settle();
+    TMDIChild* c = f.ActiveChild();
+    ASSERT_NE(c, nullptr);
+    TVanCustomEditor& e = c->Editor1();
+    const auto expectFits = [&](const char* when) {
+        SCOPED_TRACE(when);
+        Settle();
+        int visible = e.VisibleColumns();
+        if (TVanCustomEditor* top = c->Editor2())
+            visible = std::min<int>(visible, top->VisibleColumns());
+        EXPECT_GT(visible, 20);
+        EXPECT_EQ(e.WrapColumn(), visible);
+        // Every 70-character line takes as many display lines as that width needs.
+        const int perLine = (70 + visible - 1) / visible;
+        EXPECT_EQ(e.LineCount(), 200 * perLine + 1);
+    };
+    expectFits("opened");
+    const int opened = e.WrapColumn();
+    c->showMaximized();
+    expectFits("maximised");
+    EXPECT_GT(e.WrapColumn(), opened);
+    c->showNormal();
+    expectFits("restored");
+    EXPECT_EQ(e.WrapColumn(), opened);
+    f.Tile1Click();
+    expectFits("tiled");
+    f.Cascade1Click();
+    expectFits("cascaded");
+    c->ToggleSplit();
+    expectFits("split");
+    c->resize(c->width() - 97, c->height());
+    expectFits("split and narrowed");
+    c->ToggleSplit();
+    expectFits("unsplit");
+    c->Editor1().SetModified(false);
+}
+
 // ---- Split ------------------------------------------------------------------------------------
 
 TEST_F(MainFormTest, SplitShowsOneTextInTwoPanes) {

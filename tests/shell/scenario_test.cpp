@@ -1726,5 +1726,67 @@ TEST_F(ScenarioTest, RandomSessionsUndoToTheFileAndSaveWhatTheyShow) {
     });
 }
 
+// ---- Encodings ----------------------------------------------------------------------------
+
+// Reopen reads the same bytes as the other encoding; Convert rewrites the characters, refuses
+// what the target lacks naming the line, and is taken back by one undo; the file is saved as
+// the window last had it.
+TEST_F(ScenarioTest, ReopenAndConvertTheEncodingOfADocument) {
+    TMDIChild& child = OpenBytes("caf\xC3\xA9\r\nline two\r\n", "enc.txt");
+    TVanCustomEditor& e = child.Editor1();
+    auto action = [&](const char* name) { return Form->findChild<QAction*>(name); };
+    ASSERT_TRUE(e.Encoding().IsUtf8());
+    EXPECT_EQ(Form->EncodingPanel->text(), "UTF-8");
+
+    action("ReopenWindows1252")->trigger();
+    Settle();
+    EXPECT_EQ(e.Encoding(), kWindows1252);
+    EXPECT_EQ(TextOf(e), "caf\xC3\xA9\nline two");
+    EXPECT_EQ(Form->EncodingPanel->text(), "Windows-1252");
+    action("ReopenUTF8")->trigger();
+    Settle();
+    ASSERT_TRUE(e.Encoding().IsUtf8());
+
+    action("ConvertWindows1252")->trigger();
+    Settle();
+    EXPECT_EQ(e.Encoding(), kWindows1252);
+    EXPECT_EQ(TextOf(e), "caf\xE9\nline two");
+    EXPECT_TRUE(e.Modified());
+    Play(child.Editor1Widget(), "{C-z}");
+    EXPECT_TRUE(e.Encoding().IsUtf8());
+    EXPECT_EQ(TextOf(e), "caf\xC3\xA9\nline two");
+    Play(child.Editor1Widget(), "{C-S-z}");
+    EXPECT_EQ(e.Encoding(), kWindows1252);
+    EXPECT_EQ(TextOf(e), "caf\xE9\nline two");
+    Play(child.Editor1Widget(), "{C-s}");
+    EXPECT_EQ(ReadFile(Dir / "enc.txt"), "caf\xE9\r\nline two\r\n");
+
+    // A character Windows-1252 lacks: refused, nothing changes, the line is named.
+    action("ConvertUTF8")->trigger();
+    e.SetCaretPosition(2, 1);
+    Settle();
+    for (const char* ch : {"\u6771"})
+        QTest::sendKeyEvent(QTest::Click, child.Editor1Widget(), Qt::Key_unknown,
+                            QString::fromUtf8(ch), {});
+    Settle();
+    const std::string before = TextOf(e);
+    Dialogs->Infos.clear();
+    action("ConvertWindows1252")->trigger();
+    Settle();
+    ASSERT_EQ(Dialogs->Infos.size(), 1u);
+    EXPECT_NE(Dialogs->Infos[0].indexOf("line 2"), -1) << Dialogs->Infos[0].toStdString();
+    EXPECT_TRUE(e.Encoding().IsUtf8());
+    EXPECT_EQ(TextOf(e), before);
+
+    // Reopening a modified text asks first; No keeps the changes.
+    Dialogs->Answers.push_back(TUserDialogs::TAnswer::No);
+    action("ReopenWindows1252")->trigger();
+    Settle();
+    EXPECT_EQ(Dialogs->Questions.size(), 1u);
+    EXPECT_TRUE(e.Encoding().IsUtf8());
+    EXPECT_EQ(TextOf(e), before);
+    e.SetModified(false);
+}
+
 } // namespace
 } // namespace vantel

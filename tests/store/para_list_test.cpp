@@ -204,6 +204,22 @@ TEST(ParaList, CharacterOperationsTellTheViewAndSetTheChangedLines) {
     EXPECT_TRUE(ListIsConsistent(List));
 }
 
+#if defined(VANTEL_ENABLE_ASSERTS)
+// A broken precondition stops a checking build at the call that broke it, naming the condition.
+TEST(ParaListDeathTest, BrokenPreconditionsStopACheckingBuild) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TParaList List(nullptr, 8192, false);
+    EXPECT_DEATH(static_cast<void>(List.InsertChars(nullptr, 2, 1, "x", 1)),
+                 "precondition failed: Para >= 1 && Para <= ParaCount");
+    EXPECT_DEATH(List.DeleteChars(nullptr, 0, 1, 1), "precondition failed");
+    EXPECT_DEATH(static_cast<void>(List.DeleteRange(nullptr, 1, 1, 3, 1)), "precondition failed");
+    std::uint16_t LineStart = 0;
+    EXPECT_DEATH(static_cast<void>(List.LineToPara(2, LineStart)), "precondition failed");
+    TUndoEntry Entry;
+    EXPECT_DEATH(List.UndoBuffer->PopUndo(Entry), "UndoCount_ > 0");
+}
+#endif
+
 TEST(ParaList, Limits) {
     { // ParaLimit 5 with 5 paragraphs: refused while the last holds text...
         TParaList List(nullptr, 8192, false);
