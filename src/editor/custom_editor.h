@@ -560,6 +560,7 @@ private:
     struct TSearchRun;
     void SearchForward(TSearchRun& Run);
     void SearchBackward(TSearchRun& Run);
+    bool OnCharacters(std::string_view Text, int Offset, int Len) const;
     bool ReplaceHere(TSearchRun& Run);
 };
 

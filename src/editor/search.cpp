@@ -12,6 +12,20 @@ namespace vantel {
 
 namespace {
 
+// A UTF-8 character as case-insensitive matching sees it: folded, an invalid byte standing for
+// itself above the code space.
+char32_t FoldedUnit(TTextEncoding Encoding, std::string_view Text, std::size_t Pos) {
+    const TCharUnit u = Encoding.Decode(Text, Pos);
+    return u.Invalid ? 0x110000 + u.Code : Encoding.FoldCase(u.Code);
+}
+
+std::u32string FoldText(std::string_view Text) {
+    std::u32string out;
+    for (std::size_t p = 0; p < Text.size(); p += kUtf8.Decode(Text, p).Length)
+        out.push_back(FoldedUnit(kUtf8, Text, p));
+    return out;
+}
+
 struct TIdentityTable {
     std::array<std::uint8_t, 256> t{};
     constexpr TIdentityTable() {
@@ -23,8 +37,19 @@ constexpr TIdentityTable kIdentity;
 
 } // namespace
 
-TSearchPattern::TSearchPattern(std::string_view Text, bool MatchCase) : Exact(MatchCase) {
+TSearchPattern::TSearchPattern(std::string_view Text, bool MatchCase, TTextEncoding Encoding)
+    : Exact(MatchCase) {
     Len = static_cast<int>(std::min<std::size_t>(Text.size(), kMaxSearchTextLength));
+    // An ASCII pattern folds the same way in both encodings (the set's upper case never maps a
+    // byte above 127 onto one below), so only a pattern beyond ASCII needs the characters.
+    if (!MatchCase && Encoding.IsUtf8()) {
+        const std::string_view pattern = Text.substr(0, static_cast<std::size_t>(Len));
+        if (std::any_of(pattern.begin(), pattern.end(),
+                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+            FoldChars = true;
+            Folded = FoldText(pattern);
+        }
+    }
     Fold = Exact ? kIdentity.t.data() : UpperCaseTable();
     for (int i = 0; i < Len; ++i)
         Pat[i] = Fold[static_cast<std::uint8_t>(Text[i])];
@@ -62,6 +87,8 @@ int TSearchPattern::Find(const char* Region, int N) const {
     const int L = Len;
     if (L <= 0 || N < L)
         return -1;
+    if (FoldChars)
+        return FoldedFind(Region, N);
     if (L == 1) {
         if (Exact) {
             const auto* hit = static_cast<const std::uint8_t*>(std::memchr(r, Pat[0], N));
@@ -109,6 +136,25 @@ int TSearchPattern::Find(const char* Region, int N) const {
     return HorspoolFind(r, 0, N);
 }
 
+int TSearchPattern::FoldedFind(const char* Region, int N) const {
+    const std::string_view text(Region, static_cast<std::size_t>(N));
+    const char32_t first = Folded.empty() ? 0 : Folded[0];
+    for (int i = 0; i + Len <= N; ++i) {
+        const auto b = static_cast<unsigned char>(Region[i]);
+        if ((b & 0xC0) == 0x80 || (b < 0x80 && FoldedUnit(kUtf8, text, std::size_t(i)) != first))
+            continue; // inside a character, or an ASCII character that cannot begin the match
+        std::size_t p = static_cast<std::size_t>(i);
+        std::size_t k = 0;
+        while (k < Folded.size() && p < text.size() && FoldedUnit(kUtf8, text, p) == Folded[k]) {
+            p += kUtf8.Decode(text, p).Length;
+            ++k;
+        }
+        if (k == Folded.size() && p == static_cast<std::size_t>(i + Len))
+            return i;
+    }
+    return -1;
+}
+
 // Horspool over the windows starting at From or later: the window's last character decides the
 // skip; a character that matches the pattern's last one makes the window a candidate, compared
 // from its end backwards.
@@ -151,7 +197,21 @@ int TSearchPattern::FindLast(const char* Region, int N) const {
     }
 }
 
-bool IsWholeWord(std::string_view Text, int Offset, int Len, std::string_view Delimiters) {
+bool IsWholeWord(std::string_view Text, int Offset, int Len, std::string_view Delimiters,
+                 TTextEncoding Encoding) {
+    if (Encoding.IsUtf8()) {
+        // The characters on either side, whatever their bytes, decide; letters of every script
+        // belong to words.
+        const auto offset = static_cast<std::size_t>(Offset);
+        const std::size_t after = offset + static_cast<std::size_t>(Len);
+        if (offset > 0 &&
+            Encoding.IsWordChar(Encoding.Decode(Text, Encoding.PrevCharStart(Text, offset)),
+                                Delimiters))
+            return false;
+        if (after < Text.size() && Encoding.IsWordChar(Encoding.Decode(Text, after), Delimiters))
+            return false;
+        return true;
+    }
     auto isDelim = [&](char c) { return Delimiters.find(c) != std::string_view::npos; };
     if (Offset > 0 && !isDelim(Text[Offset - 1]))
         return false;
@@ -161,11 +221,14 @@ bool IsWholeWord(std::string_view Text, int Offset, int Len, std::string_view De
     return true;
 }
 
-bool TextMatches(std::string_view Block, std::string_view Pattern, bool MatchCase) {
+bool TextMatches(std::string_view Block, std::string_view Pattern, bool MatchCase,
+                 TTextEncoding Encoding) {
     if (Block.size() != Pattern.size())
         return false;
     if (MatchCase)
         return Block == Pattern;
+    if (Encoding.IsUtf8())
+        return FoldText(Block) == FoldText(Pattern);
     for (std::size_t i = 0; i < Block.size(); ++i)
         if (UpperCase(static_cast<std::uint8_t>(Block[i])) !=
             UpperCase(static_cast<std::uint8_t>(Pattern[i])))
@@ -203,7 +266,8 @@ struct TVanCustomEditor::TSearchRun {
     std::uint16_t Error = 0;
     bool Found = false;
 
-    TSearchRun(std::string_view Find, bool MatchCase) : Pattern(Find, MatchCase) {}
+    TSearchRun(std::string_view Find, bool MatchCase, TTextEncoding Encoding)
+        : Pattern(Find, MatchCase, Encoding) {}
     int FindLen() const { return Pattern.Length(); }
     int ReplLen() const { return static_cast<int>(Replacement.size()); }
 
@@ -251,7 +315,8 @@ bool TVanCustomEditor::SelectionMatches(std::string_view S, bool MatchCase) {
         return false;
     // Folded as the matcher folds, so that a match the search highlighted is one the replace
     // request takes.
-    return TextMatches(std::string_view(node->GetText() + FPos.HB.Pos - 1, S.size()), S, MatchCase);
+    return TextMatches(std::string_view(node->GetText() + FPos.HB.Pos - 1, S.size()), S, MatchCase,
+                       Encoding());
 }
 
 std::int32_t TVanCustomEditor::DoSearch(std::optional<std::string_view> FindText,
@@ -273,7 +338,7 @@ std::int32_t TVanCustomEditor::DoSearch(std::optional<std::string_view> FindText
     const bool inSelection = (Options & soInSelection) != 0;
     const bool entire = !inSelection && (Options & soEntire) != 0;
 
-    TSearchRun run(*FindText, matchCase);
+    TSearchRun run(*FindText, matchCase, Encoding());
     run.WholeWord = (Options & soWholeWord) != 0;
     run.ReplaceAll = replaceMode && (Options & soReplaceAll) != 0;
     if (replaceMode)
@@ -389,6 +454,17 @@ std::int32_t TVanCustomEditor::DoSearch(std::optional<std::string_view> FindText
     return run.Found ? 0 : -1;
 }
 
+// A match in a UTF-8 text begins and ends where characters do: "e" is not found in the e of an
+// e with a combining accent, nor a byte inside a character.
+bool TVanCustomEditor::OnCharacters(std::string_view Text, int Offset, int Len) const {
+    const TTextEncoding enc = Encoding();
+    if (!enc.IsUtf8())
+        return true;
+    const auto offset = static_cast<std::size_t>(Offset);
+    return enc.IsClusterStart(Text, offset) &&
+           enc.IsClusterStart(Text, offset + static_cast<std::size_t>(Len));
+}
+
 bool TVanCustomEditor::ReplaceHere(TSearchRun& Run) {
     TParaList& list = *ParaList;
     const int findLen = Run.FindLen();
@@ -440,8 +516,9 @@ void TVanCustomEditor::SearchForward(TSearchRun& Run) {
         }
         Run.CurPos += offset;
         const std::string_view text(Run.Text, static_cast<std::size_t>(Run.Len));
-        if ((Run.WholeWord && !IsWholeWord(text, Run.CurPos - 1, findLen, WordDelimiters())) ||
-            !Run.InRange()) {
+        if ((Run.WholeWord &&
+             !IsWholeWord(text, Run.CurPos - 1, findLen, WordDelimiters(), Encoding())) ||
+            !OnCharacters(text, Run.CurPos - 1, findLen) || !Run.InRange()) {
             ++Run.CurPos;
         } else if (Run.ReplaceAll) {
             if (!ReplaceHere(Run))
@@ -472,8 +549,8 @@ void TVanCustomEditor::SearchBackward(TSearchRun& Run) {
         }
         Run.CurPos = offset + 1;
         const std::string_view text(Run.Text, static_cast<std::size_t>(Run.Len));
-        if ((Run.WholeWord && !IsWholeWord(text, offset, findLen, WordDelimiters())) ||
-            !Run.InRange()) {
+        if ((Run.WholeWord && !IsWholeWord(text, offset, findLen, WordDelimiters(), Encoding())) ||
+            !OnCharacters(text, offset, findLen) || !Run.InRange()) {
             // Matches that start before this one may still overlap it.
             Run.Limit = offset + findLen - 1;
         } else if (Run.ReplaceAll) {

@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "editor/text_encoding.h"
 
 namespace vantel {
 
@@ -25,7 +28,9 @@ class TSearchPattern {
 public:
     // Text is cut to kMaxSearchTextLength characters. Without MatchCase both the pattern and
     // every character read from the text are folded with the character set's upper case.
-    TSearchPattern(std::string_view Text, bool MatchCase);
+    // In a UTF-8 document a search text beyond ASCII is folded by characters instead: a match
+    // is a run of whole characters that fold to the pattern's and take as many bytes.
+    TSearchPattern(std::string_view Text, bool MatchCase, TTextEncoding Encoding = {});
 
     int Length() const { return Len; }
     bool MatchCase() const { return Exact; }
@@ -59,14 +64,22 @@ private:
     bool BlockScan = false;
 
     int HorspoolFind(const std::uint8_t* R, int From, int N) const;
+    int FoldedFind(const char* Region, int N) const;
+
+    // UTF-8 folding by characters: the pattern's folded code points (an invalid byte stands for
+    // itself, above the code space).
+    bool FoldChars = false;
+    std::u32string Folded;
 };
 
 // True when the match of Len characters at 0-based Offset in the paragraph Text is bounded on
 // both sides by a delimiter of Delimiters or by the paragraph's start or end.
-bool IsWholeWord(std::string_view Text, int Offset, int Len, std::string_view Delimiters);
+bool IsWholeWord(std::string_view Text, int Offset, int Len, std::string_view Delimiters,
+                 TTextEncoding Encoding = {});
 
 // Equality of a highlighted text with a search text as the matcher sees it: exact with
 // MatchCase, otherwise both folded with the character set's upper case.
-bool TextMatches(std::string_view Block, std::string_view Pattern, bool MatchCase);
+bool TextMatches(std::string_view Block, std::string_view Pattern, bool MatchCase,
+                 TTextEncoding Encoding = {});
 
 } // namespace vantel

@@ -2,7 +2,6 @@
 
 #include "shell/settings.h"
 
-#include "editor/charset.h"
 #include "store/van_exception.h"
 
 #include <QCheckBox>
@@ -51,15 +50,13 @@ std::uint8_t CheckOptions(const QCheckBox* matchCase, const QCheckBox* wholeWord
 
 } // namespace
 
-std::optional<std::string> SearchBytes(const QString& text) {
+std::optional<std::string> SearchBytes(const QString& text, TTextEncoding encoding) {
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(text.size()));
     for (const char32_t code : text.toStdU32String()) {
-        const int byte = UnicodeToByte(code);
-        if (byte < 0) {
+        if (!encoding.AppendChar(code, bytes)) {
             return std::nullopt;
         }
-        bytes.push_back(static_cast<char>(byte));
     }
     return bytes;
 }
@@ -271,7 +268,7 @@ void TSearchCommands::FindDialog1Find(QDialog* sender) {
         text = ReplaceDialog_->FindText();
     }
     if (std::unique_ptr<TSearchTarget> target = Target_ ? Target_() : nullptr) {
-        const std::optional<std::string> bytes = SearchBytes(text);
+        const std::optional<std::string> bytes = SearchBytes(text, target->Encoding());
         Reported([&] {
             if (!bytes || !SearchAndCount(*target, text, *bytes)) {
                 NotFound(text);
@@ -294,8 +291,9 @@ void TSearchCommands::ReplaceDialog1Replace(bool all) {
         return;
     }
     const QString text = ReplaceDialog_->FindText();
-    const std::optional<std::string> find = SearchBytes(text);
-    const std::optional<std::string> replacement = SearchBytes(ReplaceDialog_->ReplaceText());
+    const std::optional<std::string> find = SearchBytes(text, target->Encoding());
+    const std::optional<std::string> replacement =
+        SearchBytes(ReplaceDialog_->ReplaceText(), target->Encoding());
     if (!find) {
         NotFound(text);
         return;
@@ -325,7 +323,7 @@ void TSearchCommands::FindNext1Click() {
         return;
     }
     const QString text = FindDialog_->FindText();
-    const std::optional<std::string> bytes = SearchBytes(text);
+    const std::optional<std::string> bytes = SearchBytes(text, target->Encoding());
     Reported([&] {
         if (!bytes || !SearchAndCount(*target, text, *bytes)) {
             NotFound(text);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/text_encoding.h"
+
 #include "editor/match_count.h"
 #include "editor/search.h"
 
@@ -34,6 +36,8 @@ public:
     virtual std::int32_t CountMatches(const std::string& /*findText*/, std::uint8_t /*options*/) {
         return -1;
     }
+    // The encoding the search and replacement texts are given in.
+    virtual TTextEncoding Encoding() const { return {}; }
 };
 
 // Adapts any editor with the editor's search operations; instantiated where the editor class
@@ -41,6 +45,7 @@ public:
 template <class TEditor> class TEditorSearchTarget final : public TSearchTarget {
 public:
     explicit TEditorSearchTarget(TEditor& editor) : Editor(editor) {}
+    TTextEncoding Encoding() const override { return Editor.Encoding(); }
     bool Search(const std::string& findText, std::uint8_t options) override {
         return Editor.Search(findText, options);
     }
@@ -63,7 +68,7 @@ private:
 
 // A dialog's text as bytes of the character set; nullopt when it holds a character the set
 // lacks (such a text cannot occur in the document).
-std::optional<std::string> SearchBytes(const QString& text);
+std::optional<std::string> SearchBytes(const QString& text, TTextEncoding encoding = {});
 
 // The modeless find dialog: search text, whole word, match case, direction (down at first).
 class TFindDialog : public QDialog {

@@ -3,6 +3,7 @@
 // block ends stand where characters begin; undo goes back to the first bytes exactly, redo to
 // the last.
 
+#include "editor/search.h"
 #include "editor/text_encoding.h"
 #include "editor_test_util.h"
 
@@ -217,4 +218,53 @@ TEST_F(EditorFixture, Utf8CaretStepsAndDeletesWholeCharacters) {
                       "\xC3\xA9"
                       "\xF0\x9F\x98\x80"
                       "z");
+}
+
+// Searching a UTF-8 text: the search text is UTF-8 too; ignoring case folds letters of every
+// script; whole words are bounded by non-letters of any script; a match never splits a
+// character.
+TEST_F(EditorFixture, Utf8SearchFoldsLettersAndKeepsToCharacters) {
+    Editor.SetEncoding(kUtf8);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string find;
+        std::uint8_t options;
+        std::int16_t col; // where the match starts (0: none)
+        int len;
+    } cases[] = {
+        {"ignoring case", "L'\xC3\xA9t\xC3\xA9 dernier", "\xC3\x89T\xC3\x89", soEntire, 3, 5},
+        {"case matters", "L'\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", soEntire | soMatchCase, 0, 0},
+        {"greek", "x \xCE\xB1\xCE\xB2\xCE\xB3", "\xCE\x91\xCE\x92\xCE\x93", soEntire, 3, 6},
+        {"whole word among letters", "b\xC3\xA9t\xC3\xA9l \xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9",
+         soEntire | soWholeWord, 9, 5},
+        {"whole word before a dash", "\xC3\xA9t\xC3\xA9\xE2\x80\x94hiver", "\xC3\xA9t\xC3\xA9",
+         soEntire | soWholeWord, 1, 5},
+        {"whole word in cyrillic", "\xD0\x94\xD0\xB0\xD0\xB0 \xD0\xB0", "\xD0\xB0",
+         soEntire | soWholeWord, 8, 2},
+        {"not inside a character", "e\xCC\x81 e", "e", soEntire | soMatchCase, 5, 1},
+        {"ascii ignoring case", "caf\xC3\xA9 CAFE", "cafe", soEntire, 7, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load({c.text});
+        const bool found = Editor.Search(c.find, c.options);
+        EXPECT_EQ(found, c.col != 0);
+        if (!found)
+            continue;
+        std::int32_t bl = 0, el = 0;
+        std::int16_t bc = 0, ec = 0;
+        ASSERT_TRUE(Editor.GetSelection(bl, bc, el, ec));
+        EXPECT_EQ(bc, c.col);
+        EXPECT_EQ(ec - bc, c.len);
+    }
+
+    // Replace All in UTF-8, one undo step.
+    Load({"\xC3\xA9t\xC3\xA9 \xC3\x89T\xC3\x89 b\xC3\xA9t\xC3\xA9l"});
+    EXPECT_EQ(
+        Editor.Replace("\xC3\xA9t\xC3\xA9", "\xE5\x86\xAC", soEntire | soReplaceAll | soWholeWord),
+        2);
+    EXPECT_EQ(Text(), "\xE5\x86\xAC \xE5\x86\xAC b\xC3\xA9t\xC3\xA9l");
+    Editor.Undo();
+    EXPECT_EQ(Text(), "\xC3\xA9t\xC3\xA9 \xC3\x89T\xC3\x89 b\xC3\xA9t\xC3\xA9l");
 }
