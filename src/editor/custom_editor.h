@@ -76,7 +76,7 @@ public:
     TVanCustomEditor();
     ~TVanCustomEditor() override;
 
-    // ---- Host services (the window itself is TVanBase::Host) ----
+    // ---- Host services (the window itself is TVanBase::Host); custom_editor.cpp ----
     void SetFontMetrics(const TFontMetrics* Value) { FFontMetrics = Value; }
     void SetClipboard(TClipboard* Value) { FClipboard = Value; }
     void SetSystemCaret(TSystemCaret* Value) { FSystemCaret = Value; }
@@ -85,7 +85,7 @@ public:
     // The platform created (or re-created) the window: scroll bars, measuring, wrap to window.
     void CreateWnd() override;
 
-    // ---- Settings ----
+    // ---- Settings (custom_editor.cpp) ----
     bool AutoIndent() const { return FAutoIndent; }
     void SetAutoIndent(bool Value) { FAutoIndent = Value; }
     TBorderStyle BorderStyle() const { return FBorderStyle; }
@@ -160,7 +160,7 @@ public:
     TUserCommandEvent OnUserCommand;
     TEditorErrorEvent OnError;
 
-    // ---- Read operations ----
+    // ---- Read operations (custom_editor.cpp; the texts through block_text.cpp) ----
     std::int32_t GetCaretPosition(std::int16_t& Col) const;
     std::int32_t LineCount() const;
     std::int32_t ParaCount() const;
@@ -182,13 +182,13 @@ public:
     // The shared text store.
     TParaList& Paras() const { return *ParaList; }
 
-    // ---- Raising the events ----
+    // ---- Raising the events (custom_editor.cpp) ----
     virtual void DoOnError(std::uint16_t ErrorCode);
     virtual void DoOnShowStatus(std::int32_t LineNum, std::int16_t ColNum);
     virtual void DoOnTopLineChanged(std::int32_t Line);
     virtual void DoOnUserCommand(std::uint16_t Command);
 
-    // ---- Caret, view and block, for callers outside the editor ----
+    // ---- Caret, view and block, for callers outside the editor (custom_editor.cpp) ----
     void SetCaretPosition(std::int32_t Line, std::int16_t Col);
     void SetTopLine(std::int32_t Line);
     void SetSelection(std::int32_t BLine, std::int16_t BCol, std::int32_t ELine, std::int16_t ECol,
@@ -197,7 +197,7 @@ public:
                         std::int16_t EPos, bool CaretAtEnd);
     void SelectAll(bool CaretAtEnd);
 
-    // ---- Caret movement core ----
+    // ---- Caret movement core (custom_editor.cpp) ----
     void MoveCaret(std::int16_t DeltaCol, std::int32_t DeltaLine, bool KeepRow, bool Extend,
                    bool KeepCharCol);
     void MoveCaretBy(std::int16_t DeltaCol, std::int32_t DeltaLine, bool KeepRow, bool Extend);
@@ -211,7 +211,7 @@ public:
     void ChangeTopLine(std::int32_t Line);
     void RecalcPositions();
 
-    // ---- Editing ----
+    // ---- Editing (custom_editor.cpp) ----
     void InsertChar(std::uint8_t Ch);
     // One typed character of the document's encoding, as its bytes (several in UTF-8): inserted
     // at the caret, or over the character there in overwrite mode.
@@ -241,7 +241,7 @@ public:
     // length need not measure it again.
     [[nodiscard]] std::uint16_t AppendText(const char* S, std::size_t Len);
 
-    // ---- Repainting, measuring and scroll bars ----
+    // ---- Repainting, measuring and scroll bars: forwards to FViewport (viewport.cpp) ----
     void InvalidateAll(bool Update);
     void InvalidateLines(std::int32_t L1, std::int32_t L2);
     void RefreshView(bool Update);
@@ -354,7 +354,8 @@ private:
     std::string FWordDelimiters;
 
 public:
-    // ---- Display, input and caret (display.cpp, input.cpp) ----
+    // ---- Display (display.cpp; the rows are painted by view_painter.cpp), input and caret
+    // (input.cpp) ----
     // The font of all text; its changes re-measure the window.
     TVanFixedFont& FixedFont() { return *FFixedFont; }
     const TVanFixedFont& FixedFont() const { return *FFixedFont; }

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -228,6 +230,125 @@ TEST_F(ViewPositionTest, WordWrapTakesLinesFromTheNewWrapping) {
     EXPECT_EQ(V.HBLine, V.CaretLine);
     EXPECT_EQ(V.TopLine, 1);
     EXPECT_EQ(V.TopLineStart, 0);
+}
+
+} // namespace
+} // namespace vantel
+
+namespace vantel {
+namespace {
+
+// Random edits of a word-wrapped text seen by a few views: after every change each view's line
+// numbers agree with its paragraph positions under the new wrapping, its block stays ordered
+// and in the text, and an insertion leaves its caret on the character it was on.
+TEST_F(ViewPositionTest, RandomChangesKeepEveryViewConsistent) {
+    std::mt19937 Rng(20261224);
+    const auto Pick = [&](int Lo, int Hi) { return std::uniform_int_distribution(Lo, Hi)(Rng); };
+    Load({"alpha beta gamma", "delta", "epsilon zeta eta theta", ""}, true, 10);
+
+    const auto ParaLen = [&](std::int32_t P) { return static_cast<int>(List->GetParaLength(P)); };
+    const auto RandomPos = [&] {
+        const std::int32_t P = Pick(1, List->ParaCount);
+        return TParaPos{P, static_cast<std::int16_t>(Pick(1, ParaLen(P) + 1))};
+    };
+    const auto LineOf = [&](TParaPos P, std::int16_t& Col) {
+        return List->ParaToLine(P.Para, P.Pos, Col);
+    };
+    const auto Place = [&](TParaPos Caret, TParaPos A, TParaPos B) {
+        TViewPosition V = At(Caret.Para, Caret.Pos);
+        if (B < A)
+            std::swap(A, B);
+        V.HB = A;
+        V.HE = V.ActiveEnd = B;
+        V.HBLine = LineOf(A, V.HBCol);
+        V.HELine = LineOf(B, V.HECol);
+        std::uint16_t Start = 0;
+        V.TopLine = Pick(1, List->LineCount);
+        V.TopPara = List->LineToPara(V.TopLine, Start);
+        V.TopLineStart = static_cast<std::int16_t>(Start);
+        return V;
+    };
+    std::vector<TViewPosition> Views;
+    for (int I = 0; I < 3; ++I)
+        Views.push_back(Place(RandomPos(), RandomPos(), RandomPos()));
+
+    for (int Step = 0; Step < 3000; ++Step) {
+        SCOPED_TRACE(Step);
+        std::vector<char> Before;
+        for (const TViewPosition& V : Views) {
+            const std::int16_t P = V.CaretPos();
+            Before.push_back(P <= ParaLen(V.CaretPara)
+                                 ? List->GetParaNode(V.CaretPara)->GetText()[P - 1]
+                                 : '\n');
+        }
+        const TParaPos Where = RandomPos();
+        bool Insertion = false;
+        // Insertions outweigh the rest, so that the text grows into lines that wrap.
+        const int Draw = Pick(0, 9);
+        switch (Draw <= 4 ? 0 : Draw <= 6 ? 1 : Draw - 5) {
+        case 0: {
+            static const char* const Words[] = {"x", "yy ", " zzz", "wwww wwww ", "q"};
+            const char* W = Words[Pick(0, 4)];
+            (void)List->InsertChars(&Recorder, Where.Para, Where.Pos, W,
+                                    static_cast<std::uint16_t>(std::strlen(W)));
+            Insertion = true;
+            break;
+        }
+        case 1:
+            if (Where.Pos <= ParaLen(Where.Para))
+                List->DeleteChars(&Recorder, Where.Para, Where.Pos,
+                                  static_cast<std::uint16_t>(Pick(1, 4)));
+            break;
+        case 2: {
+            std::int16_t Indent = static_cast<std::int16_t>(Pick(0, 2));
+            (void)List->SplitPara(&Recorder, Where.Para, Where.Pos, 0, Indent, true);
+            break;
+        }
+        case 3:
+            if (Where.Para < List->ParaCount)
+                (void)List->JoinParas(&Recorder, Where.Para,
+                                      static_cast<std::int16_t>(ParaLen(Where.Para) + 1));
+            break;
+        case 4:
+            if (List->ParaCount > 3)
+                List->DeletePara(&Recorder, Where.Para);
+            break;
+        }
+        const std::vector<TRingChange> Records = std::move(Recorder.Changes);
+        Recorder.Changes.clear();
+        for (std::size_t I = 0; I < Views.size(); ++I) {
+            TViewPosition& V = Views[I];
+            for (const TRingChange& C : Records)
+                V = AdjustForChange(V, C, *List, {});
+            std::uint16_t Start = 0;
+            ASSERT_EQ(List->LineToPara(V.CaretLine, Start), V.CaretPara);
+            ASSERT_EQ(Start, V.CaretLineStart);
+            ASSERT_GE(V.CaretCol, 1);
+            ASSERT_LE(V.CaretPos(), ParaLen(V.CaretPara) + 1);
+            ASSERT_LE(V.HB, V.HE);
+            ASSERT_LE(V.HE.Pos, ParaLen(V.HE.Para) + 1);
+            std::int16_t Col = 0;
+            ASSERT_EQ(LineOf(V.HB, Col), V.HBLine);
+            ASSERT_EQ(Col, V.HBCol);
+            ASSERT_EQ(LineOf(V.HE, Col), V.HELine);
+            ASSERT_EQ(Col, V.HECol);
+            ASSERT_GE(V.TopLine, 1);
+            ASSERT_LE(V.TopLine, List->LineCount);
+            ASSERT_EQ(List->LineToPara(V.TopLine, Start), V.TopPara);
+            ASSERT_EQ(Start, V.TopLineStart);
+            if (Insertion && Records.size() == 1) {
+                const std::int16_t P = V.CaretPos();
+                const char Now = P <= ParaLen(V.CaretPara)
+                                     ? List->GetParaNode(V.CaretPara)->GetText()[P - 1]
+                                     : '\n';
+                ASSERT_EQ(Now, Before[I]) << "view " << I;
+            }
+        }
+        // Every so often a view starts afresh somewhere else.
+        if (Pick(0, 20) == 0)
+            Views[static_cast<std::size_t>(Pick(0, 2))] =
+                Place(RandomPos(), RandomPos(), RandomPos());
+    }
 }
 
 } // namespace
