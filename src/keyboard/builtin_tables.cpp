@@ -207,12 +207,9 @@ std::span<const TCommandEntry> BuiltinCommandsFor(std::string_view tableName) {
         return WordStar;
     if (SameTableName(tableName, GridTableName))
         return Grid;
+    if (SameTableName(tableName, StandardTableName))
+        return StandardCommands();
     return {};
-}
-
-bool IsBuiltinTableName(std::string_view tableName) {
-    return SameTableName(tableName, DefaultTableName) ||
-           SameTableName(tableName, WordStarTableName) || SameTableName(tableName, GridTableName);
 }
 
 } // namespace vantel

@@ -12,7 +12,7 @@ inline constexpr std::string_view WordStarTableName = "WordStar";
 inline constexpr std::string_view GridTableName = "Grid";
 // The keys of today's desktop editors for what WordStar binds otherwise (Ctrl+F find, Ctrl+Y
 // redo, ...): the main window puts it before "Default" in place of "WordStar" when the user
-// chooses the standard keys alone. Not one of the tables the stored form knows by name.
+// chooses the standard keys alone.
 inline constexpr std::string_view StandardTableName = "Standard";
 
 // The commands of the "Standard" table that the program rather than the editor carries out:
@@ -31,10 +31,9 @@ std::span<const TCommandEntry> GridCommands();
 // The "Standard" table's bindings (7 entries).
 std::span<const TCommandEntry> StandardCommands();
 
-// The built-in bindings of the table of that name ("Default", "WordStar", "Grid", case ignored), or
-// an empty span for any other name.
+// The built-in bindings of the table of that name ("Default", "WordStar", "Grid", "Standard",
+// case ignored), or an empty span for any other name.
 std::span<const TCommandEntry> BuiltinCommandsFor(std::string_view tableName);
-bool IsBuiltinTableName(std::string_view tableName);
 
 // Case-insensitive (ASCII) comparison of table names.
 bool SameTableName(std::string_view a, std::string_view b);

@@ -36,6 +36,14 @@ std::unique_ptr<TVanCommandTable> MakeBuiltinTable(std::string_view name, bool a
     return table;
 }
 
+std::vector<std::unique_ptr<TVanCommandTable>> MainWindowTables() {
+    std::vector<std::unique_ptr<TVanCommandTable>> tables;
+    tables.push_back(MakeBuiltinTable(WordStarTableName, true));
+    tables.push_back(MakeBuiltinTable(StandardTableName, false));
+    tables.push_back(MakeBuiltinTable(DefaultTableName, true));
+    return tables;
+}
+
 TVanCommandProcessor::TVanCommandProcessor() {
     struct Builtin {
         std::string_view name;

@@ -62,7 +62,14 @@ private:
     TKeyModifiers FPendingShift = 0;
 };
 
-// A table filled with the built-in entries of that name ("Default", "WordStar" or "Grid").
+// A table filled with the built-in entries of that name ("Default", "WordStar", "Grid" or
+// "Standard").
 std::unique_ptr<TVanCommandTable> MakeBuiltinTable(std::string_view name, bool active);
+
+// The tables of the main window's controller, shared by all its editors: "WordStar" before
+// "Default", both active, so the WordStar keys win where both bind a key; between them
+// "Standard", not active, which stands in for "WordStar" when the user chooses the standard keys
+// alone.
+std::vector<std::unique_ptr<TVanCommandTable>> MainWindowTables();
 
 } // namespace vantel

@@ -5,13 +5,6 @@
 
 namespace vantel {
 
-std::unique_ptr<TVanCommandTable> MakeStandardTable(bool active) {
-    auto table = std::make_unique<TVanCommandTable>(std::string(StandardTableName), active);
-    for (const TCommandEntry& entry : StandardCommands())
-        table->Add(entry);
-    return table;
-}
-
 void ApplyKeyboardScheme(TVanCommandProcessor& commands, TKeyboardScheme scheme) {
     const bool standardOnly = scheme == TKeyboardScheme::Standard;
     if (TVanCommandTable* ws = commands.TableByName(WordStarTableName))

@@ -112,14 +112,8 @@ TMainForm::TMainForm(TStartup startup, QWidget* parent)
     setWindowTitle("Vantel");
     setWindowIcon(VantelIcon());
 
-    // The window's controller holds "WordStar" before "Default", both active: the WordStar keys
-    // win where both tables bind a key. "Standard" stands in for "WordStar" when the user
-    // chooses the standard keys alone (ApplyConfig).
-    std::vector<std::unique_ptr<TVanCommandTable>> tables;
-    tables.push_back(MakeBuiltinTable("WordStar", true));
-    tables.push_back(MakeStandardTable(false));
-    tables.push_back(MakeBuiltinTable("Default", true));
-    MainController_->EntryCommands().ReplaceTables(std::move(tables));
+    // ApplyConfig then makes "WordStar" or "Standard" the active one of the two.
+    MainController_->EntryCommands().ReplaceTables(MainWindowTables());
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);

@@ -277,6 +277,7 @@ TEST(BuiltinTables, HoldTheListedEntriesInOrder) {
         }
         EXPECT_EQ(BuiltinCommandsFor(c.name).data(), c.actual.data());
     }
+    EXPECT_EQ(BuiltinCommandsFor("Standard").data(), StandardCommands().data());
     EXPECT_TRUE(BuiltinCommandsFor("Other").empty());
     EXPECT_EQ(BuiltinCommandsFor("wordSTAR").data(), WordStarCommands().data());
 }

@@ -1,6 +1,5 @@
 #include "keyboard/builtin_tables.h"
 #include "keyboard/command_processor.h"
-#include "keyboard/table_store.h"
 #include "keyboard/virtual_keys.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +19,11 @@ TVanKeyEvent Ctrl(char letter) {
     return {vkLetter(letter), kmCtrl};
 }
 
-// The processor as the main window holds it: "WordStar" before "Default", both active.
+// The processor as the main window holds it: "WordStar" before "Default", both active, and the
+// inactive "Standard" between them.
 class MainTables : public ::testing::Test {
 protected:
-    void SetUp() override { ReadCommandTables(p, MainWindowStoredTables()); }
+    void SetUp() override { p.ReplaceTables(MainWindowTables()); }
     TVanCommandProcessor p;
 };
 
