@@ -8,7 +8,7 @@
 
 namespace vantel {
 
-std::uint16_t BlockText(TParaList& Text, TParaPos Begin, TParaPos End, std::size_t Limit,
+std::uint16_t BlockText(const TParaList& Text, TParaPos Begin, TParaPos End, std::size_t Limit,
                         std::string& Out) {
     Out.clear();
     // Measure first, so that the text is built in one allocation of the exact size.
@@ -42,14 +42,14 @@ std::uint16_t BlockText(TParaList& Text, TParaPos Begin, TParaPos End, std::size
     return rcDone;
 }
 
-std::string LineText(TParaList& Text, std::int32_t Line) {
+std::string LineText(const TParaList& Text, std::int32_t Line) {
     const char* S = nullptr;
     std::uint16_t Len = 0;
     Text.GetLine(Line, S, Len);
     return S != nullptr ? std::string(S, Len) : std::string();
 }
 
-std::string PrintableLineText(TParaList& Text, std::int32_t Line, int MaxLen) {
+std::string PrintableLineText(const TParaList& Text, std::int32_t Line, int MaxLen) {
     const char* S = nullptr;
     std::uint16_t Len = 0;
     Text.GetLine(Line, S, Len);

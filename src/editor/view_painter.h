@@ -23,8 +23,7 @@ using TDrawRowHook = std::function<bool(
     std::int16_t HBLine, std::int16_t HBCol, std::int32_t HELine, std::int16_t HECol)>;
 
 struct TPaintInput {
-    // The text; read only (its line lookups move a cache).
-    TParaList& Text;
+    const TParaList& Text;
     const TViewPosition& Pos;
     // The cell grid: the text area starts LeftMargin pixels from the left and holds
     // VisibleCols x VisibleLines cells; the window's client area is ClientWidth x ClientHeight.

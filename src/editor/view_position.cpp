@@ -11,7 +11,8 @@ namespace {
 // Where a change leaves a position, by the store's rules for view positions.
 class TChangeMapper {
 public:
-    TChangeMapper(const TRingChange& Change, TParaList& List) : FChange(Change), FList(List) {}
+    TChangeMapper(const TRingChange& Change, const TParaList& List)
+        : FChange(Change), FList(List) {}
 
     void Adjust(TParaPos& P) const {
         const std::int32_t Para = FChange.Para;
@@ -74,7 +75,7 @@ public:
 
 private:
     const TRingChange& FChange;
-    TParaList& FList;
+    const TParaList& FList;
 };
 
 // Whether the change moves the text at the top of the window.
@@ -110,8 +111,8 @@ bool CaretMoves(const TViewPosition& V, const TRingChange& Change, const TParaLi
     return Change.Para <= V.CaretPara;
 }
 
-void AdjustTop(TViewPosition& V, const TRingChange& Change, TParaList& List, TAdjustFlags Flags,
-               const TChangeMapper& Map) {
+void AdjustTop(TViewPosition& V, const TRingChange& Change, const TParaList& List,
+               TAdjustFlags Flags, const TChangeMapper& Map) {
     const std::int32_t Para = Change.Para;
     if (TopMoves(V, Change, List, Flags.Originator)) {
         // A join re-wraps the top paragraph's lines even when the top stays where it was.
@@ -137,8 +138,8 @@ void AdjustTop(TViewPosition& V, const TRingChange& Change, TParaList& List, TAd
     }
 }
 
-void AdjustCaret(TViewPosition& V, const TRingChange& Change, TParaList& List, TAdjustFlags Flags,
-                 const TChangeMapper& Map) {
+void AdjustCaret(TViewPosition& V, const TRingChange& Change, const TParaList& List,
+                 TAdjustFlags Flags, const TChangeMapper& Map) {
     if (!CaretMoves(V, Change, List))
         return;
     TParaPos C{V.CaretPara, V.CaretPos()};
@@ -160,7 +161,7 @@ void AdjustCaret(TViewPosition& V, const TRingChange& Change, TParaList& List, T
 
 // The block follows its text; a block that lay in a deleted paragraph collapses onto the caret.
 void AdjustBlock(TViewPosition& V, const TRingChange& Change, const TViewPosition& Old,
-                 TParaList& List, TAdjustFlags Flags, const TChangeMapper& Map) {
+                 const TParaList& List, TAdjustFlags Flags, const TChangeMapper& Map) {
     const std::int32_t Para = Change.Para;
     if (Change.Kind == TRingChange::rkParaDeleted && Old.HB.Para == Para && Old.HE.Para == Para) {
         const auto End = static_cast<std::int16_t>(List.GetParaLength(V.CaretPara) + 1);
@@ -183,7 +184,7 @@ void AdjustBlock(TViewPosition& V, const TRingChange& Change, const TViewPositio
 
 } // namespace
 
-TViewPosition AdjustForChange(TViewPosition Pos, const TRingChange& Change, TParaList& List,
+TViewPosition AdjustForChange(TViewPosition Pos, const TRingChange& Change, const TParaList& List,
                               TAdjustFlags Flags) {
     const TChangeMapper Map(Change, List);
     const TViewPosition Old = Pos;

@@ -59,7 +59,7 @@ struct TAdjustFlags {
 // The view's positions after Change, which List has already made: the top keeps showing the
 // same text, the caret stays on the same character and the block follows its text. Reads List
 // for paragraph lengths and the new wrapping.
-TViewPosition AdjustForChange(TViewPosition Pos, const TRingChange& Change, TParaList& List,
+TViewPosition AdjustForChange(TViewPosition Pos, const TRingChange& Change, const TParaList& List,
                               TAdjustFlags Flags);
 
 } // namespace vantel

@@ -30,7 +30,7 @@ TRect TViewport::ClientRect() const {
 }
 
 void TViewport::Measure(const TTextMetrics& Metrics, std::int16_t LeftMargin,
-                        std::int16_t RightMargin, bool ScrollBarsAlways, TParaList& Text,
+                        std::int16_t RightMargin, bool ScrollBarsAlways, const TParaList& Text,
                         TViewPosition& Pos) {
     if (!Exists())
         return;

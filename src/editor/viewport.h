@@ -47,7 +47,7 @@ public:
     // changes the area; the scroll bars follow, a LeftCol without a horizontal range goes back
     // to 0. Invalidates and paints the whole window.
     void Measure(const TTextMetrics& Metrics, std::int16_t LeftMargin, std::int16_t RightMargin,
-                 bool ScrollBarsAlways, TParaList& Text, TViewPosition& Pos);
+                 bool ScrollBarsAlways, const TParaList& Text, TViewPosition& Pos);
 
     void UpdateHorzScrollRange(const TParaList& Text, bool ScrollBarsAlways);
     void UpdateHorzScrollPos(std::int16_t LeftCol);
