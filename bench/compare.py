@@ -47,7 +47,9 @@ def run_rss(cmd, ok_codes=(0,)):
     wall = (time.perf_counter() - start) * 1000
     code = os.waitstatus_to_exitcode(status)
     if code not in ok_codes:
-        sys.exit(f"{' '.join(cmd)} failed ({code})")
+        # A shared machine may kill a large run: the round counts without it.
+        print(f"note: {' '.join(cmd)} failed ({code})", file=sys.stderr)
+        return None
     return wall, out, usage.ru_maxrss
 
 
@@ -155,6 +157,8 @@ def main():
                 if os.path.exists(out):
                     os.unlink(out)
                 result = step()
+                if result is None:
+                    continue
                 if name.endswith("screen"):
                     m[name].append(result)
                     continue

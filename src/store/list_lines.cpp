@@ -153,6 +153,7 @@ void TParaList::RewrapAll() {
                 Total += C.Lines;
             }
             List.LineCount = Total;
+            List.FIndexValid = false;
             List.ResetCurrent();
         }
     } Recount{*this};

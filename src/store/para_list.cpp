@@ -52,53 +52,138 @@ void TParaList::ResetCurrent() {
     SetCurrent(0, 0, 1, 1, 1, 1);
 }
 
+// How many chunks a seek steps over before it asks the index instead.
+constexpr int NearChunks = 8;
+
 void TParaList::SeekChunkOfPara(std::int32_t Para) const {
-    // From the cache's chunk, or from either end when that is nearer.
-    if (Para < FCurChunkPara && Para - 1 < FCurChunkPara - Para) {
-        FCurChunk = 0, FCurChunkPara = 1, FCurChunkLine = 1;
-    } else if (Para >= FCurChunkPara + std::int32_t(FChunks[FCurChunk].Nodes.size()) &&
-               ParaCount - Para < Para - FCurChunkPara) {
+    // The ends are found at once: a load appends before the last paragraph.
+    if (const auto Last = std::int32_t(FChunks.back().Nodes.size()); Para > ParaCount - Last) {
         FCurChunk = FChunks.size() - 1;
-        FCurChunkPara = ParaCount - std::int32_t(FChunks[FCurChunk].Nodes.size()) + 1;
-        FCurChunkLine = LineCount - FChunks[FCurChunk].Lines + 1;
+        FCurChunkPara = ParaCount - Last + 1;
+        FCurChunkLine = LineCount - FChunks.back().Lines + 1;
+        return;
     }
-    while (Para < FCurChunkPara) {
-        --FCurChunk;
-        FCurChunkPara -= std::int32_t(FChunks[FCurChunk].Nodes.size());
-        FCurChunkLine -= FChunks[FCurChunk].Lines;
+    if (Para <= std::int32_t(FChunks.front().Nodes.size())) {
+        FCurChunk = 0, FCurChunkPara = 1, FCurChunkLine = 1;
+        return;
     }
-    while (Para >= FCurChunkPara + std::int32_t(FChunks[FCurChunk].Nodes.size())) {
-        FCurChunkPara += std::int32_t(FChunks[FCurChunk].Nodes.size());
-        FCurChunkLine += FChunks[FCurChunk].Lines;
-        ++FCurChunk;
+    for (int Steps = 0; Steps <= NearChunks; ++Steps) {
+        const auto Size = std::int32_t(FChunks[FCurChunk].Nodes.size());
+        if (Para < FCurChunkPara) {
+            --FCurChunk;
+            FCurChunkPara -= std::int32_t(FChunks[FCurChunk].Nodes.size());
+            FCurChunkLine -= FChunks[FCurChunk].Lines;
+        } else if (Para >= FCurChunkPara + Size) {
+            FCurChunkPara += Size;
+            FCurChunkLine += FChunks[FCurChunk].Lines;
+            ++FCurChunk;
+        } else {
+            return;
+        }
     }
+    SeekByIndex(false, Para);
 }
 
 void TParaList::SeekChunkOfLine(std::int32_t Line) const {
-    if (Line < FCurChunkLine && Line - 1 < FCurChunkLine - Line) {
-        FCurChunk = 0, FCurChunkPara = 1, FCurChunkLine = 1;
-    } else if (Line >= FCurChunkLine + FChunks[FCurChunk].Lines &&
-               LineCount - Line < Line - FCurChunkLine) {
+    if (Line > LineCount - FChunks.back().Lines) {
         FCurChunk = FChunks.size() - 1;
-        FCurChunkPara = ParaCount - std::int32_t(FChunks[FCurChunk].Nodes.size()) + 1;
-        FCurChunkLine = LineCount - FChunks[FCurChunk].Lines + 1;
+        FCurChunkPara = ParaCount - std::int32_t(FChunks.back().Nodes.size()) + 1;
+        FCurChunkLine = LineCount - FChunks.back().Lines + 1;
+        return;
     }
-    while (Line < FCurChunkLine) {
-        --FCurChunk;
-        FCurChunkPara -= std::int32_t(FChunks[FCurChunk].Nodes.size());
-        FCurChunkLine -= FChunks[FCurChunk].Lines;
+    if (Line <= FChunks.front().Lines) {
+        FCurChunk = 0, FCurChunkPara = 1, FCurChunkLine = 1;
+        return;
     }
-    while (Line >= FCurChunkLine + FChunks[FCurChunk].Lines) {
-        FCurChunkPara += std::int32_t(FChunks[FCurChunk].Nodes.size());
-        FCurChunkLine += FChunks[FCurChunk].Lines;
-        ++FCurChunk;
+    for (int Steps = 0; Steps <= NearChunks; ++Steps) {
+        if (Line < FCurChunkLine) {
+            --FCurChunk;
+            FCurChunkPara -= std::int32_t(FChunks[FCurChunk].Nodes.size());
+            FCurChunkLine -= FChunks[FCurChunk].Lines;
+        } else if (Line >= FCurChunkLine + FChunks[FCurChunk].Lines) {
+            FCurChunkPara += std::int32_t(FChunks[FCurChunk].Nodes.size());
+            FCurChunkLine += FChunks[FCurChunk].Lines;
+            ++FCurChunk;
+        } else {
+            return;
+        }
     }
+    SeekByIndex(true, Line);
+}
+
+void TParaList::RebuildIndex() const {
+    const std::size_t N = FChunks.size();
+    FIndexParas.assign(N, 0);
+    FIndexLines.assign(N, 0);
+    for (std::size_t I = 1; I <= N; ++I) {
+        FIndexParas[I - 1] += std::int32_t(FChunks[I - 1].Nodes.size());
+        FIndexLines[I - 1] += FChunks[I - 1].Lines;
+        const std::size_t Up = I + (I & (~I + 1));
+        if (Up <= N) {
+            FIndexParas[Up - 1] += FIndexParas[I - 1];
+            FIndexLines[Up - 1] += FIndexLines[I - 1];
+        }
+    }
+    FIndexValid = true;
+}
+
+void TParaList::SeekByIndex(bool ByLine, std::int32_t Target) const {
+    if (!FIndexValid) {
+        try {
+            RebuildIndex();
+        } catch (const std::bad_alloc&) {
+            // No room for the index: step there from the nearer end, as slowly as that is.
+            FIndexValid = false;
+            if (ByLine ? Target - 1 < LineCount - Target : Target - 1 < ParaCount - Target) {
+                FCurChunk = 0, FCurChunkPara = 1, FCurChunkLine = 1;
+                while (ByLine ? Target >= FCurChunkLine + FChunks[FCurChunk].Lines
+                              : Target >=
+                                    FCurChunkPara + std::int32_t(FChunks[FCurChunk].Nodes.size())) {
+                    FCurChunkPara += std::int32_t(FChunks[FCurChunk].Nodes.size());
+                    FCurChunkLine += FChunks[FCurChunk].Lines;
+                    ++FCurChunk;
+                }
+            } else {
+                FCurChunk = FChunks.size() - 1;
+                FCurChunkPara = ParaCount - std::int32_t(FChunks[FCurChunk].Nodes.size()) + 1;
+                FCurChunkLine = LineCount - FChunks[FCurChunk].Lines + 1;
+                while (ByLine ? Target < FCurChunkLine : Target < FCurChunkPara) {
+                    --FCurChunk;
+                    FCurChunkPara -= std::int32_t(FChunks[FCurChunk].Nodes.size());
+                    FCurChunkLine -= FChunks[FCurChunk].Lines;
+                }
+            }
+            return;
+        }
+    }
+    // The chunk is the first one whose running total passes Target - 1: descend the tree,
+    // taking every whole subtree that stays at or below it.
+    const std::vector<std::int32_t>& Key = ByLine ? FIndexLines : FIndexParas;
+    const std::size_t N = FChunks.size();
+    std::size_t Pos = 0;
+    std::int32_t Paras = 0, Lines = 0;
+    std::size_t Step = 1;
+    while (Step * 2 <= N)
+        Step *= 2;
+    const std::int32_t Below = Target - 1;
+    for (; Step > 0; Step /= 2) {
+        const std::size_t Next = Pos + Step;
+        if (Next <= N && (ByLine ? Lines : Paras) + Key[Next - 1] <= Below) {
+            Pos = Next;
+            Paras += FIndexParas[Next - 1];
+            Lines += FIndexLines[Next - 1];
+        }
+    }
+    FCurChunk = Pos; // chunks 0..Pos-1 lie before the target
+    FCurChunkPara = Paras + 1;
+    FCurChunkLine = Lines + 1;
 }
 
 void TParaList::UpdateCurrent(TParaNode* Node, std::int32_t OldLines) {
     FChunks[FCurChunk].Nodes[FCurSlot] = ToRef(Node);
     CurNode = Node;
     FChunks[FCurChunk].Lines += Node->LineCount - OldLines;
+    IndexAdd(FCurChunk, 0, Node->LineCount - OldLines);
     LineCount += Node->LineCount - OldLines;
 }
 
@@ -126,6 +211,7 @@ void TParaList::InsertSlot(std::int32_t Para, TParaNode* Node) {
         for (TNodeRef R : Back.Nodes)
             Back.Lines += ToNode(R)->LineCount;
         FChunks.insert(FChunks.begin() + std::ptrdiff_t(FCurChunk) + 1, std::move(Back));
+        FIndexValid = false;
         TParaChunk& Front = FChunks[FCurChunk];
         Front.Nodes.resize(Half);
         Front.Lines -= FChunks[FCurChunk + 1].Lines;
@@ -139,6 +225,7 @@ void TParaList::InsertSlot(std::int32_t Para, TParaNode* Node) {
     TParaChunk& C = FChunks[FCurChunk];
     C.Nodes.insert(C.Nodes.begin() + std::ptrdiff_t(Slot), ToRef(Node));
     C.Lines += Node->LineCount;
+    IndexAdd(FCurChunk, 1, Node->LineCount);
     ++ParaCount;
     std::int32_t Line = FCurChunkLine + std::int32_t(Slot);
     const bool Unwrapped = std::size_t(C.Lines) == C.Nodes.size(); // every node one line
@@ -159,9 +246,11 @@ TParaNode* TParaList::RemoveSlot() {
     TParaNode* Node = CurNode;
     C.Nodes.erase(C.Nodes.begin() + std::ptrdiff_t(FCurSlot));
     C.Lines -= Node->LineCount;
+    IndexAdd(FCurChunk, -1, -Node->LineCount);
     --ParaCount;
     if (C.Nodes.empty()) {
         FChunks.erase(FChunks.begin() + std::ptrdiff_t(FCurChunk));
+        FIndexValid = false;
         if (FCurChunk == FChunks.size()) {
             --FCurChunk;
             FCurChunkPara -= std::int32_t(FChunks[FCurChunk].Nodes.size());
@@ -182,6 +271,7 @@ TParaNode* TParaList::RemoveSlot() {
             C.Nodes.insert(C.Nodes.end(), Next.Nodes.begin(), Next.Nodes.end());
             C.Lines += Next.Lines;
             FChunks.erase(FChunks.begin() + std::ptrdiff_t(FCurChunk) + 1);
+            FIndexValid = false;
         }
     }
     SetCurrent(FCurChunk, 0, FCurChunkPara, FCurChunkLine, FCurChunkLine, 1);

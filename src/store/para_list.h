@@ -277,10 +277,24 @@ private:
     // first paragraph is FCurChunkPara and whose first line is FCurChunkLine.
     void SetCurrent(std::size_t Chunk, std::size_t Slot, std::int32_t ChunkPara,
                     std::int32_t ChunkLine, std::int32_t Line, std::int16_t LineInPara) const;
-    // Moves the cache to the chunk holding paragraph Para (1..ParaCount), slot not set.
+    // Moves the cache to the chunk holding paragraph Para (1..ParaCount), slot not set: by
+    // steps from the cache's chunk when that is near, else through the index.
     void SeekChunkOfPara(std::int32_t Para) const;
     // Moves the cache to the chunk holding display line Line (1..LineCount), slot not set.
     void SeekChunkOfLine(std::int32_t Line) const;
+    // The index of the chunks: two Fenwick trees over their paragraph and line counts, so that
+    // the chunk of a paragraph or a line far from the cache is found in logarithmic time. Kept
+    // up to date by every change of a count; rebuilt lazily after chunks split or merge (a load
+    // splits thousands of times and looks up nothing).
+    void SeekByIndex(bool ByLine, std::int32_t Target) const;
+    void IndexAdd(std::size_t Chunk, std::int32_t Paras, std::int32_t Lines) {
+        if (FIndexValid)
+            for (std::size_t I = Chunk + 1; I <= FIndexParas.size(); I += I & (~I + 1)) {
+                FIndexParas[I - 1] += Paras;
+                FIndexLines[I - 1] += Lines;
+            }
+    }
+    void RebuildIndex() const;
     // The cache on the first paragraph.
     void ResetCurrent();
     // After the current node changed its place or its line count: its slot names it again, and
@@ -312,6 +326,10 @@ private:
     mutable std::size_t FCurSlot = 0;
     mutable std::int32_t FCurChunkPara = 1;
     mutable std::int32_t FCurChunkLine = 1;
+    // Fenwick trees over the chunks, entry I for chunk I; built by lookups, so mutable.
+    mutable std::vector<std::int32_t> FIndexParas;
+    mutable std::vector<std::int32_t> FIndexLines;
+    mutable bool FIndexValid = false;
 
     // Links a new node, wrapped with the settings of now, as paragraph Para.
     void LinkNewNode(TParaView* Originator, std::int32_t Para, TParaNodePtr Node);

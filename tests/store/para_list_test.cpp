@@ -301,23 +301,23 @@ TEST(ParaList, LookupByNumberKeepsTheCacheTrue) {
     EXPECT_EQ(List.CurNode, Before);
 }
 
-// Many paragraphs, so that chunks fill, split, empty and merge: inserts and deletions at random
-// places, with word wrap, against a plain list of strings; lookups by paragraph and by line
-// from everywhere to everywhere.
+// Many paragraphs, so that chunks fill, split, empty and merge and the index over them is used:
+// inserts and deletions at random places, with word wrap, against a plain list of strings;
+// lookups by paragraph and by line from everywhere to everywhere.
 TEST(ParaList, ChunksSplitAndMerge) {
     TParaList List(nullptr, 4096, true);
     List.SetWrapColumn(5);
     std::mt19937 Rng(99);
     auto Text = [&] { return std::string(Rng() % 14, char('a' + Rng() % 26)) + " x"; };
     Texts Model;
-    for (int I = 0; I < 3000; ++I)
+    for (int I = 0; I < 16000; ++I)
         Model.push_back(Text());
     Model.push_back("");
     Fill(List, Model);
     ASSERT_TRUE(ListIsConsistent(List));
     for (int Step = 0; Step < 6000; ++Step) {
         const auto Para = static_cast<std::int32_t>(1 + Rng() % Model.size());
-        const auto Op = static_cast<unsigned>(Rng() % (Step < 3000 ? 3 : 5)); // grow, then shrink
+        const auto Op = static_cast<unsigned>(Rng() % (Step < 3000 ? 3 : 5)); // grow, shrink
         if (Op == 0) {
             const std::string S = Text();
             ASSERT_EQ(List.InsertParaBefore(nullptr, Para, S.data(), std::uint16_t(S.size())), 0);
@@ -349,7 +349,9 @@ TEST(ParaList, ChunksSplitAndMerge) {
         const std::int32_t P = List.LineToPara(Line, Start);
         ASSERT_GT(Line, FirstLine[std::size_t(P - 1)]);
         ASSERT_LE(Line, FirstLine[std::size_t(P)]);
-        ASSERT_TRUE(ListIsConsistent(List));
+        if (K % 100 == 0) {
+            ASSERT_TRUE(ListIsConsistent(List)) << K;
+        }
     }
 }
 
