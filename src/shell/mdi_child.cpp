@@ -112,6 +112,7 @@ TMDIChild::TMDIChild(TMainForm& mainForm) : QMdiSubWindow(nullptr), Main_(mainFo
     e1.SetTrimWhiteSpace(false);
     e1.SetUndoBufferSize(kUndoBufferSize);
     e1.SetWantTab(true);
+    e1.SetHideSelection(!Main_.SearchDialogShown());
     FileEditor1().SetBackupExt("BAK");
     auto insCaret = std::make_shared<TVanCaret>();
     insCaret->SetShape(csHorzLine);

@@ -287,6 +287,33 @@ TEST_F(MainFormTest, NewDocumentsTakeTheSettingsEncodingAndTheColumnCountsCharac
     AppSettings().SetNewDocumentEncoding(TEncodingKind::Utf8);
 }
 
+// Each status panel holds the largest text it can be given, whole: ten-digit counts, the longest
+// state and encoding names; for short texts it keeps its classic width.
+TEST_F(MainFormTest, StatusPanelsFitTheirLargestValues) {
+    TMainForm& f = Start();
+    f.resize(1200, 400);
+    NewDoc();
+    Settle();
+    const int classic = f.SizePanel->width();
+    const std::pair<QLabel*, QString> largest[] = {
+        {f.PositionPanel, "Ln: 2147483647  Col: 32767"},
+        {f.ModPanel, "Modified (incomplete)"},
+        {f.ModePanel, "Overwrite"},
+        {f.LnCntPanel, "Lines: 2147483647"},
+        {f.SizePanel, "Chars: 2147483647"},
+        {f.EncodingPanel, "Windows-1252"},
+    };
+    for (const auto& [panel, text] : largest) {
+        SCOPED_TRACE(text.toStdString());
+        f.ShowInPanel(panel, text);
+        EXPECT_LE(panel->fontMetrics().horizontalAdvance(text), panel->contentsRect().width());
+    }
+    EXPECT_GE(f.HintPanel->width(), 20);
+    f.UpdateStatusBar();
+    EXPECT_EQ(f.SizePanel->text(), "Chars: 0");
+    EXPECT_EQ(f.SizePanel->width(), classic);
+}
+
 TEST_F(MainFormTest, HintPanelShowsTheLongPartOfTheHint) {
     TMainForm& f = Start();
     EXPECT_EQ(f.OpenBtn->toolTip(), "Open");
