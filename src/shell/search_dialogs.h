@@ -144,8 +144,8 @@ public:
     // The find dialog's search text, the one Find next searches for.
     QString FindText() const;
 
-    TFindDialog* FindDialog() const { return FindDialog_.get(); }
-    TReplaceDialog* ReplaceDialog() const { return ReplaceDialog_.get(); }
+    TFindDialog* FindDialog() const { return FFindDialog.get(); }
+    TReplaceDialog* ReplaceDialog() const { return FReplaceDialog.get(); }
 
     // Refreshes the Search menu's enabled states after a search (Search1Click).
     std::function<void()> OnSearchDone;
@@ -174,11 +174,11 @@ private:
     template <class F> void Reported(F&& command);
     void PlaceAndShow(QDialog& dialog);
 
-    QWidget* MainWindow_;
-    std::uint8_t& SearchOptions_;
-    TTargetFn Target_;
-    std::unique_ptr<TFindDialog> FindDialog_;
-    std::unique_ptr<TReplaceDialog> ReplaceDialog_;
+    QWidget* FMainWindow;
+    std::uint8_t& FSearchOptions;
+    TTargetFn FTarget;
+    std::unique_ptr<TFindDialog> FFindDialog;
+    std::unique_ptr<TReplaceDialog> FReplaceDialog;
 };
 
 } // namespace vantel
