@@ -219,7 +219,7 @@ TSearchCommands::TSearchCommands(QWidget* mainWindow, std::uint8_t& searchOption
     QObject::connect(find->HighlightAllCB, &QCheckBox::toggled, find, [this](bool on) {
         if (on)
             return;
-        if (std::unique_ptr<TSearchTarget> current = Target_ ? Target_() : nullptr)
+        if (std::unique_ptr<TSearchTarget> current = FTarget ? FTarget() : nullptr)
             current->MarkMatches({}, 0);
     });
 }
@@ -346,8 +346,8 @@ bool TSearchCommands::SearchAndCount(TSearchTarget& target, const QString& text,
         found = target.Search(bytes, static_cast<std::uint8_t>(FSearchOptions | soEntire));
         wrapped = found;
     }
-    target.MarkMatches(FindDialog_->HighlightAllCB->isChecked() ? bytes : std::string(),
-                       SearchOptions_);
+    target.MarkMatches(FFindDialog->HighlightAllCB->isChecked() ? bytes : std::string(),
+                       FSearchOptions);
     if (OnMatchCount) {
         OnMatchCount(text, target.CountMatches(bytes, FSearchOptions), wrapped);
     }
