@@ -104,7 +104,7 @@ TdbOptions::TdbOptions(QWidget* mainWindow, TdbHelpScrn* helpScreen)
       FHelpScreen(helpScreen) {
     setObjectName("dbOptions");
     setWindowTitle("Options");
-    setFixedSize(409, 279);
+    setFixedSize(409, 299);
     QFont f = font();
     f.setPointSize(8);
     f.setBold(true);
@@ -170,9 +170,9 @@ TdbOptions::TdbOptions(QWidget* mainWindow, TdbHelpScrn* helpScreen)
                            "SetScreenSizeCB", QRect(10, 58, 170, 18));
 
     // The settings kept beside the record: keys and start-up across the dialog's width.
-    DesktopGroup = Group(this, "Keys and start-up", 6, 178, "DesktopGroup");
+    DesktopGroup = Group(this, "Display, keys and start-up", 6, 178, "DesktopGroup");
     DesktopGroup->setFixedWidth(396);
-    DesktopGroup->setFixedHeight(60);
+    DesktopGroup->setFixedHeight(80);
     auto* keyboardLabel = new QLabel("&Keyboard", DesktopGroup);
     keyboardLabel->setGeometry(10, 20, 66, 16);
     KeyboardCombo = new QComboBox(DesktopGroup);
@@ -186,13 +186,19 @@ TdbOptions::TdbOptions(QWidget* mainWindow, TdbHelpScrn* helpScreen)
     ReopenSessionCB = Control<QCheckBox>(DesktopGroup, "Reopen last session's files at start-&up",
                                          "Open again the files that were open at the last exit",
                                          "ReopenSessionCB", QRect(10, 38, 300, 18));
+    LineNumbersCB =
+        Control<QCheckBox>(DesktopGroup, "Line n&umbers", "Show each line's number in the margin",
+                           "LineNumbersCB", QRect(10, 57, 170, 18));
+    CaretLineCB = Control<QCheckBox>(DesktopGroup, "Highlight the caret &line",
+                                     "Show the line of the caret on a background of its own",
+                                     "CaretLineCB", QRect(206, 57, 180, 18));
 
-    OKBtn = Control<QPushButton>(this, "&Ok ", "Save settings", "OKBtn", QRect(150, 243, 77, 27));
+    OKBtn = Control<QPushButton>(this, "&Ok ", "Save settings", "OKBtn", QRect(150, 263, 77, 27));
     OKBtn->setDefault(true);
     CancelBtn = Control<QPushButton>(this, "&Cancel", "Cancel changes", "CancelBtn",
-                                     QRect(238, 243, 77, 27));
+                                     QRect(238, 263, 77, 27));
     HelpBtn = Control<QPushButton>(this, "&Help", "Display help screen", "HelpBtn",
-                                   QRect(325, 243, 77, 27));
+                                   QRect(325, 263, 77, 27));
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(HelpBtn, &QPushButton::clicked, this, &TdbOptions::HelpBtnClick);
@@ -230,6 +236,8 @@ bool TdbOptions::Configure(TConfigRec& rec) {
 void TdbOptions::LoadSettings(const TSettings& settings) {
     KeyboardCombo->setCurrentIndex(settings.KeyboardScheme() == TKeyboardScheme::Standard ? 1 : 0);
     ReopenSessionCB->setChecked(settings.ReopenSession());
+    LineNumbersCB->setChecked(settings.LineNumbers());
+    CaretLineCB->setChecked(settings.HighlightCaretLine());
 }
 
 void TdbOptions::StoreSettings(TSettings& settings) const {
@@ -237,6 +245,8 @@ void TdbOptions::StoreSettings(TSettings& settings) const {
                                    ? TKeyboardScheme::Standard
                                    : TKeyboardScheme::WordStarAndStandard);
     settings.SetReopenSession(ReopenSessionCB->isChecked());
+    settings.SetLineNumbers(LineNumbersCB->isChecked());
+    settings.SetHighlightCaretLine(CaretLineCB->isChecked());
     settings.Sync();
 }
 

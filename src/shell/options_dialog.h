@@ -62,6 +62,8 @@ public:
     QCheckBox* SetScreenSizeCB = nullptr;
     QComboBox* KeyboardCombo = nullptr;
     QCheckBox* ReopenSessionCB = nullptr;
+    QCheckBox* LineNumbersCB = nullptr;
+    QCheckBox* CaretLineCB = nullptr;
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
     QPushButton* HelpBtn = nullptr;

@@ -215,6 +215,13 @@ TSearchCommands::TSearchCommands(QWidget* mainWindow, std::uint8_t& searchOption
                      [this, replace] { FindDialog1Find(replace); });
     QObject::connect(replace, &TReplaceDialog::Replace, replace,
                      [this](bool all) { ReplaceDialog1Replace(all); });
+    // Switched off, the marks go at once from the editor in front.
+    QObject::connect(find->HighlightAllCB, &QCheckBox::toggled, find, [this](bool on) {
+        if (on)
+            return;
+        if (std::unique_ptr<TSearchTarget> current = FTarget ? FTarget() : nullptr)
+            current->MarkMatches({}, 0);
+    });
 }
 
 TSearchCommands::~TSearchCommands() = default;
@@ -339,6 +346,8 @@ bool TSearchCommands::SearchAndCount(TSearchTarget& target, const QString& text,
         found = target.Search(bytes, static_cast<std::uint8_t>(FSearchOptions | soEntire));
         wrapped = found;
     }
+    target.MarkMatches(FFindDialog->HighlightAllCB->isChecked() ? bytes : std::string(),
+                       FSearchOptions);
     if (OnMatchCount) {
         OnMatchCount(text, target.CountMatches(bytes, FSearchOptions), wrapped);
     }

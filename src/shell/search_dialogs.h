@@ -32,6 +32,8 @@ public:
     virtual std::int32_t LineCount() const = 0;
     // May raise for a line outside 1..LineCount.
     virtual void SetCaretPosition(std::int32_t line, std::int16_t col) = 0;
+    // Marks every match in the view (an empty text: none).
+    virtual void MarkMatches(const std::string& /*findText*/, std::uint8_t /*options*/) {}
     // How many matches the whole text holds with these options; -1 when not known.
     virtual std::int32_t CountMatches(const std::string& /*findText*/, std::uint8_t /*options*/) {
         return -1;
@@ -56,6 +58,9 @@ public:
     std::int32_t LineCount() const override { return Editor.LineCount(); }
     void SetCaretPosition(std::int32_t line, std::int16_t col) override {
         Editor.SetCaretPosition(line, col);
+    }
+    void MarkMatches(const std::string& findText, std::uint8_t options) override {
+        Editor.SetMarkedText(findText, (options & soMatchCase) != 0, (options & soWholeWord) != 0);
     }
     std::int32_t CountMatches(const std::string& findText, std::uint8_t options) override {
         return vantel::CountMatches(Editor.Paras(), findText, (options & soMatchCase) != 0,
