@@ -3,6 +3,10 @@
 // TVanCustomEditor: one view of one text store. It keeps its own caret, highlighted block, top
 // line and left column; the text, its wrapping, bookmarks and undo history live in the shared
 // TParaList. It reaches the window system only through the host interfaces.
+//
+// It coordinates the objects it is made of: where the view stands (TViewPosition, which follows
+// every change through AdjustForChange: view_position.h), the window side (TViewport:
+// viewport.h), painting (PaintView: view_painter.h) and the text that leaves it (block_text.h).
 
 #include "editor/canvas.h"
 #include "editor/caret_shapes.h"
