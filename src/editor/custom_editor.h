@@ -3,6 +3,10 @@
 // TVanCustomEditor: one view of one text store. It keeps its own caret, highlighted block, top
 // line and left column; the text, its wrapping, bookmarks and undo history live in the shared
 // TParaList. It reaches the window system only through the host interfaces.
+//
+// It coordinates the objects it is made of: where the view stands (TViewPosition, which follows
+// every change through AdjustForChange: view_position.h), the window side (TViewport:
+// viewport.h), painting (PaintView: view_painter.h) and the text that leaves it (block_text.h).
 
 #include "editor/canvas.h"
 #include "editor/caret_shapes.h"
@@ -461,9 +465,8 @@ public:
     // The cursor query for the mouse at client X: True when the line-select cursor is to show.
     bool CursorQuery(int X);
     bool IsInLeftMargin() const { return InLeftMargin; }
-    // A click that would give the editor the focus: False when it is to be discarded (an entry
-    // field of the form has an error report pending). Takes the focus otherwise.
-    bool MouseActivate();
+    // A click gives the editor the focus.
+    void MouseActivate();
     // Left button: down starts a selection that follows the mouse until up; every later
     // MouseDrag (a move, or the host's repeating pass while the button is held) is one pass of
     // the drag loop.
