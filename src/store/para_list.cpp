@@ -517,7 +517,16 @@ std::uint16_t TParaList::ReplaceChars(TParaView* Originator, std::int32_t Para, 
 std::uint16_t TParaList::AppendPara(const char* S, std::uint16_t Len, bool Trim) {
     TParaNodePtr Owned = TParaNode::Create(S, Len, EffectiveWrapColumn(), TabSize, *FPool);
     TParaNode* Node = Owned.get();
-    InsertSlot(ParaCount, Node); // before the last paragraph
+    TParaChunk& Last = FChunks.back();
+    if (Last.Nodes.size() < ChunkSize) {
+        // Before the last paragraph of a chunk with room: what a load does a million times.
+        Last.Nodes.insert(Last.Nodes.end() - 1, ToRef(Node));
+        Last.Lines += Node->LineCount;
+        IndexAdd(FChunks.size() - 1, 1, Node->LineCount);
+        ++ParaCount;
+    } else {
+        InsertSlot(ParaCount, Node);
+    }
     Owned.release();
     ResetCurrent();
     ByteCount += Len + 2;
