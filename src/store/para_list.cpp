@@ -383,8 +383,9 @@ std::uint16_t TParaList::CheckLimits(std::int32_t Para, std::uint16_t NewParas,
     // Sums in 64 bits: near the 32-bit limits a wrapped sum would pass the check.
     if (NewParas != 0 || Para > ParaLimit) {
         std::int64_t Allowed = ParaLimit;
-        if (!(Para > ParaLimit || ToNode(FChunks.back().Nodes.back())->TextLen != 0) &&
-            ParaLimit != 2147483647)
+        // (The last paragraph's length only where a limit is set: a load asks a million times.)
+        if (ParaLimit != 2147483647 &&
+            !(Para > ParaLimit || ToNode(FChunks.back().Nodes.back())->TextLen != 0))
             Allowed = std::int64_t(ParaLimit) + 1;
         if (std::int64_t(ParaCount) + NewParas > Allowed)
             return rcTooManyParas;
