@@ -26,6 +26,7 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -47,6 +48,9 @@
 namespace vantel {
 
 namespace {
+
+// The property a status panel keeps its classic width in.
+constexpr const char* kClassicWidth = "classicWidth";
 
 // Pop-up hints appear almost at once: the speed buttons carry no captions, the hint is how a
 // user learns them.
@@ -319,6 +323,7 @@ void TMainForm::CreateStatusBar() {
         l->setPalette(p);
         if (width > 0)
             l->setFixedWidth(width);
+        l->setProperty(kClassicWidth, width);
         l->setAlignment(width > 0 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
         bar->addWidget(l, width > 0 ? 0 : 1);
         return l;
@@ -610,6 +615,18 @@ void TMainForm::UpdateButtons() {
     Search1Click();
 }
 
+void TMainForm::ShowInPanel(QLabel* Panel, const QString& Text) {
+    // A panel keeps its classic width and widens for a text that needs more ("Chars: 104857630"
+    // lost its first letter), back to the classic width when the text is short again: a fixed
+    // width fit for the largest values of all would make the main window wider than it starts.
+    const int classic = Panel->property(kClassicWidth).toInt();
+    const int frame = Panel->width() - Panel->contentsRect().width();
+    const int width = std::max(classic, Panel->fontMetrics().horizontalAdvance(Text) + frame + 6);
+    if (Panel->width() != width)
+        Panel->setFixedWidth(width);
+    Panel->setText(Text);
+}
+
 void TMainForm::UpdateStatusBar() {
     TMDIChild* active = ActiveChild();
     TVanCustomEditor* e = active ? active->ActiveEditor : nullptr;
@@ -621,13 +638,13 @@ void TMainForm::UpdateStatusBar() {
     std::int16_t col = 0;
     const std::int32_t line = e->GetCaretPosition(col);
     // The column counts characters, whatever their bytes.
-    PositionPanel->setText(QString("Ln: %1  Col: %2").arg(line).arg(e->CharColumn(line, col)));
+    ShowInPanel(PositionPanel, QString("Ln: %1  Col: %2").arg(line).arg(e->CharColumn(line, col)));
     PositionPanel->repaint();
-    ModPanel->setText(ModifiedPanelText(*active));
-    ModePanel->setText(e->InsertMode() ? "Insert" : "Overwrite");
-    LnCntPanel->setText(QString("Lines: %1").arg(e->LineCount()));
-    SizePanel->setText(QString("Chars: %1").arg(e->TextLength()));
-    EncodingPanel->setText(e->Encoding().Name());
+    ShowInPanel(ModPanel, ModifiedPanelText(*active));
+    ShowInPanel(ModePanel, e->InsertMode() ? "Insert" : "Overwrite");
+    ShowInPanel(LnCntPanel, QString("Lines: %1").arg(e->LineCount()));
+    ShowInPanel(SizePanel, QString("Chars: %1").arg(e->TextLength()));
+    ShowInPanel(EncodingPanel, e->Encoding().Name());
     Edit1Click();
 }
 
@@ -909,6 +926,9 @@ void TMainForm::CreateDialogs() {
         Dialogs_->Inform(this, "Information", message);
     };
     SearchCommands->OnError = [this](const QString& message) { Dialogs_->Error(this, message); };
+    for (QDialog* d : std::initializer_list<QDialog*>{SearchCommands->FindDialog(),
+                                                      SearchCommands->ReplaceDialog()})
+        d->installEventFilter(this);
     PrintCommands = std::make_unique<TPrintCommands>(this);
     PrintCommands->OnError = [this](const QString& message) { Dialogs_->Error(this, message); };
     dbAboutBox = std::make_unique<TdbAboutBox>(this);
@@ -1096,7 +1116,19 @@ bool TMainForm::event(QEvent* e) {
     return QMainWindow::event(e);
 }
 
+bool TMainForm::SearchDialogShown() const {
+    return SearchCommands && (SearchCommands->FindDialog()->isVisible() ||
+                              SearchCommands->ReplaceDialog()->isVisible());
+}
+
 bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
+    if ((e->type() == QEvent::Show || e->type() == QEvent::Hide) && SearchCommands &&
+        (watched == SearchCommands->FindDialog() || watched == SearchCommands->ReplaceDialog())) {
+        const bool shown = e->type() == QEvent::Show || SearchDialogShown();
+        for (TMDIChild* c : Children())
+            c->Editor1().SetHideSelection(!shown);
+        return false;
+    }
     switch (e->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {

@@ -153,6 +153,9 @@ public:
     void About1Click();
     // The find dialog's search text: Find next is offered only when it is not empty.
     QString FindText() const;
+    // A find or replace dialog is open: the editors show their block without the focus, so
+    // that the match a search found is seen.
+    bool SearchDialogShown() const;
 
     // File > Reopen with Encoding, File > Convert to Encoding (encoding_commands.cpp).
     void CreateEncodingMenus();
@@ -162,6 +165,7 @@ public:
     // ---- Enabling and the status bar ----
     void UpdateButtons();
     void UpdateStatusBar();
+    void ShowInPanel(QLabel* Panel, const QString& Text);
     void File1Click();
     void Edit1Click();
     void Search1Click();

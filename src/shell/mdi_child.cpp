@@ -8,6 +8,7 @@
 #include "platform/editor_widget.h"
 #include "shell/disk_state.h"
 #include "shell/main_form.h"
+#include "shell/settings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -112,6 +113,7 @@ TMDIChild::TMDIChild(TMainForm& mainForm) : QMdiSubWindow(nullptr), Main_(mainFo
     e1.SetTrimWhiteSpace(false);
     e1.SetUndoBufferSize(kUndoBufferSize);
     e1.SetWantTab(true);
+    e1.SetHideSelection(!Main_.SearchDialogShown());
     FileEditor1().SetBackupExt("BAK");
     auto insCaret = std::make_shared<TVanCaret>();
     insCaret->SetShape(csHorzLine);
@@ -243,6 +245,8 @@ void TMDIChild::ApplyConfigToEditor(TVanCustomEditor& editor) {
         editor.SetWrapColumn(editor.VisibleColumns());
         QueueWrapFit();
     }
+    editor.SetShowLineNumbers(AppSettings().LineNumbers());
+    editor.SetHighlightCaretLine(AppSettings().HighlightCaretLine());
 }
 
 void TMDIChild::ApplyConfigToEditors() {

@@ -163,7 +163,7 @@ void TParaList::RewrapAll() {
         for (TNodeRef& R : C.Nodes) {
             TParaNode* Node = ToNode(R);
             try {
-                TParaNode::Wrap(Node, W, TabSize);
+                TParaNode::Wrap(Node, W, TabSize, Measure);
             } catch (...) {
                 R = ToRef(Node);
                 throw;

@@ -427,7 +427,8 @@ std::uint16_t TParaList::InsertChars(TParaView* Originator, std::int32_t Para, s
     {
         TChangeGuard Guard(*this, Node, OldLen, OldLines);
         if (Code == 0)
-            Code = TParaNode::InsertText(Node, S, Len, Pos, EffectiveWrapColumn(), TabSize, F, L);
+            Code = TParaNode::InsertText(Node, S, Len, Pos, EffectiveWrapColumn(), TabSize, F, L,
+                                         Measure);
     }
     if (Code != 0)
         return Code;
@@ -470,7 +471,7 @@ void TParaList::DeleteChars(TParaView* Originator, std::int32_t Para, std::int16
     {
         TChangeGuard Guard(*this, Node, OldLen, OldLines);
         TParaNode::DeleteText(Node, Pos, static_cast<std::uint16_t>(N), EffectiveWrapColumn(),
-                              TabSize, F, L);
+                              TabSize, F, L, Measure);
     }
     ByteCount -= N;
     FirstChangedLine = CurLine - 1 + F;
@@ -495,7 +496,7 @@ std::uint16_t TParaList::ReplaceChars(TParaView* Originator, std::int32_t Para, 
     {
         TChangeGuard Guard(*this, Node, OldText, OldLines);
         Code = TParaNode::ReplaceText(Node, Pos, OldLen, EffectiveWrapColumn(), TabSize, S, NewLen,
-                                      F, L);
+                                      F, L, Measure);
     }
     if (Code != 0)
         return Code;
@@ -516,7 +517,7 @@ std::uint16_t TParaList::ReplaceChars(TParaView* Originator, std::int32_t Para, 
 }
 
 std::uint16_t TParaList::AppendPara(const char* S, std::uint16_t Len, bool Trim) {
-    TParaNodePtr Owned = TParaNode::Create(S, Len, EffectiveWrapColumn(), TabSize, *FPool);
+    TParaNodePtr Owned = TParaNode::Create(S, Len, EffectiveWrapColumn(), TabSize, *FPool, Measure);
     TParaNode* Node = Owned.get();
     TParaChunk& Last = FChunks.back();
     if (Last.Nodes.size() < ChunkSize) {

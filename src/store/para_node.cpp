@@ -54,7 +54,8 @@ std::uint16_t TParaNode::TextCap() const {
 }
 
 TParaNodePtr TParaNode::Create(const char* S, std::uint16_t Len, std::int16_t WrapCol,
-                               std::uint8_t TabSize, TBlockPool& Pool) {
+                               std::uint8_t TabSize, TBlockPool& Pool,
+                               const TTextMeasure* Measure) {
     void* Mem = TBlockPool::StoreAllocate(Pool, HeaderBytes + RoundUp(std::uint32_t(Len) + 1, 2));
     if (!Mem)
         RaiseOutOfMemory();
@@ -67,7 +68,7 @@ TParaNodePtr TParaNode::Create(const char* S, std::uint16_t Len, std::int16_t Wr
         return Node; // one line: nothing to wrap
     TParaNode* N = Node.release();
     try {
-        Wrap(N, WrapCol, TabSize);
+        Wrap(N, WrapCol, TabSize, Measure);
     } catch (...) {
         Destroy(N);
         throw;
@@ -125,7 +126,8 @@ bool TParaNode::EnsureCapacity(TParaNode*& Node, std::uint16_t Needed) {
 
 std::uint16_t TParaNode::InsertText(TParaNode*& Node, const char* S, std::uint16_t Count,
                                     std::int16_t Pos, std::int16_t WrapCol, std::uint8_t TabSize,
-                                    std::int16_t& FirstLine, std::int16_t& LastLine) {
+                                    std::int16_t& FirstLine, std::int16_t& LastLine,
+                                    const TTextMeasure* Measure) {
     const std::int32_t P0 = Pos - 1;
     const std::int32_t Needed = std::max<std::int32_t>(P0, Node->TextLen) + Count + 1;
     if (Needed > MaxParaChars + 1)
@@ -143,13 +145,13 @@ std::uint16_t TParaNode::InsertText(TParaNode*& Node, const char* S, std::uint16
     InsertBytes(Text, S, Node->TextLen, Count, static_cast<std::uint16_t>(P0));
     Node->TextLen = static_cast<std::uint16_t>(Node->TextLen + Count);
     Rewrap(Node, WrapCol, TabSize, static_cast<std::uint16_t>(P0), 0,
-           static_cast<std::int16_t>(Count), FirstLine, LastLine);
+           static_cast<std::int16_t>(Count), FirstLine, LastLine, Measure);
     return rcDone;
 }
 
 void TParaNode::DeleteText(TParaNode*& Node, std::int16_t Pos, std::uint16_t Count,
                            std::int16_t WrapCol, std::uint8_t TabSize, std::int16_t& FirstLine,
-                           std::int16_t& LastLine) {
+                           std::int16_t& LastLine, const TTextMeasure* Measure) {
     if (Node->TextLen == 0 || Pos > Node->TextLen) {
         std::int16_t Col;
         FirstLine = LastLine = Node->PosToLine(
@@ -169,13 +171,13 @@ void TParaNode::DeleteText(TParaNode*& Node, std::int16_t Pos, std::uint16_t Cou
         Node->TextLen = static_cast<std::uint16_t>(Node->TextLen - Count);
     }
     Rewrap(Node, WrapCol, TabSize, static_cast<std::uint16_t>(P0), 0,
-           static_cast<std::int16_t>(-Removed), FirstLine, LastLine);
+           static_cast<std::int16_t>(-Removed), FirstLine, LastLine, Measure);
 }
 
 std::uint16_t TParaNode::ReplaceText(TParaNode*& Node, std::int16_t Pos, std::uint16_t OldLen,
                                      std::int16_t WrapCol, std::uint8_t TabSize, const char* S,
                                      std::uint16_t NewLen, std::int16_t& FirstLine,
-                                     std::int16_t& LastLine) {
+                                     std::int16_t& LastLine, const TTextMeasure* Measure) {
     const std::int32_t P0 = Pos - 1;
     const std::int32_t Delta = std::int32_t(NewLen) - OldLen;
     if (Node->TextLen + Delta > MaxParaChars)
@@ -192,7 +194,7 @@ std::uint16_t TParaNode::ReplaceText(TParaNode*& Node, std::int16_t Pos, std::ui
             const std::uint16_t N = std::min(NewLen, OldLen);
             std::memmove(Node->Text() + P0, S, N);
             RewrapStarts(Node->GetText(), Node->TextLen, Lines, WrapCol, TabSize,
-                         static_cast<std::uint16_t>(P0), N, 0, F1, L1);
+                         static_cast<std::uint16_t>(P0), N, 0, F1, L1, Measure);
         }
         MidLines = Lines;
         if (Delta < 0)
@@ -209,7 +211,7 @@ std::uint16_t TParaNode::ReplaceText(TParaNode*& Node, std::int16_t Pos, std::ui
             const std::int32_t At = P0 + std::min(OldLen, NewLen);
             RewrapStarts(Node->GetText(), Node->TextLen, Lines, WrapCol, TabSize,
                          static_cast<std::uint16_t>(At), 0, static_cast<std::int16_t>(Delta),
-                         FirstLine, LastLine);
+                         FirstLine, LastLine, Measure);
         }
     } catch (const std::bad_alloc&) {
         Node->LineCount = 1; // one unwrapped line is a layout that is always true

@@ -6,6 +6,8 @@
 
 namespace vantel {
 
+class TTextMeasure;
+
 class TBlockPool;
 class TParaNode;
 
@@ -40,7 +42,8 @@ public:
     // when it grows it stays in that pool). Raises EOutOfMemory ("insufficient memory for
     // requested operation") when its block cannot be had.
     static TParaNodePtr Create(const char* S, std::uint16_t Len, std::int16_t WrapCol,
-                               std::uint8_t TabSize, TBlockPool& Pool);
+                               std::uint8_t TabSize, TBlockPool& Pool,
+                               const TTextMeasure* Measure = nullptr);
     // The same in the store's shared pool, for a node of no list.
     static TParaNodePtr Create(const char* S, std::uint16_t Len, std::int16_t WrapCol,
                                std::uint8_t TabSize);
@@ -70,15 +73,15 @@ public:
     [[nodiscard]] static std::uint16_t InsertText(TParaNode*& Node, const char* S,
                                                   std::uint16_t Count, std::int16_t Pos,
                                                   std::int16_t WrapCol, std::uint8_t TabSize,
-                                                  std::int16_t& FirstLine, std::int16_t& LastLine);
+                                                  std::int16_t& FirstLine, std::int16_t& LastLine,
+                                                  const TTextMeasure* Measure = nullptr);
     static void DeleteText(TParaNode*& Node, std::int16_t Pos, std::uint16_t Count,
                            std::int16_t WrapCol, std::uint8_t TabSize, std::int16_t& FirstLine,
-                           std::int16_t& LastLine);
-    [[nodiscard]] static std::uint16_t ReplaceText(TParaNode*& Node, std::int16_t Pos,
-                                                   std::uint16_t OldLen, std::int16_t WrapCol,
-                                                   std::uint8_t TabSize, const char* S,
-                                                   std::uint16_t NewLen, std::int16_t& FirstLine,
-                                                   std::int16_t& LastLine);
+                           std::int16_t& LastLine, const TTextMeasure* Measure = nullptr);
+    [[nodiscard]] static std::uint16_t
+    ReplaceText(TParaNode*& Node, std::int16_t Pos, std::uint16_t OldLen, std::int16_t WrapCol,
+                std::uint8_t TabSize, const char* S, std::uint16_t NewLen, std::int16_t& FirstLine,
+                std::int16_t& LastLine, const TTextMeasure* Measure = nullptr);
 
     // Removes the blanks and tabs at the end of the text; the number removed. The line table
     // stays valid, since no line starts inside a run of blanks.
@@ -90,14 +93,17 @@ public:
 
     // Recomputes the whole table and LineCount. Raises EOutOfMemory when the table cannot be
     // had; the node is then one unwrapped line.
-    static void Wrap(TParaNode*& Node, std::int16_t WrapCol, std::uint8_t TabSize);
+    // Measure: how the text takes cells (null: a byte is a cell).
+    static void Wrap(TParaNode*& Node, std::int16_t WrapCol, std::uint8_t TabSize,
+                     const TTextMeasure* Measure = nullptr);
     // Brings the table up to date after the text changed at offset P0 while the table still
     // describes the old text: Delta characters inserted there (negative: removed), or Span
     // characters overwritten in place. Re-wraps from the line before the edit until the old
     // breaks are met again.
     static void Rewrap(TParaNode*& Node, std::int16_t WrapCol, std::uint8_t TabSize,
                        std::uint16_t P0, std::uint16_t Span, std::int16_t Delta,
-                       std::int16_t& FirstLine, std::int16_t& LastLine);
+                       std::int16_t& FirstLine, std::int16_t& LastLine,
+                       const TTextMeasure* Measure = nullptr);
     // The characters of display line Line (a pointer into the text) and their number; an empty
     // string and 0 for a line outside 1..LineCount.
     const char* GetLine(std::int16_t Line, std::uint16_t& Len) const;
@@ -133,7 +139,7 @@ private:
     static void RewrapStarts(const char* Text, std::uint16_t TextLen, std::int32_t& LineCount,
                              std::int16_t WrapCol, std::uint8_t TabSize, std::uint16_t P0,
                              std::uint16_t Span, std::int16_t Delta, std::int16_t& FirstLine,
-                             std::int16_t& LastLine);
+                             std::int16_t& LastLine, const TTextMeasure* Measure);
     static void InstallLoaded(TParaNode*& Node, std::int32_t Count);
 };
 

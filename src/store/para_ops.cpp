@@ -55,7 +55,7 @@ std::uint16_t TParaList::InsertParaBefore(TParaView* Originator, std::int32_t Pa
     // no 16-bit position could address it).
     if (Len > ParaLengthLimit)
         return rcParaTooLong;
-    TParaNodePtr Node = TParaNode::Create(S, Len, EffectiveWrapColumn(), TabSize, *FPool);
+    TParaNodePtr Node = TParaNode::Create(S, Len, EffectiveWrapColumn(), TabSize, *FPool, Measure);
     TParaNode* N = Node.get();
     RecordEdit(ukParaInsertedBefore, Para, 1, &N, sizeof N);
     // A fresh node is wrapped with the settings of now already: only a chunk that cannot grow
@@ -68,7 +68,7 @@ std::uint16_t TParaList::InsertParaAfter(TParaView* Originator, std::int32_t Par
                                          std::uint16_t Len) {
     if (!GetParaNode(Para))
         return rcDone;
-    TParaNodePtr Node = TParaNode::Create(S, Len, EffectiveWrapColumn(), TabSize, *FPool);
+    TParaNodePtr Node = TParaNode::Create(S, Len, EffectiveWrapColumn(), TabSize, *FPool, Measure);
     TParaNode* N = Node.get();
     RecordEdit(ukParaInsertedAfter, Para, 1, &N, sizeof N);
     LinkNewNode(Originator, Para + 1, std::move(Node));
@@ -87,7 +87,8 @@ void TParaList::LinkNewNode(TParaView* Originator, std::int32_t Para, TParaNodeP
 
 void TParaList::InsertNodeAt(TParaView* Originator, std::int32_t Para, TParaNode*& Node) {
     VANTEL_ASSERT(Para >= 1 && Para <= ParaCount + 1); // an existing paragraph, or after the last
-    TParaNode::Wrap(Node, EffectiveWrapColumn(), TabSize); // may raise before anything changed
+    TParaNode::Wrap(Node, EffectiveWrapColumn(), TabSize,
+                    Measure); // may raise before anything changed
     InsertSlot(Para, Node);
     LinkedNode(Originator, Para, Node);
 }
@@ -95,7 +96,7 @@ void TParaList::InsertNodeAt(TParaView* Originator, std::int32_t Para, TParaNode
 void TParaList::InsertNodeAfter(TParaView* Originator, std::int32_t Para, TParaNode*& Node) {
     if (!GetParaNode(Para))
         return;
-    TParaNode::Wrap(Node, EffectiveWrapColumn(), TabSize);
+    TParaNode::Wrap(Node, EffectiveWrapColumn(), TabSize, Measure);
     InsertSlot(Para + 1, Node);
     LinkedNode(Originator, Para + 1, Node);
 }

@@ -8,6 +8,7 @@
 
 #include "store/para_node.h"
 #include "store/store_result.h"
+#include "store/text_measure.h"
 #include "store/text_routines.h"
 #include "store/van_exception.h"
 
@@ -22,7 +23,11 @@ constexpr bool NoWrap(std::int16_t WrapCol) {
 
 // Offset from a line start of the first character that does not fit the wrap column.
 inline std::uint16_t FirstMisfit(const char* LineText, bool Tabs, std::int16_t WrapCol,
-                                 std::uint8_t TabSize, std::int32_t Remaining, bool Clamp) {
+                                 std::uint8_t TabSize, std::int32_t Remaining, bool Clamp,
+                                 const TTextMeasure* Measure) {
+    if (Measure)
+        return Measure->FirstMisfit(LineText, static_cast<std::uint16_t>(Remaining),
+                                    static_cast<std::uint16_t>(WrapCol), TabSize);
     if (Tabs)
         return IndexOfColumn(LineText, static_cast<std::uint16_t>(WrapCol), TabSize);
     if (Clamp)
@@ -41,14 +46,15 @@ std::vector<std::uint16_t>& Scratch(std::size_t Needed) {
 
 // The line starts of the Len characters of Text wrapped at WrapCol into Starts; their number.
 std::int32_t WrapLines(const char* Text, std::uint16_t Len, std::int16_t WrapCol,
-                       std::uint8_t TabSize, std::vector<std::uint16_t>*& Out) {
+                       std::uint8_t TabSize, std::vector<std::uint16_t>*& Out,
+                       const TTextMeasure* Measure) {
     Out = &Scratch(64);
     (*Out)[0] = 0;
     std::int32_t Count = 1;
     std::uint16_t Start = 0;
     std::int32_t Remaining = Len;
     const bool Tabs = Len > 0 && HasTab(Text, Len);
-    std::uint16_t C = FirstMisfit(Text, Tabs, WrapCol, TabSize, Remaining, false);
+    std::uint16_t C = FirstMisfit(Text, Tabs, WrapCol, TabSize, Remaining, false, Measure);
     while (Remaining > C) {
         const auto Next = static_cast<std::uint16_t>(FindLineBreak(Text + Start, C) - Text);
         Remaining -= Next - Start;
@@ -56,7 +62,7 @@ std::int32_t WrapLines(const char* Text, std::uint16_t Len, std::int16_t WrapCol
             Out = &Scratch(std::size_t(Count) + 1);
             (*Out)[std::size_t(Count)] = Next;
             ++Count;
-            C = FirstMisfit(Text + Next, Tabs, WrapCol, TabSize, Remaining, true);
+            C = FirstMisfit(Text + Next, Tabs, WrapCol, TabSize, Remaining, true, Measure);
             Start = Next;
         }
     }
@@ -86,7 +92,8 @@ void TParaNode::InstallTable(TParaNode*& Node, const std::uint16_t* Starts, std:
     std::memcpy(Node->Table(), Starts + 1, 2 * (std::size_t(Count) - 1));
 }
 
-void TParaNode::Wrap(TParaNode*& Node, std::int16_t WrapCol, std::uint8_t TabSize) {
+void TParaNode::Wrap(TParaNode*& Node, std::int16_t WrapCol, std::uint8_t TabSize,
+                     const TTextMeasure* Measure) {
     if (NoWrap(WrapCol) || Node->TextLen == 0) {
         Node->LineCount = 1;
         return;
@@ -94,7 +101,7 @@ void TParaNode::Wrap(TParaNode*& Node, std::int16_t WrapCol, std::uint8_t TabSiz
     std::vector<std::uint16_t>* Starts = nullptr;
     std::int32_t Count;
     try {
-        Count = WrapLines(Node->GetText(), Node->TextLen, WrapCol, TabSize, Starts);
+        Count = WrapLines(Node->GetText(), Node->TextLen, WrapCol, TabSize, Starts, Measure);
     } catch (const std::bad_alloc&) {
         Node->LineCount = 1; // one unwrapped line is a layout that is always true
         throw EOutOfMemory(MsgOutOfMemory);
@@ -105,7 +112,7 @@ void TParaNode::Wrap(TParaNode*& Node, std::int16_t WrapCol, std::uint8_t TabSiz
 void TParaNode::RewrapStarts(const char* Text, std::uint16_t TextLen, std::int32_t& LineCount,
                              std::int16_t WrapCol, std::uint8_t TabSize, std::uint16_t P0,
                              std::uint16_t Span, std::int16_t Delta, std::int16_t& FirstLine,
-                             std::int16_t& LastLine) {
+                             std::int16_t& LastLine, const TTextMeasure* Measure) {
     std::vector<std::uint16_t>* Table = &Scratch(std::size_t(LineCount) + 1);
     const std::int16_t L0 =
         LineCount == 1 ? 1
@@ -129,7 +136,8 @@ void TParaNode::RewrapStarts(const char* Text, std::uint16_t TextLen, std::int32
         std::int32_t Remaining = TextLen - Start;
         const bool Tabs =
             Remaining > 0 && HasTab(Text + Start, static_cast<std::uint16_t>(Remaining));
-        std::uint16_t C = FirstMisfit(Text + Start, Tabs, WrapCol, TabSize, Remaining, false);
+        std::uint16_t C =
+            FirstMisfit(Text + Start, Tabs, WrapCol, TabSize, Remaining, false, Measure);
         std::int32_t First = 0, Last = 0;
         std::int32_t OldThis = LineStarts(L);
         std::int32_t NewPrev = OldThis;
@@ -193,7 +201,7 @@ void TParaNode::RewrapStarts(const char* Text, std::uint16_t TextLen, std::int32
                 SetLineStart(L, static_cast<std::uint16_t>(Next));
             }
             NewPrev = Next;
-            C = FirstMisfit(Text + Next, Tabs, WrapCol, TabSize, Remaining, true);
+            C = FirstMisfit(Text + Next, Tabs, WrapCol, TabSize, Remaining, true, Measure);
             Start = static_cast<std::uint16_t>(Next);
         }
         if (!Finished)
@@ -223,12 +231,13 @@ void TParaNode::InstallLoaded(TParaNode*& Node, std::int32_t Count) {
 
 void TParaNode::Rewrap(TParaNode*& Node, std::int16_t WrapCol, std::uint8_t TabSize,
                        std::uint16_t P0, std::uint16_t Span, std::int16_t Delta,
-                       std::int16_t& FirstLine, std::int16_t& LastLine) {
+                       std::int16_t& FirstLine, std::int16_t& LastLine,
+                       const TTextMeasure* Measure) {
     std::int32_t Count;
     try {
         Count = Node->LoadTable();
         RewrapStarts(Node->GetText(), Node->TextLen, Count, WrapCol, TabSize, P0, Span, Delta,
-                     FirstLine, LastLine);
+                     FirstLine, LastLine, Measure);
     } catch (const std::bad_alloc&) {
         Node->LineCount = 1; // one unwrapped line is a layout that is always true
         throw EOutOfMemory(MsgOutOfMemory);

@@ -77,7 +77,7 @@ TEST_P(Utf8RandomEditing, CaretOnCharactersAndUndoGivesTheBytesBack) {
     const std::string First = Text();
 
     for (int Step = 0; Step < 600; ++Step) {
-        const int Op = Pick(0, 17);
+        const int Op = Pick(0, 18);
         std::ostringstream Where;
         Where << "seed " << GetParam() << " step " << Step << " op " << Op;
         SCOPED_TRACE(Where.str());
@@ -143,12 +143,22 @@ TEST_P(Utf8RandomEditing, CaretOnCharactersAndUndoGivesTheBytesBack) {
         case 17:
             Editor.WordRight(Pick(0, 1));
             break;
+        case 18:
+            Editor.SetWrapColumn(std::int16_t(Pick(3, 20)));
+            Editor.SetWordWrap(!Editor.WordWrap());
+            break;
         }
         TParaList& L = *Editor.ParaList;
         ASSERT_TRUE(OnCharStart(L, Editor.CaretPara, Editor.CaretLineStart + Editor.CaretCol))
             << "caret";
         ASSERT_TRUE(OnCharStart(L, Editor.HB.Para, Editor.HB.Pos)) << "block start";
         ASSERT_TRUE(OnCharStart(L, Editor.HE.Para, Editor.HE.Pos)) << "block end";
+        // Wrapped lines begin on characters too.
+        for (std::int32_t Line = 1; Line <= L.LineCount; ++Line) {
+            std::uint16_t LineStart = 0;
+            const std::int32_t Para = L.LineToPara(Line, LineStart);
+            ASSERT_TRUE(OnCharStart(L, Para, LineStart + 1)) << "line " << Line;
+        }
     }
 
     const std::string Last = Text();
@@ -267,4 +277,42 @@ TEST_F(EditorFixture, Utf8SearchFoldsLettersAndKeepsToCharacters) {
     EXPECT_EQ(Text(), "\xE5\x86\xAC \xE5\x86\xAC b\xC3\xA9t\xC3\xA9l");
     Editor.Undo();
     EXPECT_EQ(Text(), "\xC3\xA9t\xC3\xA9 \xC3\x89T\xC3\x89 b\xC3\xA9t\xC3\xA9l");
+}
+
+// Wrapping counts cells: a wide character that does not fit the last cell goes to the next line.
+TEST_F(EditorFixture, Utf8WrapCountsCells) {
+    struct Case {
+        TTextEncoding enc;
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {kUtf8, "abcd\xE6\x9D\xB1x", {"abcd", "\xE6\x9D\xB1x"}},
+        {kUtf8,
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+         {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "\xC3\xA9"}},
+        {kUtf8,
+         "ab e\xCC\x81"
+         "e\xCC\x81"
+         "e\xCC\x81x",
+         {"ab ", "e\xCC\x81"
+                 "e\xCC\x81"
+                 "e\xCC\x81x"}},
+        {kWindows1252, "abcd\xE6\x9D\xB1x", {"abcd\xE6", "\x9D\xB1x"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Editor.SetEncoding(c.enc);
+        Editor.SetWrapColumn(5);
+        Editor.SetWordWrap(true);
+        Load({c.text});
+        std::vector<std::string> lines;
+        for (std::int32_t Line = 1; Line <= Editor.LineCount(); ++Line) {
+            const char* S = nullptr;
+            std::uint16_t Len = 0;
+            Editor.ParaList->GetLine(Line, S, Len);
+            lines.emplace_back(S, Len);
+        }
+        EXPECT_EQ(lines, c.lines);
+        Editor.SetWordWrap(false);
+    }
 }

@@ -287,6 +287,33 @@ TEST_F(MainFormTest, NewDocumentsTakeTheSettingsEncodingAndTheColumnCountsCharac
     AppSettings().SetNewDocumentEncoding(TEncodingKind::Utf8);
 }
 
+// Each status panel holds the largest text it can be given, whole: ten-digit counts, the longest
+// state and encoding names; for short texts it keeps its classic width.
+TEST_F(MainFormTest, StatusPanelsFitTheirLargestValues) {
+    TMainForm& f = Start();
+    f.resize(1200, 400);
+    NewDoc();
+    Settle();
+    const int classic = f.SizePanel->width();
+    const std::pair<QLabel*, QString> largest[] = {
+        {f.PositionPanel, "Ln: 2147483647  Col: 32767"},
+        {f.ModPanel, "Modified (incomplete)"},
+        {f.ModePanel, "Overwrite"},
+        {f.LnCntPanel, "Lines: 2147483647"},
+        {f.SizePanel, "Chars: 2147483647"},
+        {f.EncodingPanel, "Windows-1252"},
+    };
+    for (const auto& [panel, text] : largest) {
+        SCOPED_TRACE(text.toStdString());
+        f.ShowInPanel(panel, text);
+        EXPECT_LE(panel->fontMetrics().horizontalAdvance(text), panel->contentsRect().width());
+    }
+    EXPECT_GE(f.HintPanel->width(), 20);
+    f.UpdateStatusBar();
+    EXPECT_EQ(f.SizePanel->text(), "Chars: 0");
+    EXPECT_EQ(f.SizePanel->width(), classic);
+}
+
 TEST_F(MainFormTest, HintPanelShowsTheLongPartOfTheHint) {
     TMainForm& f = Start();
     EXPECT_EQ(f.OpenBtn->toolTip(), "Open");
@@ -851,6 +878,23 @@ TEST_F(MainFormTest, CaptionsPutTheNameFirstAndTheWholePathFindsTheWindow) {
     f.OpenFiles({Q(a)});
     ASSERT_EQ(f.Children().size(), 2u);
     EXPECT_EQ(f.ActiveChild(), f.Children()[0]);
+}
+
+TEST_F(MainFormTest, LineNumbersAndTheCaretLineComeFromTheSettingsToEveryPane) {
+    TMainForm& f = Start();
+    TMDIChild& c = NewDoc();
+    EXPECT_FALSE(c.Editor1().ShowLineNumbers()); // off by default
+    EXPECT_FALSE(c.Editor1().HighlightCaretLine());
+    AppSettings().SetLineNumbers(true);
+    AppSettings().SetHighlightCaretLine(true);
+    f.ApplyConfigToAll();
+    c.ToggleSplit();
+    for (TVanCustomEditor* e : {&c.Editor1(), c.Editor2()}) {
+        ASSERT_NE(e, nullptr);
+        EXPECT_TRUE(e->ShowLineNumbers());
+        EXPECT_TRUE(e->HighlightCaretLine());
+        EXPECT_GT(e->LeftMargin(), 15);
+    }
 }
 
 TEST_F(MainFormTest, TabsAreAChoiceOfTheWindowMenuKeptForTheNextStart) {

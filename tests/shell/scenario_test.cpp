@@ -1499,6 +1499,45 @@ TEST_F(ScenarioTest, AChangeThatCannotBeUndoneAsksFirst) {
     EXPECT_FALSE(e.CanUndo());
 }
 
+// While the replace dialog is open (and has the focus) the match its Find Next found is shown, so
+// that Replace is not pressed blind; another window opened meanwhile shows its block too.
+TEST_F(ScenarioTest, TheFoundMatchStaysVisibleWhileASearchDialogIsOpen) {
+    TMDIChild& child = Open("some words\nthe needle here");
+    TVanCustomEditor& e = child.Editor1();
+    TVanEditorWidget* w = child.Editor1Widget();
+    const auto cellBack = [&](int line, int col) {
+        const QImage img = w->Snapshot();
+        const int x = e.LeftMargin() + (col - 1 - e.LeftColumn()) * e.CellWidth() + 2;
+        const int y = (line - e.TopLineNumber()) * e.CellHeight();
+        return QColor(img.pixel(x, y));
+    };
+    const QColor base = cellBack(1, 20);
+    Form->Replace1Click();
+    TReplaceDialog* d = Form->SearchCommands->ReplaceDialog();
+    d->activateWindow();
+    d->FindEdit->setFocus();
+    d->FindEdit->setText("needle");
+    d->ReplaceEdit->setText("pin");
+    QTest::mouseClick(d->FindNextBtn, Qt::LeftButton);
+    Settle();
+    ASSERT_TRUE(e.HasSelection());
+    ASSERT_FALSE(w->hasFocus());
+    EXPECT_NE(cellBack(2, 6), base) << "the match is not shown";
+    EXPECT_EQ(cellBack(2, 2), base);
+
+    QTest::mouseClick(d->ReplaceBtn, Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(TextOf(e), "some words\nthe pin here");
+    d->close();
+    Settle();
+    // Closed: the pane hides its block without the focus again, as before.
+    e.SetSelection(1, 1, 1, 5, false);
+    Form->setFocus();
+    Settle();
+    ASSERT_FALSE(w->hasFocus());
+    EXPECT_EQ(cellBack(1, 2), base);
+}
+
 // Replace All over more matches than the old history could hold is one action: the box after
 // it counts the replacements, one Ctrl+Z takes every one back, one Shift+Ctrl+Z makes them again.
 TEST_F(ScenarioTest, ReplaceAllIsOneUndoStepAndSaysHowManyItMade) {
