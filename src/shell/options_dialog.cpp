@@ -104,7 +104,7 @@ TdbOptions::TdbOptions(QWidget* mainWindow, TdbHelpScrn* helpScreen)
       HelpScreen_(helpScreen) {
     setObjectName("dbOptions");
     setWindowTitle("Options");
-    setFixedSize(409, 279);
+    setFixedSize(409, 303);
     QFont f = font();
     f.setPointSize(8);
     f.setBold(true);
@@ -172,7 +172,7 @@ TdbOptions::TdbOptions(QWidget* mainWindow, TdbHelpScrn* helpScreen)
     // The settings kept beside the record: keys and start-up across the dialog's width.
     DesktopGroup = Group(this, "Keys and start-up", 6, 178, "DesktopGroup");
     DesktopGroup->setFixedWidth(396);
-    DesktopGroup->setFixedHeight(60);
+    DesktopGroup->setFixedHeight(84);
     auto* keyboardLabel = new QLabel("&Keyboard", DesktopGroup);
     keyboardLabel->setGeometry(10, 20, 66, 16);
     KeyboardCombo = new QComboBox(DesktopGroup);
@@ -186,13 +186,22 @@ TdbOptions::TdbOptions(QWidget* mainWindow, TdbHelpScrn* helpScreen)
     ReopenSessionCB = Control<QCheckBox>(DesktopGroup, "Reopen last session's files at start-&up",
                                          "Open again the files that were open at the last exit",
                                          "ReopenSessionCB", QRect(10, 38, 300, 18));
+    auto* encodingLabel = new QLabel("&New documents in", DesktopGroup);
+    encodingLabel->setGeometry(10, 62, 110, 16);
+    NewEncodingCombo = new QComboBox(DesktopGroup);
+    NewEncodingCombo->setObjectName("NewEncodingCombo");
+    NewEncodingCombo->setGeometry(124, 58, 166, 22);
+    NewEncodingCombo->addItem(kUtf8.Name());
+    NewEncodingCombo->addItem(kWindows1252.Name());
+    SetHint(NewEncodingCombo, "The encoding of the text of new documents");
+    encodingLabel->setBuddy(NewEncodingCombo);
 
-    OKBtn = Control<QPushButton>(this, "&Ok ", "Save settings", "OKBtn", QRect(150, 243, 77, 27));
+    OKBtn = Control<QPushButton>(this, "&Ok ", "Save settings", "OKBtn", QRect(150, 267, 77, 27));
     OKBtn->setDefault(true);
     CancelBtn = Control<QPushButton>(this, "&Cancel", "Cancel changes", "CancelBtn",
-                                     QRect(238, 243, 77, 27));
+                                     QRect(238, 267, 77, 27));
     HelpBtn = Control<QPushButton>(this, "&Help", "Display help screen", "HelpBtn",
-                                   QRect(325, 243, 77, 27));
+                                   QRect(325, 267, 77, 27));
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(HelpBtn, &QPushButton::clicked, this, &TdbOptions::HelpBtnClick);
@@ -205,10 +214,11 @@ TdbOptions::TdbOptions(QWidget* mainWindow, TdbHelpScrn* helpScreen)
         }
     }
 
-    const QWidget* order[] = {
-        AutoIndentCB, BackupCB,   HintCB,          SpaceTabsRB,   RealTabsRB,     SmartTabsRB,
-        TabSizeEdit,  WWEnableCB, WWWindowRB,      WWColumnRB,    ColumnEdit,     OKBtn,
-        CancelBtn,    HelpBtn,    SetScreenSizeCB, KeyboardCombo, ReopenSessionCB};
+    const QWidget* order[] = {AutoIndentCB,    BackupCB,        HintCB,          SpaceTabsRB,
+                              RealTabsRB,      SmartTabsRB,     TabSizeEdit,     WWEnableCB,
+                              WWWindowRB,      WWColumnRB,      ColumnEdit,      OKBtn,
+                              CancelBtn,       HelpBtn,         SetScreenSizeCB, KeyboardCombo,
+                              ReopenSessionCB, NewEncodingCombo};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
     }
@@ -230,6 +240,8 @@ bool TdbOptions::Configure(TConfigRec& rec) {
 void TdbOptions::LoadSettings(const TSettings& settings) {
     KeyboardCombo->setCurrentIndex(settings.KeyboardScheme() == TKeyboardScheme::Standard ? 1 : 0);
     ReopenSessionCB->setChecked(settings.ReopenSession());
+    NewEncodingCombo->setCurrentIndex(
+        settings.NewDocumentEncoding() == TEncodingKind::Windows1252 ? 1 : 0);
 }
 
 void TdbOptions::StoreSettings(TSettings& settings) const {
@@ -237,6 +249,8 @@ void TdbOptions::StoreSettings(TSettings& settings) const {
                                    ? TKeyboardScheme::Standard
                                    : TKeyboardScheme::WordStarAndStandard);
     settings.SetReopenSession(ReopenSessionCB->isChecked());
+    settings.SetNewDocumentEncoding(
+        NewEncodingCombo->currentIndex() == 1 ? TEncodingKind::Windows1252 : TEncodingKind::Utf8);
     settings.Sync();
 }
 

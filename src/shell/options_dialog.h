@@ -62,6 +62,7 @@ public:
     QCheckBox* SetScreenSizeCB = nullptr;
     QComboBox* KeyboardCombo = nullptr;
     QCheckBox* ReopenSessionCB = nullptr;
+    QComboBox* NewEncodingCombo = nullptr;
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
     QPushButton* HelpBtn = nullptr;
