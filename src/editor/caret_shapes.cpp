@@ -7,92 +7,92 @@ namespace vantel {
 // ---- TVanCaret ----
 
 void TVanCaret::Changed() {
-    if (Listener_)
-        Listener_->CaretTypeHasChanged();
+    if (FListener)
+        FListener->CaretTypeHasChanged();
 }
 
 void TVanCaret::SetAlign(TVanCaretAlign Value) {
-    if (Value == Align_)
+    if (Value == FAlign)
         return;
-    Align_ = Value;
+    FAlign = Value;
     Changed();
 }
 
 void TVanCaret::SetBitmap(const TVanBitmap* Value) {
     if (!Value)
         return;
-    Bitmap_ = *Value;
+    FBitmap = *Value;
     Changed();
 }
 
 void TVanCaret::SetBitmapHotSpotX(std::int16_t Value) {
-    if (Value == HotSpotX_)
+    if (Value == FHotSpotX)
         return;
-    HotSpotX_ = Value;
-    if (Shape_ == csBitmap)
+    FHotSpotX = Value;
+    if (FShape == csBitmap)
         Changed();
 }
 
 void TVanCaret::SetBitmapHotSpotY(std::int16_t Value) {
-    if (Value == HotSpotY_)
+    if (Value == FHotSpotY)
         return;
-    HotSpotY_ = Value;
-    if (Shape_ == csBitmap)
+    FHotSpotY = Value;
+    if (FShape == csBitmap)
         Changed();
 }
 
 void TVanCaret::SetBlinkTime(std::uint16_t Value) {
-    if (Value == BlinkTime_)
+    if (Value == FBlinkTime)
         return;
-    BlinkTime_ = Value;
+    FBlinkTime = Value;
     Changed();
 }
 
 void TVanCaret::SetCaretHeight(std::int16_t Value) {
-    if (Value <= 0 || Value == CaretHeight_)
+    if (Value <= 0 || Value == FCaretHeight)
         return;
-    CaretHeight_ = Value;
+    FCaretHeight = Value;
     Changed();
 }
 
 void TVanCaret::SetCaretWidth(std::int16_t Value) {
-    if (Value <= 0 || Value == CaretWidth_)
+    if (Value <= 0 || Value == FCaretWidth)
         return;
-    CaretWidth_ = Value;
+    FCaretWidth = Value;
     Changed();
 }
 
 void TVanCaret::SetIsGray(bool Value) {
-    if (Value == IsGray_)
+    if (Value == FIsGray)
         return;
-    IsGray_ = Value;
+    FIsGray = Value;
     Changed();
 }
 
 void TVanCaret::SetShape(TVanCaretShape Value) {
-    if (Value == Shape_)
+    if (Value == FShape)
         return;
-    Shape_ = Value;
+    FShape = Value;
     switch (Value) {
     case csBlock:
-        Align_ = caLeft;
+        FAlign = caLeft;
         break;
     case csHalfBlock:
-        Align_ = caBottom;
+        FAlign = caBottom;
         break;
     case csVertLine:
-        Align_ = caLeft;
-        CaretWidth_ = 2;
+        FAlign = caLeft;
+        FCaretWidth = 2;
         break;
     case csHorzLine:
-        Align_ = caBottom;
-        CaretHeight_ = 2;
+        FAlign = caBottom;
+        FCaretHeight = 2;
         break;
     case csCustom:
         break;
     case csBitmap:
-        CaretHeight_ = static_cast<std::int16_t>(Bitmap_.Height);
-        CaretWidth_ = static_cast<std::int16_t>(Bitmap_.Width);
+        FCaretHeight = static_cast<std::int16_t>(FBitmap.Height);
+        FCaretWidth = static_cast<std::int16_t>(FBitmap.Width);
         break;
     }
     Changed();
@@ -100,7 +100,7 @@ void TVanCaret::SetShape(TVanCaretShape Value) {
 
 // ---- TVanSingleCaret ----
 
-TVanSingleCaret::TVanSingleCaret(TOwner Owner) : Owner_(std::move(Owner)) {
+TVanSingleCaret::TVanSingleCaret(TOwner Owner) : FOwner(std::move(Owner)) {
     SetCaret(std::make_shared<TVanCaret>());
 }
 
@@ -113,67 +113,67 @@ TVanSingleCaret::~TVanSingleCaret() {
 // A shape may outlive this caret (it is shared); it must not call back into a caret that has
 // let it go.
 void TVanSingleCaret::DetachNotification() {
-    if (Caret_ && Caret_->Listener_ == this)
-        Caret_->Listener_ = nullptr;
+    if (FCaret && FCaret->FListener == this)
+        FCaret->FListener = nullptr;
 }
 
 void TVanSingleCaret::SetCaret(const TVanCaretRef& Shape) {
-    if (Shape == Caret_)
+    if (Shape == FCaret)
         return;
     DetachNotification();
-    Caret_ = Shape;
-    if (Caret_)
-        Caret_->Listener_ = this;
+    FCaret = Shape;
+    if (FCaret)
+        FCaret->FListener = this;
     CaretTypeHasChanged();
 }
 
 void TVanSingleCaret::SetCellHeight(std::int16_t H) {
-    if (H <= 0 || H == CellHeight_)
+    if (H <= 0 || H == FCellHeight)
         return;
-    CellHeight_ = H;
+    FCellHeight = H;
     CaretTypeHasChanged();
 }
 
 void TVanSingleCaret::SetCellWidth(std::int16_t W) {
-    if (W <= 0 || W == CellWidth_)
+    if (W <= 0 || W == FCellWidth)
         return;
-    CellWidth_ = W;
+    FCellWidth = W;
     CaretTypeHasChanged();
 }
 
 void TVanSingleCaret::CaretTypeHasChanged() {
     // The system caret cannot change its size: destroy it and make it again.
-    const bool wasLinked = Linked_;
+    const bool wasLinked = FLinked;
     SetLinked(false);
     ComputeGeometry();
     SetLinked(wasLinked);
 }
 
 void TVanSingleCaret::ComputeGeometry() {
-    if (!Caret_)
+    if (!FCaret)
         return;
-    TVanCaret& c = *Caret_;
-    c.Listener_ = nullptr; // the setters below must not call back
+    TVanCaret& c = *FCaret;
+    c.FListener = nullptr; // the setters below must not call back
     switch (c.Shape()) {
     case csBlock:
-        c.SetCaretHeight(CellHeight_);
-        c.SetCaretWidth(CellWidth_);
+        c.SetCaretHeight(FCellHeight);
+        c.SetCaretWidth(FCellWidth);
         break;
     case csHalfBlock:
-        c.SetCaretHeight(static_cast<std::int16_t>(CellHeight_ / 2));
-        c.SetCaretWidth(CellWidth_);
+        c.SetCaretHeight(static_cast<std::int16_t>(FCellHeight / 2));
+        c.SetCaretWidth(FCellWidth);
         break;
     case csVertLine:
-        c.SetCaretHeight(CellHeight_);
+        c.SetCaretHeight(FCellHeight);
         break;
     case csHorzLine:
-        c.SetCaretWidth(CellWidth_);
+        c.SetCaretWidth(FCellWidth);
         break;
     case csCustom:
     case csBitmap:
         break;
     }
-    c.Listener_ = this;
+    c.FListener = this;
 
     const int h = c.CaretHeight();
     const int w = c.CaretWidth();
@@ -181,87 +181,87 @@ void TVanSingleCaret::ComputeGeometry() {
     int offY = 0;
     switch (c.Align()) {
     case caLeft:
-        offY = (CellHeight_ - h) / 2;
+        offY = (FCellHeight - h) / 2;
         break;
     case caTop:
-        offX = (CellWidth_ - w) / 2;
+        offX = (FCellWidth - w) / 2;
         break;
     case caRight:
-        offX = CellWidth_ - w;
-        offY = (CellHeight_ - h) / 2;
+        offX = FCellWidth - w;
+        offY = (FCellHeight - h) / 2;
         break;
     case caBottom:
-        offX = (CellWidth_ - w) / 2;
-        offY = CellHeight_ - h;
+        offX = (FCellWidth - w) / 2;
+        offY = FCellHeight - h;
         break;
     case caCenter:
-        offX = (CellWidth_ - w) / 2;
-        offY = (CellHeight_ - h) / 2;
+        offX = (FCellWidth - w) / 2;
+        offY = (FCellHeight - h) / 2;
         break;
     }
     if (c.Shape() == csBitmap) {
         offX -= c.BitmapHotSpotX();
         offY -= c.BitmapHotSpotY();
     }
-    if (offX == OffX_ && offY == OffY_)
+    if (offX == FOffX && offY == FOffY)
         return;
-    OffX_ = static_cast<std::int16_t>(offX);
-    OffY_ = static_cast<std::int16_t>(offY);
-    if (Linked_)
+    FOffX = static_cast<std::int16_t>(offX);
+    FOffY = static_cast<std::int16_t>(offY);
+    if (FLinked)
         ApplyPosition();
 }
 
 TSystemCaret* TVanSingleCaret::System() const {
-    return Owner_ ? Owner_() : nullptr;
+    return FOwner ? FOwner() : nullptr;
 }
 
 void TVanSingleCaret::ApplyPosition() {
     TSystemCaret* sys = System();
     if (!sys)
         return;
-    const int x = PosX_ == kCaretOffScreen ? kCaretOffScreen : PosX_ + OffX_;
-    const int y = PosY_ == kCaretOffScreen ? kCaretOffScreen : PosY_ + OffY_;
+    const int x = FPosX == kCaretOffScreen ? kCaretOffScreen : FPosX + FOffX;
+    const int y = FPosY == kCaretOffScreen ? kCaretOffScreen : FPosY + FOffY;
     sys->SetPosition(x, y);
 }
 
 void TVanSingleCaret::MakeSystemCaret() {
     TSystemCaret* sys = System();
-    if (!Linked_ || !Caret_ || !sys)
+    if (!FLinked || !FCaret || !sys)
         return;
     // The system caret here is a rectangle: a picture caret shows as a caret of the picture's
     // size at the picture's offset.
-    sys->Create(Caret_->CaretWidth(), Caret_->CaretHeight(), Caret_->IsGray());
-    if (Visible_)
+    sys->Create(FCaret->CaretWidth(), FCaret->CaretHeight(), FCaret->IsGray());
+    if (FVisible)
         sys->Show();
 }
 
 void TVanSingleCaret::SetLinked(bool Value) {
-    if (Value == Linked_)
+    if (Value == FLinked)
         return;
-    Linked_ = Value;
+    FLinked = Value;
     TSystemCaret* sys = System();
     if (!sys) {
-        Linked_ = false;
+        FLinked = false;
         return;
     }
     if (Value) {
-        SavedBlinkTime_ = sys->BlinkTime();
+        FSavedBlinkTime = sys->BlinkTime();
         MakeSystemCaret();
         ApplyPosition();
-        if (Caret_ && Caret_->BlinkTime() != 0 && Caret_->BlinkTime() != SavedBlinkTime_)
-            sys->SetBlinkTime(Caret_->BlinkTime());
+        if (FCaret && FCaret->BlinkTime() != 0 && FCaret->BlinkTime() != FSavedBlinkTime)
+            sys->SetBlinkTime(FCaret->BlinkTime());
     } else {
-        sys->SetBlinkTime(SavedBlinkTime_);
+        sys->SetBlinkTime(FSavedBlinkTime);
         sys->Destroy();
     }
 }
 
 void TVanSingleCaret::SetVisible(bool Value) {
-    if (Value == Visible_)
+    if (Value == FVisible)
         return;
-    Visible_ = Value;
+    FVisible = Value;
     TSystemCaret* sys = System();
-    if (!Linked_ || !sys)
+    if (!FLinked || !sys)
         return;
     if (Value)
         sys->Show();
@@ -276,44 +276,44 @@ void TVanSingleCaret::SetPosition(int X, int Y) {
     };
     const std::int16_t x = clamp(X);
     const std::int16_t y = clamp(Y);
-    if (x == PosX_ && y == PosY_)
+    if (x == FPosX && y == FPosY)
         return;
-    PosX_ = x;
-    PosY_ = y;
-    if (Linked_)
+    FPosX = x;
+    FPosY = y;
+    if (FLinked)
         ApplyPosition();
 }
 
 // ---- TVanCaretPair ----
 
 TVanCaretPair::TVanCaretPair(TOwner Owner) : TVanSingleCaret(std::move(Owner)) {
-    InsCaret_ = std::make_shared<TVanCaret>();
-    OvrCaret_ = std::make_shared<TVanCaret>();
-    OvrCaret_->SetShape(csBlock);
-    SetCaret(InsCaret_);
+    FInsCaret = std::make_shared<TVanCaret>();
+    FOvrCaret = std::make_shared<TVanCaret>();
+    FOvrCaret->SetShape(csBlock);
+    SetCaret(FInsCaret);
 }
 
 void TVanCaretPair::SetInsertMode(bool Value) {
-    if (Value == InsertMode_)
+    if (Value == FInsertMode)
         return;
-    InsertMode_ = Value;
-    SetCaret(Value ? InsCaret_ : OvrCaret_);
+    FInsertMode = Value;
+    SetCaret(Value ? FInsCaret : FOvrCaret);
 }
 
 void TVanCaretPair::SetInsCaret(const TVanCaretRef& Shape) {
-    if (!Shape || Shape == InsCaret_)
+    if (!Shape || Shape == FInsCaret)
         return;
-    InsCaret_ = Shape;
-    if (InsertMode_)
-        SetCaret(InsCaret_);
+    FInsCaret = Shape;
+    if (FInsertMode)
+        SetCaret(FInsCaret);
 }
 
 void TVanCaretPair::SetOvrCaret(const TVanCaretRef& Shape) {
-    if (!Shape || Shape == OvrCaret_)
+    if (!Shape || Shape == FOvrCaret)
         return;
-    OvrCaret_ = Shape;
-    if (!InsertMode_)
-        SetCaret(OvrCaret_);
+    FOvrCaret = Shape;
+    if (!FInsertMode)
+        SetCaret(FOvrCaret);
 }
 
 } // namespace vantel

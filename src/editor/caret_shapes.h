@@ -33,15 +33,15 @@ class TVanCaret {
 public:
     TVanCaret() = default;
 
-    TVanCaretAlign Align() const { return Align_; }
-    const TVanBitmap& Bitmap() const { return Bitmap_; }
-    std::int16_t BitmapHotSpotX() const { return HotSpotX_; }
-    std::int16_t BitmapHotSpotY() const { return HotSpotY_; }
-    std::uint16_t BlinkTime() const { return BlinkTime_; }
-    std::int16_t CaretHeight() const { return CaretHeight_; }
-    std::int16_t CaretWidth() const { return CaretWidth_; }
-    bool IsGray() const { return IsGray_; }
-    TVanCaretShape Shape() const { return Shape_; }
+    TVanCaretAlign Align() const { return FAlign; }
+    const TVanBitmap& Bitmap() const { return FBitmap; }
+    std::int16_t BitmapHotSpotX() const { return FHotSpotX; }
+    std::int16_t BitmapHotSpotY() const { return FHotSpotY; }
+    std::uint16_t BlinkTime() const { return FBlinkTime; }
+    std::int16_t CaretHeight() const { return FCaretHeight; }
+    std::int16_t CaretWidth() const { return FCaretWidth; }
+    bool IsGray() const { return FIsGray; }
+    TVanCaretShape Shape() const { return FShape; }
 
     void SetAlign(TVanCaretAlign Value);
     // A missing picture is ignored.
@@ -61,17 +61,17 @@ private:
     void Changed();
 
     // The change notification: the single caret that last took this shape to show it.
-    TVanSingleCaret* Listener_ = nullptr;
+    TVanSingleCaret* FListener = nullptr;
 
-    TVanCaretAlign Align_ = caLeft;
-    TVanBitmap Bitmap_;
-    std::int16_t HotSpotX_ = 0;
-    std::int16_t HotSpotY_ = 0;
-    std::uint16_t BlinkTime_ = 0;
-    std::int16_t CaretHeight_ = 10;
-    std::int16_t CaretWidth_ = 2;
-    bool IsGray_ = false;
-    TVanCaretShape Shape_ = csVertLine;
+    TVanCaretAlign FAlign = caLeft;
+    TVanBitmap FBitmap;
+    std::int16_t FHotSpotX = 0;
+    std::int16_t FHotSpotY = 0;
+    std::uint16_t FBlinkTime = 0;
+    std::int16_t FCaretHeight = 10;
+    std::int16_t FCaretWidth = 2;
+    bool FIsGray = false;
+    TVanCaretShape FShape = csVertLine;
 };
 
 using TVanCaretRef = std::shared_ptr<TVanCaret>;
@@ -86,15 +86,15 @@ public:
     TVanSingleCaret(const TVanSingleCaret&) = delete;
     TVanSingleCaret& operator=(const TVanSingleCaret&) = delete;
 
-    const TVanCaretRef& Caret() const { return Caret_; }
-    std::int16_t CellHeight() const { return CellHeight_; }
-    std::int16_t CellWidth() const { return CellWidth_; }
-    bool Linked() const { return Linked_; }
-    bool Visible() const { return Visible_; }
-    std::int16_t PosX() const { return PosX_; }
-    std::int16_t PosY() const { return PosY_; }
-    std::int16_t OffX() const { return OffX_; }
-    std::int16_t OffY() const { return OffY_; }
+    const TVanCaretRef& Caret() const { return FCaret; }
+    std::int16_t CellHeight() const { return FCellHeight; }
+    std::int16_t CellWidth() const { return FCellWidth; }
+    bool Linked() const { return FLinked; }
+    bool Visible() const { return FVisible; }
+    std::int16_t PosX() const { return FPosX; }
+    std::int16_t PosY() const { return FPosY; }
+    std::int16_t OffX() const { return FOffX; }
+    std::int16_t OffY() const { return FOffY; }
 
     void SetCellHeight(std::int16_t H);
     void SetCellWidth(std::int16_t W);
@@ -114,17 +114,17 @@ private:
     void MakeSystemCaret();
     void DetachNotification();
 
-    TVanCaretRef Caret_;
-    std::int16_t CellHeight_ = 10;
-    bool Linked_ = false;
-    std::int16_t PosX_ = kCaretOffScreen;
-    std::int16_t PosY_ = kCaretOffScreen;
-    bool Visible_ = false;
-    std::int16_t CellWidth_ = 10;
-    int SavedBlinkTime_ = 0;
-    TOwner Owner_;
-    std::int16_t OffX_ = 0;
-    std::int16_t OffY_ = 0;
+    TVanCaretRef FCaret;
+    std::int16_t FCellHeight = 10;
+    bool FLinked = false;
+    std::int16_t FPosX = kCaretOffScreen;
+    std::int16_t FPosY = kCaretOffScreen;
+    bool FVisible = false;
+    std::int16_t FCellWidth = 10;
+    int FSavedBlinkTime = 0;
+    TOwner FOwner;
+    std::int16_t FOffX = 0;
+    std::int16_t FOffY = 0;
 };
 
 class TVanCaretPair : public TVanSingleCaret {
@@ -132,18 +132,18 @@ public:
     explicit TVanCaretPair(TOwner Owner);
     ~TVanCaretPair() override = default;
 
-    bool InsertMode() const { return InsertMode_; }
-    const TVanCaretRef& InsCaret() const { return InsCaret_; }
-    const TVanCaretRef& OvrCaret() const { return OvrCaret_; }
+    bool InsertMode() const { return FInsertMode; }
+    const TVanCaretRef& InsCaret() const { return FInsCaret; }
+    const TVanCaretRef& OvrCaret() const { return FOvrCaret; }
 
     void SetInsertMode(bool Value);
     void SetInsCaret(const TVanCaretRef& Shape);
     void SetOvrCaret(const TVanCaretRef& Shape);
 
 private:
-    bool InsertMode_ = true;
-    TVanCaretRef InsCaret_;
-    TVanCaretRef OvrCaret_;
+    bool FInsertMode = true;
+    TVanCaretRef FInsCaret;
+    TVanCaretRef FOvrCaret;
 };
 
 } // namespace vantel

@@ -616,6 +616,13 @@ bool TVanCustomEditor::CaretInView(std::int16_t& DispCol) {
 void TVanCustomEditor::PlaceCaret(std::int16_t DispCol) {
     if (FPos.CaretLine > LineCount())
         FPos.CaretLine = LineCount();
+    // The highlighted caret line follows the caret.
+    if (FHighlightCaretLine && FPos.CaretLine != FCaretLineShown) {
+        if (FCaretLineShown != 0)
+            InvalidateLines(FCaretLineShown, FCaretLineShown);
+        InvalidateLines(FPos.CaretLine, FPos.CaretLine);
+        FCaretLineShown = FPos.CaretLine;
+    }
     if (DispCol == 0)
         DispCol = DisplayColumn(FPos.CaretLine, FPos.CaretCol);
 
@@ -625,7 +632,7 @@ void TVanCustomEditor::PlaceCaret(std::int16_t DispCol) {
         // A caret in view is at or after the left column and the top line, so both products are
         // at least 0, and the minimum keeps them at most kCaretOffScreen: they fit 32 bits.
         X = static_cast<std::int32_t>(std::min<std::int64_t>(
-            std::int64_t(FViewport.CharWidth) * (DispCol - FPos.LeftCol - 1) + FLeftMargin,
+            std::int64_t(FViewport.CharWidth) * (DispCol - FPos.LeftCol - 1) + TextLeft(),
             kCaretOffScreen));
         Y = static_cast<std::int32_t>(std::min<std::int64_t>(
             std::int64_t(FViewport.LineHeight) * (FPos.CaretLine - FPos.TopLine), kCaretOffScreen));
@@ -704,7 +711,7 @@ void TVanCustomEditor::UpdateScreenAfterScroll(std::int16_t OldLeft, std::int32_
         UpdateHorzScrollPos();
 
     // The screen follows.
-    FViewport.ScrollScreen(OldLeft, OldTop, FPos, FLeftMargin, FShowBookmarks);
+    FViewport.ScrollScreen(OldLeft, OldTop, FPos, TextLeft(), FShowBookmarks);
 }
 
 void TVanCustomEditor::ChangeTopLine(std::int32_t Line) {
@@ -788,7 +795,7 @@ void TVanCustomEditor::MeasureWindow() {
     TTextMetrics Metrics;
     if (FFontMetrics != nullptr && HandleAllocated())
         Metrics = FFontMetrics->GetTextMetrics();
-    FViewport.Measure(Metrics, FLeftMargin, FRightMargin, FScrollBarsAlways, *ParaList, FPos);
+    FViewport.Measure(Metrics, TextLeft(), FRightMargin, FScrollBarsAlways, *ParaList, FPos);
 }
 
 void TVanCustomEditor::ApplyWrapToWindow() {

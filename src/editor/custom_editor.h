@@ -3,12 +3,17 @@
 // TVanCustomEditor: one view of one text store. It keeps its own caret, highlighted block, top
 // line and left column; the text, its wrapping, bookmarks and undo history live in the shared
 // TParaList. It reaches the window system only through the host interfaces.
+//
+// It coordinates the objects it is made of: where the view stands (TViewPosition, which follows
+// every change through AdjustForChange: view_position.h), the window side (TViewport:
+// viewport.h), painting (PaintView: view_painter.h) and the text that leaves it (block_text.h).
 
 #include "editor/canvas.h"
 #include "editor/caret_shapes.h"
 #include "editor/clipboard.h"
 #include "editor/fixed_font.h"
 #include "editor/font_metrics.h"
+#include "editor/search.h"
 #include "editor/system_caret.h"
 #include "editor/text_encoding.h"
 #include "editor/van_base.h"
@@ -96,7 +101,8 @@ public:
     void SetHideSelection(bool Value);
     bool InsertMode() const { return FInsertMode; }
     void SetInsertMode(bool Value);
-    std::int16_t LeftMargin() const { return FLeftMargin; }
+    // Where the text begins: the margin set here plus the line numbers' room when they show.
+    std::int16_t LeftMargin() const { return TextLeft(); }
     void SetLeftMargin(std::int16_t Value);
     std::int16_t ParaLengthLimit() const { return FParaLengthLimit; }
     void SetParaLengthLimit(std::int16_t Value);
@@ -115,6 +121,16 @@ public:
     void SetScrollPastEnd(bool Value);
     bool ShowBookmarks() const { return FShowBookmarks; }
     void SetShowBookmarks(bool Value);
+    // Each paragraph's number in the margin, which widens to fit the largest one.
+    bool ShowLineNumbers() const { return FShowLineNumbers; }
+    void SetShowLineNumbers(bool Value);
+    // The caret's line drawn on a background of its own.
+    bool HighlightCaretLine() const { return FHighlightCaretLine; }
+    void SetHighlightCaretLine(bool Value);
+    // Marks every match of Text in the view, found as the search finds it; an empty Text
+    // marks nothing.
+    void SetMarkedText(std::string_view Text, bool MatchCase, bool WholeWord);
+    bool HasMarkedText() const { return FMarks.has_value(); }
     std::uint8_t TabSize() const { return FTabSize; }
     void SetTabSize(std::uint8_t Value);
     TTabType TabType() const { return FTabType; }
@@ -245,6 +261,9 @@ public:
     void InvalidateAll(bool Update);
     void InvalidateLines(std::int32_t L1, std::int32_t L2);
     void RefreshView(bool Update);
+    std::int16_t TextLeft() const { return static_cast<std::int16_t>(FLeftMargin + FNumbersWidth); }
+    // Fits the line numbers' room to the largest number; true when it changed (remeasured).
+    bool UpdateNumbersWidth();
     void MeasureWindow();
     void ApplyWrapToWindow();
     void UpdateVertScrollPos();
@@ -332,6 +351,13 @@ private:
     bool FHideSelection = true;
     bool FInsertMode = true;
     std::int16_t FLeftMargin = 15;
+    // The line numbers' room, added to FLeftMargin while they show.
+    std::int16_t FNumbersWidth = 0;
+    bool FShowLineNumbers = false;
+    bool FHighlightCaretLine = false;
+    std::int32_t FCaretLineShown = 0; // the line painted as the caret's line, 0: none
+    std::optional<TSearchPattern> FMarks;
+    bool FMarksWholeWord = false;
     std::int16_t FParaLengthLimit = 32767;
     std::int32_t FParaLimit = 2147483647;
     bool FReadOnly = false;
@@ -436,9 +462,8 @@ public:
     // The cursor query for the mouse at client X: True when the line-select cursor is to show.
     bool CursorQuery(int X);
     bool IsInLeftMargin() const { return InLeftMargin; }
-    // A click that would give the editor the focus: False when it is to be discarded (an entry
-    // field of the form has an error report pending). Takes the focus otherwise.
-    bool MouseActivate();
+    // A click gives the editor the focus.
+    void MouseActivate();
     // Left button: down starts a selection that follows the mouse until up; every later
     // MouseDrag (a move, or the host's repeating pass while the button is held) is one pass of
     // the drag loop.

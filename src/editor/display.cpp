@@ -3,6 +3,7 @@
 
 #include "editor/custom_editor.h"
 #include "editor/view_painter.h"
+#include "store/narrow.h"
 #include "store/para_list.h"
 
 #include <algorithm>
@@ -12,6 +13,11 @@
 namespace vantel {
 
 namespace {
+
+// A light tint behind the caret's line and a light yellow behind marked matches: both leave
+// the text and the block's colours readable.
+constexpr TColor kCaretLineColor = RGBColor(0xE8, 0xF1, 0xFC);
+constexpr TColor kMarkColor = RGBColor(0xFF, 0xE9, 0x85);
 
 std::int16_t Low16(std::int32_t V) {
     return static_cast<std::int16_t>(V & 0xFFFF);
@@ -77,8 +83,15 @@ void TVanCustomEditor::Paint(TVanCanvas& Canvas) {
             return DoOnDrawLine(C, Rect, S, Len, Line, BLine, BCol, ELine, ECol);
         };
 
+    // The numbers' room grows with the text (from 99 to 100 paragraphs, say).
+    if (UpdateNumbersWidth()) {
+        InvalidateAll(false);
+        if (HandleAllocated() && Host()->HasFocus())
+            PlaceCaret(0);
+    }
+
     TPaintInput In{*ParaList, FPos};
-    In.LeftMargin = FLeftMargin;
+    In.LeftMargin = TextLeft();
     In.CharWidth = FViewport.CharWidth;
     In.LineHeight = FViewport.LineHeight;
     In.VisibleCols = FViewport.VisibleCols;
@@ -94,9 +107,73 @@ void TVanCustomEditor::Paint(TVanCanvas& Canvas) {
     In.Markers = FShowBookmarks ? FMarkersBitmap.get() : nullptr;
     In.DrawRow = &DrawRow;
     In.Encoding = Encoding();
+    if (FShowLineNumbers) {
+        In.NumbersLeft = FLeftMargin;
+        In.NumberColor = clGrayText;
+    }
+    if (FHighlightCaretLine) {
+        In.CaretLine = FPos.CaretLine;
+        In.CaretLineColor = kCaretLineColor;
+        FCaretLineShown = FPos.CaretLine;
+    }
+    if (FMarks) {
+        In.Marks = &*FMarks;
+        In.MarksWholeWord = FMarksWholeWord;
+        In.Delimiters = FWordDelimiters;
+        In.MarkColor = kMarkColor;
+    }
     PaintView(Canvas, In);
 
     PaintFinished();
+}
+
+bool TVanCustomEditor::UpdateNumbersWidth() {
+    int Width = 0;
+    if (FShowLineNumbers) {
+        int Digits = 1;
+        for (std::int32_t N = ParaList->ParaCount; N >= 10; N /= 10)
+            ++Digits;
+        // Room for two digits at least, and half a cell either side.
+        Width = (std::max(Digits, 2) + 1) * FViewport.CharWidth;
+    }
+    const std::int16_t New = Clamp16(Width);
+    if (New == FNumbersWidth)
+        return false;
+    FNumbersWidth = New;
+    MeasureWindow();
+    ApplyWrapToWindow();
+    return true;
+}
+
+void TVanCustomEditor::SetShowLineNumbers(bool Value) {
+    if (Value == FShowLineNumbers)
+        return;
+    FShowLineNumbers = Value;
+    UpdateNumbersWidth();
+    if (HandleAllocated() && Host()->HasFocus())
+        PlaceCaret(0);
+    InvalidateAll(false);
+}
+
+void TVanCustomEditor::SetHighlightCaretLine(bool Value) {
+    if (Value == FHighlightCaretLine)
+        return;
+    FHighlightCaretLine = Value;
+    FCaretLineShown = 0;
+    if (FPos.CaretLine >= 1)
+        InvalidateLines(FPos.CaretLine, FPos.CaretLine);
+}
+
+void TVanCustomEditor::SetMarkedText(std::string_view Text, bool MatchCase, bool WholeWord) {
+    if (Text.empty()) {
+        if (!FMarks)
+            return;
+        FMarks.reset();
+    } else {
+        FMarks.emplace(Text, MatchCase);
+        FMarksWholeWord = WholeWord;
+    }
+    InvalidateAll(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -106,6 +183,7 @@ void TVanCustomEditor::FontChanged() {
     if (!HandleAllocated())
         return;
     MeasureWindow();
+    UpdateNumbersWidth();
     ApplyWrapToWindow();
     if (Host()->HasFocus()) {
         ApplyCaretMetrics();

@@ -16,7 +16,7 @@ bool IsFixedFont(std::string_view Name) {
 
 TVanFixedFont::TVanFixedFont() {
     if (!FixedFontList().empty())
-        Font_.Name = FixedFontList().front();
+        FFont.Name = FixedFontList().front();
 }
 
 void TVanFixedFont::Changed() {
@@ -25,24 +25,24 @@ void TVanFixedFont::Changed() {
 }
 
 void TVanFixedFont::SetColor(TColor Value) {
-    Font_.Color = Value;
+    FFont.Color = Value;
     Changed();
 }
 
 void TVanFixedFont::SetName(const std::string& Value) {
     if (!IsFixedFont(Value))
         return;
-    Font_.Name = Value;
+    FFont.Name = Value;
     Changed();
 }
 
 void TVanFixedFont::SetSize(int Value) {
-    Font_.Size = Value;
+    FFont.Size = Value;
     Changed();
 }
 
 void TVanFixedFont::SetStyle(TFontStyles Value) {
-    Font_.Style = Value;
+    FFont.Style = Value;
     Changed();
 }
 
@@ -50,7 +50,7 @@ void TVanFixedFont::Assign(const TVanPersistent* Source) {
     // Built aside and copied in only at the end, so a refused source leaves the font as it was.
     TFont temp;
     if (auto* fixed = dynamic_cast<const TVanFixedFont*>(Source)) {
-        temp = fixed->Font_;
+        temp = fixed->FFont;
     } else if (auto* font = dynamic_cast<const TFont*>(Source)) {
         temp = *font;
         if (!IsFixedFont(temp.Name))
@@ -59,14 +59,14 @@ void TVanFixedFont::Assign(const TVanPersistent* Source) {
         throw EInvalidFontParam();
     }
     if (!IsFixedFont(temp.Name))
-        temp.Name = Font_.Name;
-    Font_ = temp;
+        temp.Name = FFont.Name;
+    FFont = temp;
     Changed();
 }
 
 TVanColors::TVanColors(TColor DefaultTextColor, TColor DefaultBackColor)
-    : BackColor_(DefaultBackColor), TextColor_(DefaultTextColor), DefBack_(DefaultBackColor),
-      DefText_(DefaultTextColor) {}
+    : FBackColor(DefaultBackColor), FTextColor(DefaultTextColor), FDefBack(DefaultBackColor),
+      FDefText(DefaultTextColor) {}
 
 void TVanColors::Changed() {
     if (OnChange)
@@ -74,28 +74,28 @@ void TVanColors::Changed() {
 }
 
 void TVanColors::SetBackColor(TColor Value) {
-    if (Value == BackColor_)
+    if (Value == FBackColor)
         return;
-    if (Value != DefBack_)
-        UseDefault_ = false;
-    BackColor_ = Value;
+    if (Value != FDefBack)
+        FUseDefault = false;
+    FBackColor = Value;
     Changed();
 }
 
 void TVanColors::SetTextColor(TColor Value) {
-    if (Value == TextColor_)
+    if (Value == FTextColor)
         return;
-    if (Value != DefText_)
-        UseDefault_ = false;
-    TextColor_ = Value;
+    if (Value != FDefText)
+        FUseDefault = false;
+    FTextColor = Value;
     Changed();
 }
 
 void TVanColors::SetUseDefault(bool Value) {
-    UseDefault_ = Value;
+    FUseDefault = Value;
     if (Value) {
-        BackColor_ = DefBack_;
-        TextColor_ = DefText_;
+        FBackColor = FDefBack;
+        FTextColor = FDefText;
     }
     Changed();
 }
@@ -104,8 +104,8 @@ void TVanColors::Assign(const TVanPersistent* Source) {
     auto* other = dynamic_cast<const TVanColors*>(Source);
     if (!other)
         throw EInvalidColorsParam();
-    SetBackColor(other->BackColor_);
-    SetTextColor(other->TextColor_);
+    SetBackColor(other->FBackColor);
+    SetTextColor(other->FTextColor);
 }
 
 } // namespace vantel

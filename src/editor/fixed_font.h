@@ -67,12 +67,12 @@ public:
     // Platform defaults, face = the first entry of FixedFontList (empty when there is none).
     TVanFixedFont();
 
-    const TFont& Font() const { return Font_; }
+    const TFont& Font() const { return FFont; }
 
-    TColor Color() const { return Font_.Color; }
-    const std::string& Name() const { return Font_.Name; }
-    int Size() const { return Font_.Size; }
-    TFontStyles Style() const { return Font_.Style; }
+    TColor Color() const { return FFont.Color; }
+    const std::string& Name() const { return FFont.Name; }
+    int Size() const { return FFont.Size; }
+    TFontStyles Style() const { return FFont.Style; }
 
     void SetColor(TColor Value);
     // A face that is not in FixedFontList is ignored without an error.
@@ -90,18 +90,18 @@ public:
 private:
     void Changed();
 
-    TFont Font_;
+    TFont FFont;
 };
 
 class TVanColors : public TVanPersistent {
 public:
     TVanColors(TColor DefaultTextColor, TColor DefaultBackColor);
 
-    TColor BackColor() const { return BackColor_; }
-    TColor TextColor() const { return TextColor_; }
-    bool UseDefault() const { return UseDefault_; }
-    TColor DefaultBackColor() const { return DefBack_; }
-    TColor DefaultTextColor() const { return DefText_; }
+    TColor BackColor() const { return FBackColor; }
+    TColor TextColor() const { return FTextColor; }
+    bool UseDefault() const { return FUseDefault; }
+    TColor DefaultBackColor() const { return FDefBack; }
+    TColor DefaultTextColor() const { return FDefText; }
 
     void SetBackColor(TColor Value);
     void SetTextColor(TColor Value);
@@ -115,11 +115,11 @@ public:
 private:
     void Changed();
 
-    TColor BackColor_;
-    TColor TextColor_;
-    bool UseDefault_ = true;
-    TColor DefBack_;
-    TColor DefText_;
+    TColor FBackColor;
+    TColor FTextColor;
+    bool FUseDefault = true;
+    TColor FDefBack;
+    TColor FDefText;
 };
 
 // Raised when a TVanColors is assigned from something that is not a colour pair.

@@ -117,26 +117,24 @@ void TVanCustomEditor::MouseToLineCol(int X, int Y, std::int32_t& Line, std::int
     Line = static_cast<std::int32_t>(std::clamp<std::int64_t>(L, 1, LineCount()));
 
     const int D =
-        (X - FLeftMargin + FViewport.CharWidth / 2) / FViewport.CharWidth + 1 + FPos.LeftCol;
+        (X - TextLeft() + FViewport.CharWidth / 2) / FViewport.CharWidth + 1 + FPos.LeftCol;
     Col = D < 1 ? std::int16_t(1) : ColumnPosition(Line, Clamp16(D));
     const std::int16_t Len = LineLength(Line);
     if (!FScrollPastEnd && Col > Len + 1)
         Col = Clamp16(Len + 1);
-    if (FViewport.VisibleCols * FViewport.CharWidth + FLeftMargin - FViewport.CharWidth / 2 <= X &&
+    if (FViewport.VisibleCols * FViewport.CharWidth + TextLeft() - FViewport.CharWidth / 2 <= X &&
         X < Client.Width)
         Col = Clamp16(FViewport.VisibleCols + FPos.LeftCol);
 }
 
 bool TVanCustomEditor::CursorQuery(int X) {
-    InLeftMargin = X <= FLeftMargin;
+    InLeftMargin = X <= TextLeft();
     return InLeftMargin;
 }
 
-bool TVanCustomEditor::MouseActivate() {
-    if (!HandleAllocated() || Host()->HasFocus())
-        return true;
-    Host()->SetFocus();
-    return !(Controller() && Controller()->EntryErrorPending());
+void TVanCustomEditor::MouseActivate() {
+    if (HandleAllocated() && !Host()->HasFocus())
+        Host()->SetFocus();
 }
 
 void TVanCustomEditor::MouseDown(int X, int Y, bool Shift) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace vantel {
@@ -102,10 +103,32 @@ void DrawBookmark(TVanCanvas& Canvas, const TPaintInput& In, const TPaintState& 
                       TRect{1, Y, GlyphWidth + 1, Y + GlyphHeight});
 }
 
+void DrawLineNumber(TVanCanvas& Canvas, const TPaintInput& In, std::int32_t L, int Row) {
+    if (In.NumbersLeft >= In.LeftMargin || L < 1 || L > In.Text.LineCount)
+        return;
+    std::uint16_t LineStart = 0;
+    const std::int32_t Para = In.Text.LineToPara(L, LineStart);
+    if (LineStart != 0)
+        return; // a continuation of a wrapped paragraph
+    const std::string Number = std::to_string(Para);
+    const int Top = (Row - 1) * In.LineHeight;
+    const int Right = In.LeftMargin - In.CharWidth / 2;
+    // The margin is filled already; the number's cells are drawn from where it begins.
+    const int Left =
+        std::max<int>(In.NumbersLeft, Right - static_cast<int>(Number.size()) * In.CharWidth);
+    const TRect R{Left, Top, Right, std::min(Top + In.LineHeight, In.ClientHeight)};
+    if (R.Bottom <= R.Top || R.Right <= R.Left)
+        return;
+    Canvas.TextOut(R, R.Left, Top + 1, Number.data(), static_cast<int>(Number.size()),
+                   In.NumberColor, In.BackColor);
+}
+
 void DrawLine(TVanCanvas& Canvas, const TPaintInput& In, const TPaintState& P, std::int32_t L,
               int Row) {
     if (Row < P.FirstRow || Row > P.LastRow)
         return;
+    const TColor RowBack =
+        In.CaretLine != 0 && L == In.CaretLine ? In.CaretLineColor : In.BackColor;
     TRect R = P.Row;
     R.Top = (Row - 1) * In.LineHeight;
     R.Bottom = std::min(R.Top + In.LineHeight, In.ClientHeight);
@@ -159,14 +182,14 @@ void DrawLine(TVanCanvas& Canvas, const TPaintInput& In, const TPaintState& P, s
     }
 
     if (Count == 0) {
-        Canvas.FillRect(R, In.BackColor);
+        Canvas.FillRect(R, RowBack);
         return;
     }
 
-    // The three segments: before, inside and after the block.
+    // The block's cells: N1 before it, N2 in it, the rest after it.
     const int First = LeftCol + 1;
     const auto X = [&](std::int16_t Col) { return In.Text.PosToColumn(Orig, OrigLen, Col); };
-    int N1 = 0, N2 = 0, N3 = 0;
+    int N1 = 0, N2 = 0;
     if (!In.ShowBlock || L < P.HBLine || L > P.HELine) {
         N1 = Count;
     } else if (P.HBLine < L && L < P.HELine) {
@@ -174,7 +197,6 @@ void DrawLine(TVanCanvas& Canvas, const TPaintInput& In, const TPaintState& P, s
     } else if (L == P.HBLine && L == P.HELine) {
         N1 = std::clamp(X(P.HBCol) - First, 0, Count);
         N2 = std::clamp(X(P.HECol) - First - N1, 0, Count - N1);
-        N3 = Count - N1 - N2;
     } else if (L == P.HBLine) {
         N1 = std::clamp(X(P.HBCol) - First, 0, Count);
         N2 = Count - N1;
@@ -184,7 +206,6 @@ void DrawLine(TVanCanvas& Canvas, const TPaintInput& In, const TPaintState& P, s
             N1 = Count;
         } else {
             N2 = std::min(XE - First, Count);
-            N3 = Count - N2;
         }
     }
 
@@ -207,19 +228,59 @@ void DrawLine(TVanCanvas& Canvas, const TPaintInput& In, const TPaintState& P, s
         Canvas.CharsOut(Rect, At, TextY, Orig, Grid.Chars.data() + i, static_cast<int>(j - i), Fore,
                         Back);
     };
-    int Left = R.Left;
-    if (N1 > 0) {
-        const int Right = N1 == Count ? P.TextRight : Left + N1 * In.CharWidth;
-        Out(TRect{Left, R.Top, Right, R.Bottom}, 0, N1, In.TextColor, In.BackColor);
-        Left = Right;
+    // The marked matches, as cell ranges of the visible part; the block keeps its colours.
+    std::vector<std::pair<int, int>> Marked;
+    if (In.Marks != nullptr && In.Marks->Length() > 0) {
+        const int MarkLen = In.Marks->Length();
+        const std::string_view Line(Orig, OrigLen);
+        for (int From = 0; From + MarkLen <= OrigLen;) {
+            const int Hit = In.Marks->Find(Orig + From, OrigLen - From);
+            if (Hit < 0)
+                break;
+            const int At = From + Hit;
+            if (In.MarksWholeWord && !IsWholeWord(Line, At, MarkLen, In.Delimiters)) {
+                From = At + 1;
+                continue;
+            }
+            From = At + MarkLen;
+            const int C1 = std::clamp(X(static_cast<std::int16_t>(At + 1)) - First, 0, Count);
+            const int C2 =
+                std::clamp(X(static_cast<std::int16_t>(At + MarkLen + 1)) - First, 0, Count);
+            if (C2 > C1)
+                Marked.emplace_back(C1, C2);
+        }
     }
-    if (N2 > 0) {
-        const int Right = std::min(Left + N2 * In.CharWidth, P.TextRight);
-        Out(TRect{Left, R.Top, Right, R.Bottom}, N1, N2, In.HiTextColor, In.HiBackColor);
+    enum TKind { kPlain, kBlock, kMarked };
+    const auto KindAt = [&](int Cell) {
+        if (N1 <= Cell && Cell < N1 + N2)
+            return kBlock;
+        for (const auto& [A, B] : Marked)
+            if (A <= Cell && Cell < B)
+                return kMarked;
+        return kPlain;
+    };
+
+    // Each run of cells of one kind once; plain text at the end of the row reaches the text
+    // area's right edge, and what is left after a block or a match is background.
+    int Left = R.Left;
+    for (int Cell = 0; Cell < Count;) {
+        const TKind Kind = KindAt(Cell);
+        int End = Cell + 1;
+        while (End < Count && KindAt(End) == Kind)
+            ++End;
+        const int Right = End == Count && Kind == kPlain
+                              ? P.TextRight
+                              : std::min(Left + (End - Cell) * In.CharWidth, P.TextRight);
+        const TColor Fore = Kind == kBlock ? In.HiTextColor : In.TextColor;
+        const TColor Back = Kind == kBlock    ? In.HiBackColor
+                            : Kind == kMarked ? In.MarkColor
+                                              : RowBack;
+        Out(TRect{Left, R.Top, Right, R.Bottom}, Cell, End - Cell, Fore, Back);
         Left = Right;
+        Cell = End;
     }
     if (Left < P.TextRight)
-        Out(TRect{Left, R.Top, P.TextRight, R.Bottom}, N1 + N2, N3, In.TextColor, In.BackColor);
+        Out(TRect{Left, R.Top, P.TextRight, R.Bottom}, Count, 0, In.TextColor, RowBack);
 }
 
 } // namespace
@@ -266,6 +327,9 @@ void PaintView(TVanCanvas& Canvas, const TPaintInput& In) {
 
     for (int r = 1; r <= In.VisibleLines; ++r)
         DrawLine(Canvas, In, P, In.Pos.TopLine + r - 1, r);
+    if (In.NumbersLeft < In.LeftMargin)
+        for (int r = P.FirstRow; r <= std::min<int>(P.LastRow, In.VisibleLines); ++r)
+            DrawLineNumber(Canvas, In, In.Pos.TopLine + r - 1, r);
 
     // The partial row under the last whole row holds background only.
     if (P.LastRow > In.VisibleLines) {

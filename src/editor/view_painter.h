@@ -5,11 +5,13 @@
 // which it only reads, and the canvas of the paint.
 
 #include "editor/canvas.h"
+#include "editor/search.h"
 #include "editor/text_encoding.h"
 #include "editor/view_position.h"
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 namespace vantel {
 
@@ -47,6 +49,18 @@ struct TPaintInput {
     const TDrawRowHook* DrawRow = nullptr;
     // How the text's bytes make characters and cells.
     TTextEncoding Encoding{};
+    // Line numbers: each paragraph's number, right-aligned in the margin between NumbersLeft
+    // and the text, on its first display line; off when NumbersLeft is not below LeftMargin.
+    std::int16_t NumbersLeft = INT16_MAX;
+    TColor NumberColor = 0;
+    // The caret's display line on a background of its own; 0: not highlighted.
+    std::int32_t CaretLine = 0;
+    TColor CaretLineColor = 0;
+    // Every match of this pattern marked on MarkColor (whole words only when asked); null: none.
+    const TSearchPattern* Marks = nullptr;
+    bool MarksWholeWord = false;
+    std::string_view Delimiters{};
+    TColor MarkColor = 0;
 };
 
 // Draws the rows that meet the canvas's clip box.

@@ -478,11 +478,7 @@ bool TVanEditorWidget::TypeCharacter(char32_t Code) {
 }
 
 void TVanEditorWidget::mousePressEvent(QMouseEvent* e) {
-    // An entry field's error report pending: the click is eaten.
-    if (!FEditor->MouseActivate()) {
-        e->accept();
-        return;
-    }
+    FEditor->MouseActivate();
     if (e->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(e);
         return;

@@ -136,17 +136,17 @@ TdbAboutBox::TdbAboutBox(QWidget* parent)
         y += 14;
     }
 
-    OKButton_ = new QPushButton("&Ok", this);
-    OKButton_->setObjectName("OKButton");
-    OKButton_->setGeometry((314 - 77) / 2, 167, 77, 27);
-    OKButton_->setDefault(true);
-    OKButton_->setFocus();
-    connect(OKButton_, &QPushButton::clicked, this, &QDialog::accept);
+    FOKButton = new QPushButton("&Ok", this);
+    FOKButton->setObjectName("OKButton");
+    FOKButton->setGeometry((314 - 77) / 2, 167, 77, 27);
+    FOKButton->setDefault(true);
+    FOKButton->setFocus();
+    connect(FOKButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void TdbAboutBox::ShowOver(const QWidget& mainWindow) {
     CentreOver(*this, mainWindow);
-    OKButton_->setFocus();
+    FOKButton->setFocus();
     RunModal();
 }
 

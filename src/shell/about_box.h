@@ -19,14 +19,14 @@ public:
     // About1Click: centre over the main window and show modally; OK closes.
     void ShowOver(const QWidget& mainWindow);
 
-    QPushButton* OKButton() const { return OKButton_; }
+    QPushButton* OKButton() const { return FOKButton; }
 
 protected:
     // The one modal call, so that tests can run the box without blocking.
     virtual int RunModal() { return exec(); }
 
 private:
-    QPushButton* OKButton_ = nullptr;
+    QPushButton* FOKButton = nullptr;
 };
 
 } // namespace vantel

@@ -21,17 +21,17 @@ bool TVanApplication::notify(QObject* receiver, QEvent* event) {
 void TVanApplication::Report(const std::exception& e) {
     // The error box runs its own event loop; an error raised while it shows is only printed,
     // so that one fault cannot stack boxes without end.
-    if (Reporting_ || !ErrorHandler_) {
+    if (FReporting || !FErrorHandler) {
         std::fprintf(stderr, "vantel: %s\n", e.what());
         return;
     }
-    Reporting_ = true;
+    FReporting = true;
     try {
-        ErrorHandler_(e);
+        FErrorHandler(e);
     } catch (...) {
         std::fprintf(stderr, "vantel: %s\n", e.what());
     }
-    Reporting_ = false;
+    FReporting = false;
 }
 
 } // namespace vantel

@@ -16,15 +16,15 @@ public:
     TVanApplication(int& argc, char** argv);
 
     // Where uncaught exceptions go; without one they are written to the standard error stream.
-    void SetErrorHandler(TErrorHandler handler) { ErrorHandler_ = std::move(handler); }
+    void SetErrorHandler(TErrorHandler handler) { FErrorHandler = std::move(handler); }
 
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
     void Report(const std::exception& e);
 
-    TErrorHandler ErrorHandler_;
-    bool Reporting_ = false;
+    TErrorHandler FErrorHandler;
+    bool FReporting = false;
 };
 
 } // namespace vantel

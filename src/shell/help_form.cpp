@@ -225,57 +225,57 @@ const std::vector<std::pair<QString, QString>>& TdbHelpScrn::KeyboardRows() {
 
 TdbHelpScrn::TdbHelpScrn(QWidget* parent, TButtonPictureFn pictures)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
-      Pictures_(std::move(pictures)) {
+      FPictures(std::move(pictures)) {
     setObjectName("dbHelpScrn");
     setWindowTitle("Vantel Help");
     setModal(false);
 
-    TabSet_ = new QTabBar(this);
-    TabSet_->setObjectName("TabSet");
-    TabSet_->setShape(QTabBar::RoundedSouth);
-    TabSet_->setExpanding(false);
-    TabSet_->setUsesScrollButtons(true);
-    TabSet_->setDrawBase(false);
+    FTabSet = new QTabBar(this);
+    FTabSet->setObjectName("TabSet");
+    FTabSet->setShape(QTabBar::RoundedSouth);
+    FTabSet->setExpanding(false);
+    FTabSet->setUsesScrollButtons(true);
+    FTabSet->setDrawBase(false);
     QFont tabFont = PageFont();
-    TabSet_->setFont(tabFont);
-    TabSet_->setStyleSheet("QTabBar::tab { color: navy; }");
+    FTabSet->setFont(tabFont);
+    FTabSet->setStyleSheet("QTabBar::tab { color: navy; }");
     // Every tab in sight: the pages widen with the tab bar where the fonts make it wider.
     for (const QString& name : PageNames()) {
-        TabSet_->addTab(name);
+        FTabSet->addTab(name);
     }
     const int notebookWidth =
-        std::max(kClientWidth - kButtonPanelWidth, TabSet_->sizeHint().width() + 8);
+        std::max(kClientWidth - kButtonPanelWidth, FTabSet->sizeHint().width() + 8);
     const int clientWidth = notebookWidth + kButtonPanelWidth;
     setFixedSize(clientWidth, kClientHeight);
     const int pageWidth = notebookWidth - 22;
 
-    Notebook_ = new QStackedWidget(this);
-    Notebook_->setObjectName("Notebook");
-    Notebook_->setGeometry(0, 0, notebookWidth, kClientHeight - kTabSetHeight);
-    Notebook_->addWidget(MakeGeneralPage());
-    Notebook_->addWidget(MakeLicensePage());
-    Notebook_->addWidget(MakeSpeedbarPage());
-    Notebook_->addWidget(MakeStatusPage());
-    Notebook_->addWidget(MakeBookmarksPage());
-    Notebook_->addWidget(MakeScreenPage());
-    Notebook_->addWidget(MakeKeyboardPage());
+    FNotebook = new QStackedWidget(this);
+    FNotebook->setObjectName("Notebook");
+    FNotebook->setGeometry(0, 0, notebookWidth, kClientHeight - kTabSetHeight);
+    FNotebook->addWidget(MakeGeneralPage());
+    FNotebook->addWidget(MakeLicensePage());
+    FNotebook->addWidget(MakeSpeedbarPage());
+    FNotebook->addWidget(MakeStatusPage());
+    FNotebook->addWidget(MakeBookmarksPage());
+    FNotebook->addWidget(MakeScreenPage());
+    FNotebook->addWidget(MakeKeyboardPage());
 
-    for (QGroupBox* box : Notebook_->findChildren<QGroupBox*>()) {
+    for (QGroupBox* box : FNotebook->findChildren<QGroupBox*>()) {
         box->setFixedWidth(pageWidth);
     }
-    TabSet_->raise();
-    TabSet_->setGeometry(0, kClientHeight - kTabSetHeight, notebookWidth, kTabSetHeight);
-    connect(TabSet_, &QTabBar::currentChanged, this, &TdbHelpScrn::TabSetClick);
+    FTabSet->raise();
+    FTabSet->setGeometry(0, kClientHeight - kTabSetHeight, notebookWidth, kTabSetHeight);
+    connect(FTabSet, &QTabBar::currentChanged, this, &TdbHelpScrn::TabSetClick);
 
     auto* panel = new QFrame(this);
     panel->setGeometry(notebookWidth, 0, kButtonPanelWidth, kClientHeight);
-    OKBtn_ = new QPushButton("&Ok", panel);
-    OKBtn_->setObjectName("OKBtn");
-    OKBtn_->setToolTip("Close help");
-    OKBtn_->setStatusTip("Close help");
-    OKBtn_->setGeometry(6, 14, kButtonPanelWidth - 12, 27);
-    OKBtn_->setDefault(true);
-    connect(OKBtn_, &QPushButton::clicked, this, &TdbHelpScrn::OKBtnClick);
+    FOKBtn = new QPushButton("&Ok", panel);
+    FOKBtn->setObjectName("OKBtn");
+    FOKBtn->setToolTip("Close help");
+    FOKBtn->setStatusTip("Close help");
+    FOKBtn->setGeometry(6, 14, kButtonPanelWidth - 12, 27);
+    FOKBtn->setDefault(true);
+    connect(FOKBtn, &QPushButton::clicked, this, &TdbHelpScrn::OKBtnClick);
 }
 
 void TdbHelpScrn::ShowOver(const QWidget& mainWindow, bool overModal) {
@@ -284,7 +284,7 @@ void TdbHelpScrn::ShowOver(const QWidget& mainWindow, bool overModal) {
     const Qt::WindowModality wanted = overModal ? Qt::ApplicationModal : Qt::NonModal;
     if (windowModality() != wanted) {
         if (isVisible()) {
-            KeepPage_ = TabSet_->currentIndex();
+            FKeepPage = FTabSet->currentIndex();
             hide();
         }
         setWindowModality(wanted);
@@ -302,22 +302,22 @@ void TdbHelpScrn::showEvent(QShowEvent* event) {
 }
 
 void TdbHelpScrn::FormShow() {
-    const QSignalBlocker block(TabSet_);
-    while (TabSet_->count() > 0) {
-        TabSet_->removeTab(0);
+    const QSignalBlocker block(FTabSet);
+    while (FTabSet->count() > 0) {
+        FTabSet->removeTab(0);
     }
     for (const QString& name : PageNames()) {
-        TabSet_->addTab(name);
+        FTabSet->addTab(name);
     }
-    const int page = KeepPage_ >= 0 ? KeepPage_ : 0;
-    KeepPage_ = -1;
-    TabSet_->setCurrentIndex(page);
-    Notebook_->setCurrentIndex(page);
+    const int page = FKeepPage >= 0 ? FKeepPage : 0;
+    FKeepPage = -1;
+    FTabSet->setCurrentIndex(page);
+    FNotebook->setCurrentIndex(page);
 }
 
 void TdbHelpScrn::TabSetClick(int index) {
-    if (index >= 0 && index < Notebook_->count()) {
-        Notebook_->setCurrentIndex(index);
+    if (index >= 0 && index < FNotebook->count()) {
+        FNotebook->setCurrentIndex(index);
     }
 }
 
@@ -361,11 +361,11 @@ QWidget* TdbHelpScrn::MakeSpeedbarPage() {
     layout->addWidget(TextLine("Rest the mouse on a button to see what it does.", box));
     layout->addWidget(
         TextLine("Here is a description of the Speedbar buttons and their functions:", box));
-    SpeedbarBox_ = ScrollingTable(
+    FSpeedbarBox = ScrollingTable(
         box, layout, " Button", 60, " Action", kSpeedbarStep, kSpeedbarRows, kSpeedbarRange,
         [this](int row, QWidget* parent) {
             auto* picture = new QLabel(parent);
-            picture->setPixmap(Pictures_ ? Pictures_(row) : PlainButtonPicture());
+            picture->setPixmap(FPictures ? FPictures(row) : PlainButtonPicture());
             picture->setAlignment(Qt::AlignCenter);
             picture->setObjectName(QString("SpeedbarPicture%1").arg(row));
             return picture;
@@ -423,7 +423,7 @@ QWidget* TdbHelpScrn::MakeKeyboardPage() {
     layout->addWidget(
         TextLine("F3 find next). Below, the WordStar keys and the editor's others.", box));
     const auto& rows = KeyboardRows();
-    KeyboardBox_ = ScrollingTable(
+    FKeyboardBox = ScrollingTable(
         box, layout, " Control keys", 140, " Action", kKeyboardStep, static_cast<int>(rows.size()),
         kKeyboardRange,
         [&rows](int row, QWidget* parent) { return TextLine(rows.at(row).first, parent); },

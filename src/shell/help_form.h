@@ -34,11 +34,11 @@ public:
     static const QStringList& PageNames();
     static constexpr int kSpeedbarRows = 16;
 
-    QTabBar* TabSet() const { return TabSet_; }
-    QStackedWidget* Notebook() const { return Notebook_; }
-    QPushButton* OKBtn() const { return OKBtn_; }
-    QScrollArea* SpeedbarBox() const { return SpeedbarBox_; }
-    QScrollArea* KeyboardBox() const { return KeyboardBox_; }
+    QTabBar* TabSet() const { return FTabSet; }
+    QStackedWidget* Notebook() const { return FNotebook; }
+    QPushButton* OKBtn() const { return FOKBtn; }
+    QScrollArea* SpeedbarBox() const { return FSpeedbarBox; }
+    QScrollArea* KeyboardBox() const { return FKeyboardBox; }
 
     // The rows of the speedbar and keyboard pages, as (left column, right column).
     static const std::vector<std::pair<QString, QString>>& KeyboardRows();
@@ -60,13 +60,13 @@ private:
     QWidget* MakeScreenPage();
     QWidget* MakeKeyboardPage();
 
-    TButtonPictureFn Pictures_;
-    QTabBar* TabSet_ = nullptr;
-    QStackedWidget* Notebook_ = nullptr;
-    QPushButton* OKBtn_ = nullptr;
-    QScrollArea* SpeedbarBox_ = nullptr;
-    QScrollArea* KeyboardBox_ = nullptr;
-    int KeepPage_ = -1; // page to restore when a re-show only changes the modality
+    TButtonPictureFn FPictures;
+    QTabBar* FTabSet = nullptr;
+    QStackedWidget* FNotebook = nullptr;
+    QPushButton* FOKBtn = nullptr;
+    QScrollArea* FSpeedbarBox = nullptr;
+    QScrollArea* FKeyboardBox = nullptr;
+    int FKeepPage = -1; // page to restore when a re-show only changes the modality
 };
 
 } // namespace vantel

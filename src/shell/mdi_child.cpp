@@ -8,6 +8,7 @@
 #include "platform/editor_widget.h"
 #include "shell/disk_state.h"
 #include "shell/main_form.h"
+#include "shell/settings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -244,6 +245,8 @@ void TMDIChild::ApplyConfigToEditor(TVanCustomEditor& editor) {
         editor.SetWrapColumn(editor.VisibleColumns());
         QueueWrapFit();
     }
+    editor.SetShowLineNumbers(AppSettings().LineNumbers());
+    editor.SetHighlightCaretLine(AppSettings().HighlightCaretLine());
 }
 
 void TMDIChild::ApplyConfigToEditors() {

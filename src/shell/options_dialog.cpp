@@ -100,11 +100,11 @@ std::int16_t ToInt16(int v) {
 } // namespace
 
 TdbOptions::TdbOptions(QWidget* mainWindow, TdbHelpScrn* helpScreen)
-    : QDialog(mainWindow, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), MainWindow_(mainWindow),
-      HelpScreen_(helpScreen) {
+    : QDialog(mainWindow, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), FMainWindow(mainWindow),
+      FHelpScreen(helpScreen) {
     setObjectName("dbOptions");
     setWindowTitle("Options");
-    setFixedSize(409, 303);
+    setFixedSize(409, 323);
     QFont f = font();
     f.setPointSize(8);
     f.setBold(true);
@@ -123,9 +123,9 @@ TdbOptions::TdbOptions(QWidget* mainWindow, TdbHelpScrn* helpScreen)
         NumberField(WordWrapGroup, "ColumnEdit", 3, "Column # to wrap at", QRect(140, 53, 46, 22));
     ColumnSpin = ColumnEdit;
     columnLabel->setBuddy(ColumnEdit);
-    WrapGroup_ = new QButtonGroup(this);
-    WrapGroup_->addButton(WWColumnRB);
-    WrapGroup_->addButton(WWWindowRB);
+    FWrapGroup = new QButtonGroup(this);
+    FWrapGroup->addButton(WWColumnRB);
+    FWrapGroup->addButton(WWWindowRB);
     connect(WWEnableCB, &QCheckBox::toggled, this, &TdbOptions::WWEnableCBClick);
 
     TabsGroup = Group(this, "Tabs", 212, 4, "TabsGroup");
@@ -140,10 +140,10 @@ TdbOptions::TdbOptions(QWidget* mainWindow, TdbHelpScrn* helpScreen)
     TabSizeEdit = NumberField(TabsGroup, "TabSizeEdit", 2, "Set tab size", QRect(128, 51, 50, 22));
     TabSpin = TabSizeEdit;
     tabLabel->setBuddy(TabSizeEdit);
-    TabGroup_ = new QButtonGroup(this);
-    TabGroup_->addButton(SpaceTabsRB);
-    TabGroup_->addButton(RealTabsRB);
-    TabGroup_->addButton(SmartTabsRB);
+    FTabGroup = new QButtonGroup(this);
+    FTabGroup->addButton(SpaceTabsRB);
+    FTabGroup->addButton(RealTabsRB);
+    FTabGroup->addButton(SmartTabsRB);
 
     MiscGroup = Group(this, "Misc", 6, 91, "MiscGroup");
     AutoIndentCB = Control<QCheckBox>(MiscGroup, "&Auto-Indent", "Line up with previous text",
@@ -170,9 +170,9 @@ TdbOptions::TdbOptions(QWidget* mainWindow, TdbHelpScrn* helpScreen)
                            "SetScreenSizeCB", QRect(10, 58, 170, 18));
 
     // The settings kept beside the record: keys and start-up across the dialog's width.
-    DesktopGroup = Group(this, "Keys and start-up", 6, 178, "DesktopGroup");
+    DesktopGroup = Group(this, "Display, keys and start-up", 6, 178, "DesktopGroup");
     DesktopGroup->setFixedWidth(396);
-    DesktopGroup->setFixedHeight(84);
+    DesktopGroup->setFixedHeight(104);
     auto* keyboardLabel = new QLabel("&Keyboard", DesktopGroup);
     keyboardLabel->setGeometry(10, 20, 66, 16);
     KeyboardCombo = new QComboBox(DesktopGroup);
@@ -186,22 +186,28 @@ TdbOptions::TdbOptions(QWidget* mainWindow, TdbHelpScrn* helpScreen)
     ReopenSessionCB = Control<QCheckBox>(DesktopGroup, "Reopen last session's files at start-&up",
                                          "Open again the files that were open at the last exit",
                                          "ReopenSessionCB", QRect(10, 38, 300, 18));
+    LineNumbersCB =
+        Control<QCheckBox>(DesktopGroup, "Line n&umbers", "Show each line's number in the margin",
+                           "LineNumbersCB", QRect(10, 57, 170, 18));
+    CaretLineCB = Control<QCheckBox>(DesktopGroup, "Highlight the caret &line",
+                                     "Show the line of the caret on a background of its own",
+                                     "CaretLineCB", QRect(206, 57, 180, 18));
     auto* encodingLabel = new QLabel("&New documents in", DesktopGroup);
-    encodingLabel->setGeometry(10, 62, 110, 16);
+    encodingLabel->setGeometry(10, 81, 110, 16);
     NewEncodingCombo = new QComboBox(DesktopGroup);
     NewEncodingCombo->setObjectName("NewEncodingCombo");
-    NewEncodingCombo->setGeometry(124, 58, 166, 22);
+    NewEncodingCombo->setGeometry(124, 77, 166, 22);
     NewEncodingCombo->addItem(kUtf8.Name());
     NewEncodingCombo->addItem(kWindows1252.Name());
     SetHint(NewEncodingCombo, "The encoding of the text of new documents");
     encodingLabel->setBuddy(NewEncodingCombo);
 
-    OKBtn = Control<QPushButton>(this, "&Ok ", "Save settings", "OKBtn", QRect(150, 267, 77, 27));
+    OKBtn = Control<QPushButton>(this, "&Ok ", "Save settings", "OKBtn", QRect(150, 287, 77, 27));
     OKBtn->setDefault(true);
     CancelBtn = Control<QPushButton>(this, "&Cancel", "Cancel changes", "CancelBtn",
-                                     QRect(238, 267, 77, 27));
+                                     QRect(238, 287, 77, 27));
     HelpBtn = Control<QPushButton>(this, "&Help", "Display help screen", "HelpBtn",
-                                   QRect(325, 267, 77, 27));
+                                   QRect(325, 287, 77, 27));
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(HelpBtn, &QPushButton::clicked, this, &TdbOptions::HelpBtnClick);
@@ -225,8 +231,8 @@ TdbOptions::TdbOptions(QWidget* mainWindow, TdbHelpScrn* helpScreen)
 }
 
 bool TdbOptions::Configure(TConfigRec& rec) {
-    if (MainWindow_ != nullptr) {
-        CentreOver(*this, *MainWindow_);
+    if (FMainWindow != nullptr) {
+        CentreOver(*this, *FMainWindow);
     }
     LoadSettings(AppSettings());
     if (!EditConfig(rec)) {
@@ -240,6 +246,8 @@ bool TdbOptions::Configure(TConfigRec& rec) {
 void TdbOptions::LoadSettings(const TSettings& settings) {
     KeyboardCombo->setCurrentIndex(settings.KeyboardScheme() == TKeyboardScheme::Standard ? 1 : 0);
     ReopenSessionCB->setChecked(settings.ReopenSession());
+    LineNumbersCB->setChecked(settings.LineNumbers());
+    CaretLineCB->setChecked(settings.HighlightCaretLine());
     NewEncodingCombo->setCurrentIndex(
         settings.NewDocumentEncoding() == TEncodingKind::Windows1252 ? 1 : 0);
 }
@@ -249,6 +257,8 @@ void TdbOptions::StoreSettings(TSettings& settings) const {
                                    ? TKeyboardScheme::Standard
                                    : TKeyboardScheme::WordStarAndStandard);
     settings.SetReopenSession(ReopenSessionCB->isChecked());
+    settings.SetLineNumbers(LineNumbersCB->isChecked());
+    settings.SetHighlightCaretLine(CaretLineCB->isChecked());
     settings.SetNewDocumentEncoding(
         NewEncodingCombo->currentIndex() == 1 ? TEncodingKind::Windows1252 : TEncodingKind::Utf8);
     settings.Sync();
@@ -259,13 +269,13 @@ bool TdbOptions::EditConfig(const TConfigRec& rec) {
     AutoIndentCB->setChecked(rec.AutoIndent);
     BackupCB->setChecked(rec.MakeBackup);
     HintCB->setChecked(rec.PopupHints);
-    SetRadio(TabGroup_, SpaceTabsRB, rec.SpaceTabs);
-    SetRadio(TabGroup_, RealTabsRB, rec.RealTabs);
-    SetRadio(TabGroup_, SmartTabsRB, rec.SmartTabs);
+    SetRadio(FTabGroup, SpaceTabsRB, rec.SpaceTabs);
+    SetRadio(FTabGroup, RealTabsRB, rec.RealTabs);
+    SetRadio(FTabGroup, SmartTabsRB, rec.SmartTabs);
     TabSizeEdit->setValue(rec.TabSize);
     WWEnableCB->setChecked(rec.WordWrap);
-    SetRadio(WrapGroup_, WWColumnRB, rec.WrapToColumn);
-    SetRadio(WrapGroup_, WWWindowRB, rec.WrapToWindow);
+    SetRadio(FWrapGroup, WWColumnRB, rec.WrapToColumn);
+    SetRadio(FWrapGroup, WWWindowRB, rec.WrapToWindow);
     ColumnEdit->setValue(rec.WrapColumn);
     WWEnableCBClick();
     AutoIndentCB->setFocus();
@@ -284,13 +294,13 @@ void TdbOptions::StoreConfig(TConfigRec& rec) const {
     rec.WrapToColumn = WWColumnRB->isChecked();
     rec.WrapToWindow = WWWindowRB->isChecked();
     rec.WrapColumn = ToInt16(ColumnEdit->value());
-    if (SetScreenSizeCB->isChecked() && MainWindow_ != nullptr) {
+    if (SetScreenSizeCB->isChecked() && FMainWindow != nullptr) {
         // Position of the frame and size of the client area: what move() and resize() take
         // back at the next start.
-        rec.Top = ToInt16(MainWindow_->y());
-        rec.Left = ToInt16(MainWindow_->x());
-        rec.Height = ToInt16(MainWindow_->height());
-        rec.Width = ToInt16(MainWindow_->width());
+        rec.Top = ToInt16(FMainWindow->y());
+        rec.Left = ToInt16(FMainWindow->x());
+        rec.Height = ToInt16(FMainWindow->height());
+        rec.Width = ToInt16(FMainWindow->width());
     }
 }
 
@@ -302,8 +312,8 @@ void TdbOptions::WWEnableCBClick() {
 }
 
 void TdbOptions::HelpBtnClick() {
-    if (HelpScreen_ != nullptr && MainWindow_ != nullptr) {
-        HelpScreen_->ShowOver(*MainWindow_, true);
+    if (FHelpScreen != nullptr && FMainWindow != nullptr) {
+        FHelpScreen->ShowOver(*FMainWindow, true);
     }
 }
 

@@ -28,7 +28,7 @@ public:
     // `mainWindow` is the window the dialog centres over and whose bounds "Save screen" stores.
     explicit TdbOptions(QWidget* mainWindow, TdbHelpScrn* helpScreen = nullptr);
 
-    void SetHelpScreen(TdbHelpScrn* helpScreen) { HelpScreen_ = helpScreen; }
+    void SetHelpScreen(TdbHelpScrn* helpScreen) { FHelpScreen = helpScreen; }
 
     // Configure1Click up to the point where the record is written: centre over the main
     // window, edit, and on OK copy the controls into `rec`. Returns true for OK; on Cancel
@@ -62,6 +62,8 @@ public:
     QCheckBox* SetScreenSizeCB = nullptr;
     QComboBox* KeyboardCombo = nullptr;
     QCheckBox* ReopenSessionCB = nullptr;
+    QCheckBox* LineNumbersCB = nullptr;
+    QCheckBox* CaretLineCB = nullptr;
     QComboBox* NewEncodingCombo = nullptr;
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
@@ -79,10 +81,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QWidget* MainWindow_;
-    TdbHelpScrn* HelpScreen_;
-    QButtonGroup* WrapGroup_ = nullptr;
-    QButtonGroup* TabGroup_ = nullptr;
+    QWidget* FMainWindow;
+    TdbHelpScrn* FHelpScreen;
+    QButtonGroup* FWrapGroup = nullptr;
+    QButtonGroup* FTabGroup = nullptr;
 };
 
 // Font1Click's dialog: fixed-pitch faces only, with the effects (colour, underline and

@@ -192,7 +192,7 @@ TPrintResult PrintText(QPrinter& printer, const TLineFeed& lines, const QFont& f
 }
 
 TPrintCommands::TPrintCommands(QWidget* mainWindow)
-    : MainWindow_(mainWindow), Printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
+    : FMainWindow(mainWindow), FPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
 
 TPrintCommands::~TPrintCommands() = default;
 
@@ -202,13 +202,13 @@ void TPrintCommands::Print1Click(const TPrintSource& source, const QFont& font,
     std::int16_t c1 = 0, c2 = 0;
     const bool hasSelection = source.GetSelection(l1, c1, l2, c2);
     TPrintRange range = TPrintRange::prAll;
-    if (!RunPrintDialog(*Printer_, hasSelection, range)) {
+    if (!RunPrintDialog(*FPrinter, hasSelection, range)) {
         return;
     }
     try {
         // A long text takes a while to print; the hourglass is taken back before any report.
         const TBusyCursor busy;
-        PrintText(*Printer_, PrintFeed(source, hasSelection ? range : TPrintRange::prAll), font,
+        PrintText(*FPrinter, PrintFeed(source, hasSelection ? range : TPrintRange::prAll), font,
                   color, source.Encoding());
     } catch (const std::exception& e) {
         ReportError(QString::fromLocal8Bit(e.what()));
@@ -216,14 +216,14 @@ void TPrintCommands::Print1Click(const TPrintSource& source, const QFont& font,
 }
 
 void TPrintCommands::PrintSetup1Click() {
-    RunPageSetupDialog(*Printer_);
+    RunPageSetupDialog(*FPrinter);
 }
 
 bool TPrintCommands::RunPrintDialog(QPrinter& printer, bool selectionOffered, TPrintRange& range) {
     if (OnPrintDialog) {
         return OnPrintDialog(printer, selectionOffered, range);
     }
-    QPrintDialog dialog(&printer, MainWindow_);
+    QPrintDialog dialog(&printer, FMainWindow);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, selectionOffered);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
@@ -237,7 +237,7 @@ bool TPrintCommands::RunPrintDialog(QPrinter& printer, bool selectionOffered, TP
 }
 
 bool TPrintCommands::RunPageSetupDialog(QPrinter& printer) {
-    QPageSetupDialog dialog(&printer, MainWindow_);
+    QPageSetupDialog dialog(&printer, FMainWindow);
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -246,7 +246,7 @@ void TPrintCommands::ReportError(const QString& message) {
         OnError(message);
         return;
     }
-    QMessageBox::critical(MainWindow_, "Error", message, QMessageBox::Ok);
+    QMessageBox::critical(FMainWindow, "Error", message, QMessageBox::Ok);
 }
 
 } // namespace vantel

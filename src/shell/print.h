@@ -112,7 +112,7 @@ public:
     explicit TPrintCommands(QWidget* mainWindow);
     virtual ~TPrintCommands();
 
-    QPrinter& Printer() { return *Printer_; }
+    QPrinter& Printer() { return *FPrinter; }
 
     // Prints the active window's text or block in the editors' display font.
     void Print1Click(const TPrintSource& source, const QFont& font, const QColor& color);
@@ -133,8 +133,8 @@ protected:
     virtual void ReportError(const QString& message);
 
 private:
-    QWidget* MainWindow_;
-    std::unique_ptr<QPrinter> Printer_;
+    QWidget* FMainWindow;
+    std::unique_ptr<QPrinter> FPrinter;
 };
 
 } // namespace vantel

@@ -205,16 +205,23 @@ std::uint8_t TReplaceDialog::Options() const {
 }
 
 TSearchCommands::TSearchCommands(QWidget* mainWindow, std::uint8_t& searchOptions, TTargetFn target)
-    : MainWindow_(mainWindow), SearchOptions_(searchOptions), Target_(std::move(target)),
-      FindDialog_(std::make_unique<TFindDialog>(mainWindow)),
-      ReplaceDialog_(std::make_unique<TReplaceDialog>(mainWindow)) {
-    TFindDialog* find = FindDialog_.get();
-    TReplaceDialog* replace = ReplaceDialog_.get();
+    : FMainWindow(mainWindow), FSearchOptions(searchOptions), FTarget(std::move(target)),
+      FFindDialog(std::make_unique<TFindDialog>(mainWindow)),
+      FReplaceDialog(std::make_unique<TReplaceDialog>(mainWindow)) {
+    TFindDialog* find = FFindDialog.get();
+    TReplaceDialog* replace = FReplaceDialog.get();
     QObject::connect(find, &TFindDialog::FindNext, find, [this, find] { FindDialog1Find(find); });
     QObject::connect(replace, &TReplaceDialog::FindNext, replace,
                      [this, replace] { FindDialog1Find(replace); });
     QObject::connect(replace, &TReplaceDialog::Replace, replace,
                      [this](bool all) { ReplaceDialog1Replace(all); });
+    // Switched off, the marks go at once from the editor in front.
+    QObject::connect(find->HighlightAllCB, &QCheckBox::toggled, find, [this](bool on) {
+        if (on)
+            return;
+        if (std::unique_ptr<TSearchTarget> current = FTarget ? FTarget() : nullptr)
+            current->MarkMatches({}, 0);
+    });
 }
 
 TSearchCommands::~TSearchCommands() = default;
@@ -227,15 +234,15 @@ void TSearchCommands::PlaceAndShow(QDialog& dialog) {
 }
 
 void TSearchCommands::Find1Click() {
-    PlaceAndShow(*FindDialog_);
+    PlaceAndShow(*FFindDialog);
 }
 
 void TSearchCommands::Replace1Click() {
-    PlaceAndShow(*ReplaceDialog_);
+    PlaceAndShow(*FReplaceDialog);
 }
 
 QString TSearchCommands::FindText() const {
-    return FindDialog_->FindText();
+    return FFindDialog->FindText();
 }
 
 void TSearchCommands::NotFound(const QString& text) {
@@ -250,24 +257,24 @@ template <class F> void TSearchCommands::Reported(F&& command) {
         if (OnError) {
             OnError(message);
         } else {
-            QMessageBox::critical(MainWindow_, "Error", message, QMessageBox::Ok);
+            QMessageBox::critical(FMainWindow, "Error", message, QMessageBox::Ok);
         }
     }
 }
 
 void TSearchCommands::FindDialog1Find(QDialog* sender) {
-    const bool fromFind = sender == FindDialog_.get();
+    const bool fromFind = sender == FFindDialog.get();
     QString text;
     if (fromFind) {
         // Closed once this search is over, so that a not-found box still has it behind it.
-        QMetaObject::invokeMethod(FindDialog_.get(), &QDialog::close, Qt::QueuedConnection);
-        SearchOptions_ = FindDialog_->Options();
-        text = FindDialog_->FindText();
+        QMetaObject::invokeMethod(FFindDialog.get(), &QDialog::close, Qt::QueuedConnection);
+        FSearchOptions = FFindDialog->Options();
+        text = FFindDialog->FindText();
     } else {
-        SearchOptions_ = ReplaceDialog_->Options();
-        text = ReplaceDialog_->FindText();
+        FSearchOptions = FReplaceDialog->Options();
+        text = FReplaceDialog->FindText();
     }
-    if (std::unique_ptr<TSearchTarget> target = Target_ ? Target_() : nullptr) {
+    if (std::unique_ptr<TSearchTarget> target = FTarget ? FTarget() : nullptr) {
         const std::optional<std::string> bytes = SearchBytes(text, target->Encoding());
         Reported([&] {
             if (!bytes || !SearchAndCount(*target, text, *bytes)) {
@@ -276,7 +283,7 @@ void TSearchCommands::FindDialog1Find(QDialog* sender) {
         });
     }
     if (!fromFind) {
-        FindDialog_->SetFindText(text);
+        FFindDialog->SetFindText(text);
     }
     if (OnSearchDone) {
         OnSearchDone();
@@ -284,16 +291,16 @@ void TSearchCommands::FindDialog1Find(QDialog* sender) {
 }
 
 void TSearchCommands::ReplaceDialog1Replace(bool all) {
-    SearchOptions_ =
-        static_cast<std::uint8_t>(ReplaceDialog_->Options() | (all ? soReplaceAll : soReplaceOne));
-    std::unique_ptr<TSearchTarget> target = Target_ ? Target_() : nullptr;
+    FSearchOptions =
+        static_cast<std::uint8_t>(FReplaceDialog->Options() | (all ? soReplaceAll : soReplaceOne));
+    std::unique_ptr<TSearchTarget> target = FTarget ? FTarget() : nullptr;
     if (!target) {
         return;
     }
-    const QString text = ReplaceDialog_->FindText();
+    const QString text = FReplaceDialog->FindText();
     const std::optional<std::string> find = SearchBytes(text, target->Encoding());
     const std::optional<std::string> replacement =
-        SearchBytes(ReplaceDialog_->ReplaceText(), target->Encoding());
+        SearchBytes(FReplaceDialog->ReplaceText(), target->Encoding());
     if (!find) {
         NotFound(text);
         return;
@@ -305,7 +312,7 @@ void TSearchCommands::ReplaceDialog1Replace(bool all) {
         return;
     }
     Reported([&] {
-        const std::int32_t count = target->Replace(*find, *replacement, SearchOptions_);
+        const std::int32_t count = target->Replace(*find, *replacement, FSearchOptions);
         if (count == -1) {
             NotFound(text);
         } else if (all && count > 0) {
@@ -317,12 +324,12 @@ void TSearchCommands::ReplaceDialog1Replace(bool all) {
 }
 
 void TSearchCommands::FindNext1Click() {
-    SearchOptions_ = static_cast<std::uint8_t>(SearchOptions_ & ~(soReplaceOne | soReplaceAll));
-    std::unique_ptr<TSearchTarget> target = Target_ ? Target_() : nullptr;
+    FSearchOptions = static_cast<std::uint8_t>(FSearchOptions & ~(soReplaceOne | soReplaceAll));
+    std::unique_ptr<TSearchTarget> target = FTarget ? FTarget() : nullptr;
     if (!target) {
         return;
     }
-    const QString text = FindDialog_->FindText();
+    const QString text = FFindDialog->FindText();
     const std::optional<std::string> bytes = SearchBytes(text, target->Encoding());
     Reported([&] {
         if (!bytes || !SearchAndCount(*target, text, *bytes)) {
@@ -333,20 +340,22 @@ void TSearchCommands::FindNext1Click() {
 
 bool TSearchCommands::SearchAndCount(TSearchTarget& target, const QString& text,
                                      const std::string& bytes) {
-    bool found = target.Search(bytes, SearchOptions_);
+    bool found = target.Search(bytes, FSearchOptions);
     bool wrapped = false;
-    if (!found && FindDialog_->WrapAroundCB->isChecked() && (SearchOptions_ & soEntire) == 0) {
-        found = target.Search(bytes, static_cast<std::uint8_t>(SearchOptions_ | soEntire));
+    if (!found && FFindDialog->WrapAroundCB->isChecked() && (FSearchOptions & soEntire) == 0) {
+        found = target.Search(bytes, static_cast<std::uint8_t>(FSearchOptions | soEntire));
         wrapped = found;
     }
+    target.MarkMatches(FFindDialog->HighlightAllCB->isChecked() ? bytes : std::string(),
+                       FSearchOptions);
     if (OnMatchCount) {
-        OnMatchCount(text, target.CountMatches(bytes, SearchOptions_), wrapped);
+        OnMatchCount(text, target.CountMatches(bytes, FSearchOptions), wrapped);
     }
     return found;
 }
 
 void TSearchCommands::Gotoline1Click() {
-    std::unique_ptr<TSearchTarget> target = Target_ ? Target_() : nullptr;
+    std::unique_ptr<TSearchTarget> target = FTarget ? FTarget() : nullptr;
     if (!target) {
         return;
     }
@@ -373,12 +382,12 @@ void TSearchCommands::Inform(const QString& message) {
         OnInform(message);
         return;
     }
-    QMessageBox::information(MainWindow_, "Information", message, QMessageBox::Ok);
+    QMessageBox::information(FMainWindow, "Information", message, QMessageBox::Ok);
 }
 
 std::optional<QString> TSearchCommands::InputQuery(const QString& caption, const QString& prompt,
                                                    const QString& initial) {
-    QInputDialog dlg(MainWindow_);
+    QInputDialog dlg(FMainWindow);
     dlg.setWindowTitle(caption);
     dlg.setLabelText(prompt);
     dlg.setTextValue(initial);

@@ -32,6 +32,8 @@ public:
     virtual std::int32_t LineCount() const = 0;
     // May raise for a line outside 1..LineCount.
     virtual void SetCaretPosition(std::int32_t line, std::int16_t col) = 0;
+    // Marks every match in the view (an empty text: none).
+    virtual void MarkMatches(const std::string& /*findText*/, std::uint8_t /*options*/) {}
     // How many matches the whole text holds with these options; -1 when not known.
     virtual std::int32_t CountMatches(const std::string& /*findText*/, std::uint8_t /*options*/) {
         return -1;
@@ -56,6 +58,9 @@ public:
     std::int32_t LineCount() const override { return Editor.LineCount(); }
     void SetCaretPosition(std::int32_t line, std::int16_t col) override {
         Editor.SetCaretPosition(line, col);
+    }
+    void MarkMatches(const std::string& findText, std::uint8_t options) override {
+        Editor.SetMarkedText(findText, (options & soMatchCase) != 0, (options & soWholeWord) != 0);
     }
     std::int32_t CountMatches(const std::string& findText, std::uint8_t options) override {
         return vantel::CountMatches(Editor.Paras(), findText, (options & soMatchCase) != 0,
@@ -144,8 +149,8 @@ public:
     // The find dialog's search text, the one Find next searches for.
     QString FindText() const;
 
-    TFindDialog* FindDialog() const { return FindDialog_.get(); }
-    TReplaceDialog* ReplaceDialog() const { return ReplaceDialog_.get(); }
+    TFindDialog* FindDialog() const { return FFindDialog.get(); }
+    TReplaceDialog* ReplaceDialog() const { return FReplaceDialog.get(); }
 
     // Refreshes the Search menu's enabled states after a search (Search1Click).
     std::function<void()> OnSearchDone;
@@ -174,11 +179,11 @@ private:
     template <class F> void Reported(F&& command);
     void PlaceAndShow(QDialog& dialog);
 
-    QWidget* MainWindow_;
-    std::uint8_t& SearchOptions_;
-    TTargetFn Target_;
-    std::unique_ptr<TFindDialog> FindDialog_;
-    std::unique_ptr<TReplaceDialog> ReplaceDialog_;
+    QWidget* FMainWindow;
+    std::uint8_t& FSearchOptions;
+    TTargetFn FTarget;
+    std::unique_ptr<TFindDialog> FFindDialog;
+    std::unique_ptr<TReplaceDialog> FReplaceDialog;
 };
 
 } // namespace vantel

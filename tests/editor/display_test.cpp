@@ -455,3 +455,75 @@ TEST_F(DisplayTest, ThinCaretsStandOnePixelLeftOfTheCell) {
 
 } // namespace
 } // namespace vantel::test
+
+namespace vantel::test {
+namespace {
+
+// Line numbers, the caret's line and marked matches: optional, off by default.
+TEST_F(DisplayTest, LineNumbersCaretLineAndMarkedMatches) {
+    const auto Texts = [](const std::vector<TRecordingCanvas::TOp>& Ops) {
+        std::vector<std::pair<std::string, TColor>> R;
+        for (const auto& O : Ops)
+            if (O.Kind == TRecordingCanvas::TOp::Text)
+                R.emplace_back(O.Chars, O.Back);
+        return R;
+    };
+    // Off: the text starts at the margin of 15 pixels, nothing marked.
+    EXPECT_EQ(Editor.LeftMargin(), 15);
+    EXPECT_EQ(Texts(Paint().Row(Top(3))),
+              (std::vector<std::pair<std::string, TColor>>{{"line 3 text", clWindow}}));
+
+    // Numbers: the margin takes room for two digits and a half cell either side; each row's
+    // paragraph number stands right-aligned in it, in grey.
+    Editor.SetShowLineNumbers(true);
+    EXPECT_EQ(Editor.LeftMargin(), 15 + 3 * 8);
+    TRecordingCanvas C = Paint();
+    bool Seen = false;
+    for (const auto& O : C.Ops)
+        if (O.Kind == TRecordingCanvas::TOp::Text && O.Chars == "12") {
+            Seen = true;
+            EXPECT_EQ(O.Fore, clGrayText);
+            EXPECT_EQ(O.Rect.Top, Top(12));
+            EXPECT_EQ(O.Rect.Right, 15 + 3 * 8 - 4);
+        }
+    EXPECT_TRUE(Seen);
+    // A hundredth paragraph widens the margin by a cell at the next paint.
+    std::vector<std::string> Many(100, "x");
+    Load(Many);
+    Paint();
+    EXPECT_EQ(Editor.LeftMargin(), 15 + 4 * 8);
+    Editor.SetShowLineNumbers(false);
+    EXPECT_EQ(Editor.LeftMargin(), 15);
+
+    // The caret's line on its own background; the others keep the window's.
+    Load({"one two one", "two one", "three"});
+    Editor.SetHighlightCaretLine(true);
+    Editor.SetCaretPosition(2, 1);
+    auto Row2 = Texts(Paint().Row(Top(2)));
+    ASSERT_FALSE(Row2.empty());
+    EXPECT_NE(Row2.front().second, clWindow);
+    const TColor CaretBack = Row2.front().second;
+    EXPECT_EQ(Texts(Paint().Row(Top(1))).front().second, clWindow);
+
+    // Marked matches: each "one" on its own background, on the caret's line too.
+    Editor.SetMarkedText("one", true, false);
+    const auto Row1 = Texts(Paint().Row(Top(1)));
+    int Marked = 0;
+    TColor MarkBack = 0;
+    for (const auto& [Chars, Back] : Row1)
+        if (Chars == "one" && Back != clWindow) {
+            ++Marked;
+            MarkBack = Back;
+        }
+    EXPECT_EQ(Marked, 2);
+    Row2 = Texts(Paint().Row(Top(2)));
+    EXPECT_NE(std::find(Row2.begin(), Row2.end(), std::make_pair(std::string("one"), MarkBack)),
+              Row2.end());
+    EXPECT_NE(MarkBack, CaretBack);
+    Editor.SetMarkedText("", true, false);
+    for (const auto& [Chars, Back] : Texts(Paint().Row(Top(1))))
+        EXPECT_EQ(Back, clWindow) << Chars;
+}
+
+} // namespace
+} // namespace vantel::test

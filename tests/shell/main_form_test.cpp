@@ -880,6 +880,23 @@ TEST_F(MainFormTest, CaptionsPutTheNameFirstAndTheWholePathFindsTheWindow) {
     EXPECT_EQ(f.ActiveChild(), f.Children()[0]);
 }
 
+TEST_F(MainFormTest, LineNumbersAndTheCaretLineComeFromTheSettingsToEveryPane) {
+    TMainForm& f = Start();
+    TMDIChild& c = NewDoc();
+    EXPECT_FALSE(c.Editor1().ShowLineNumbers()); // off by default
+    EXPECT_FALSE(c.Editor1().HighlightCaretLine());
+    AppSettings().SetLineNumbers(true);
+    AppSettings().SetHighlightCaretLine(true);
+    f.ApplyConfigToAll();
+    c.ToggleSplit();
+    for (TVanCustomEditor* e : {&c.Editor1(), c.Editor2()}) {
+        ASSERT_NE(e, nullptr);
+        EXPECT_TRUE(e->ShowLineNumbers());
+        EXPECT_TRUE(e->HighlightCaretLine());
+        EXPECT_GT(e->LeftMargin(), 15);
+    }
+}
+
 TEST_F(MainFormTest, TabsAreAChoiceOfTheWindowMenuKeptForTheNextStart) {
     {
         TMainForm& f = Start();
