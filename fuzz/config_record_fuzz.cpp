@@ -3,18 +3,11 @@
 
 #include "shell/config.h"
 
+#include "fuzz_check.h"
 #include <algorithm>
+
 #include <cstdint>
 #include <cstdlib>
-
-namespace {
-
-void Check(bool ok) {
-    if (!ok)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
     using namespace vantel;
