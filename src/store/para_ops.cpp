@@ -25,20 +25,20 @@ namespace {
 // flag gets its earlier value back on Resume or on any way out.
 class TQuietViews {
 public:
-    explicit TQuietViews(bool& Flag) : Flag_(Flag), Saved_(Flag) { Flag_ = false; }
+    explicit TQuietViews(bool& Flag) : FFlag(Flag), FSaved(Flag) { FFlag = false; }
     ~TQuietViews() { Resume(); }
     TQuietViews(const TQuietViews&) = delete;
     TQuietViews& operator=(const TQuietViews&) = delete;
     void Resume() {
-        if (Active_)
-            Flag_ = Saved_;
-        Active_ = false;
+        if (FActive)
+            FFlag = FSaved;
+        FActive = false;
     }
 
 private:
-    bool& Flag_;
-    bool Saved_;
-    bool Active_ = true;
+    bool& FFlag;
+    bool FSaved;
+    bool FActive = true;
 };
 
 } // namespace
