@@ -421,7 +421,11 @@ std::uint16_t TParaList::InsertChars(TParaView* Originator, std::int32_t Para, s
     TParaNode* Node = GetParaNode(Para);
     const std::int32_t OldLen = Node->TextLen;
     const std::int32_t OldLines = Node->LineCount;
-    std::uint16_t Code = CheckLimits(Para, 0, Len);
+    // Inserting after the end (the caret beyond it with ScrollPastEnd) first pads the paragraph
+    // with blanks up to Pos: they are new characters too.
+    const std::int32_t Blanks = std::max<std::int32_t>(0, Pos - 1 - OldLen);
+    std::uint16_t Code = CheckLimits(
+        Para, 0, static_cast<std::uint16_t>(std::min<std::int32_t>(Len + Blanks, 0xFFFF)));
     std::int16_t F = 1, L = 1;
     {
         TChangeGuard Guard(*this, Node, OldLen, OldLines);
