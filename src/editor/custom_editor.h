@@ -247,6 +247,9 @@ public:
     virtual void CopyToClipboard();
     virtual void CutToClipboard();
     virtual void PasteFromClipboard();
+    // The block's text as a copy would put it on the clipboard; nullopt without a block or for
+    // one too large to copy. Raises nothing and reports nothing (for the X11 primary selection).
+    std::optional<std::string> SelectedText();
     bool CanUndo() const;
     bool CanRedo() const;
     virtual void Undo();
