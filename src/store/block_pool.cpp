@@ -31,7 +31,10 @@ char* ReserveAligned(std::uint64_t Size, std::size_t Align) noexcept {
 } // namespace
 
 TBlockPool::TRange::TRange()
-    : Base(ReserveAligned(RangeSize, SegmentSize)), Segments(RangeSize / SegmentSize, nullptr) {}
+    : Base(ReserveAligned(RangeSize, SegmentSize)), Segments(RangeSize / SegmentSize, nullptr) {
+    RangeBase = Base;
+    RangeSegments = Segments.data();
+}
 
 TBlockPool::TRange& TBlockPool::Range() {
     // Never destroyed: pools may outlive ordinary statics.

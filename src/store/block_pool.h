@@ -72,13 +72,13 @@ public:
     static std::size_t BlockSize(const void* P) noexcept;
 
     // The 32-bit name of a block of any pool (0 for null) and back.
+    // (Every block comes from a pool, whose constructor set up the range: RangeBase is set.)
     static std::uint32_t ToRef(const void* P) noexcept {
-        return P ? static_cast<std::uint32_t>((static_cast<const char*>(P) - Range().Base) /
-                                              Granule)
+        return P ? static_cast<std::uint32_t>((static_cast<const char*>(P) - RangeBase) / Granule)
                  : 0;
     }
     static void* FromRef(std::uint32_t Ref) noexcept {
-        return Ref ? Range().Base + std::size_t(Ref) * Granule : nullptr;
+        return Ref ? RangeBase + std::size_t(Ref) * Granule : nullptr;
     }
 
     std::size_t LiveBlocks() const { return FLiveBlocks; }
@@ -113,7 +113,7 @@ public:
     // Another block in the pool that owns P.
     static void* StoreAllocateBeside(const void* P, std::size_t Size) noexcept {
         if constexpr (!VANTEL_POOL_BYPASS)
-            return Range().Segments[SegmentIndex(P)]->Owner->Allocate(Size);
+            return SegmentOf(P)->Owner->Allocate(Size);
         return SystemAllocate(Size);
     }
     static void StoreFree(void* P) noexcept {
@@ -195,10 +195,12 @@ private:
         TRange();
     };
     static TRange& Range();
+    static inline char* RangeBase = nullptr; // Range().Base, once there is a range
     static std::size_t SegmentIndex(const void* P) noexcept {
-        return std::size_t(static_cast<const char*>(P) - Range().Base) / SegmentSize;
+        return std::size_t(static_cast<const char*>(P) - RangeBase) / SegmentSize;
     }
-    static TSegment* SegmentOf(const void* P) noexcept { return Range().Segments[SegmentIndex(P)]; }
+    static inline TSegment** RangeSegments = nullptr; // Range().Segments.data(), likewise
+    static TSegment* SegmentOf(const void* P) noexcept { return RangeSegments[SegmentIndex(P)]; }
     void FreeOwn(void* P, TSegment* Segment) noexcept;
 
     void* AllocateSlow(std::size_t Size) noexcept;
