@@ -235,6 +235,7 @@ void TMainForm::ApplyConfig() {
     DisplayFontColor = r.FontColor;
 
     ApplyKeyboardScheme(FMainController->EntryCommands(), AppSettings().KeyboardScheme());
+    ShowSchemeKeysInMenus();
 }
 
 void TMainForm::ApplyConfigToAll() {

@@ -247,6 +247,9 @@ private:
     void RebuildWindowList();
     void CreateDesktopCommands();
     void RebuildRecentFiles();
+    // With the standard keys the menus name them beside their items (they are keys of the
+    // command tables, not menu short-cuts).
+    void ShowSchemeKeysInMenus();
     // The files open at exit, kept for the next start; opened again when the user wants it.
     void RememberSession();
     void ReopenSession();
