@@ -224,6 +224,8 @@ public:
 
     // Offers a key to the menus before the editor sees it. True when a short-cut took it.
     bool OfferShortCut(const QKeyEvent& key, QWidget* target);
+    // The pane's key tables wait for the second key of a two-key command.
+    bool SequencePending(QWidget* target) const;
 
 protected:
     void showEvent(QShowEvent* event) override;
