@@ -116,9 +116,9 @@ TMDIChild* TMainForm::OpenFileWindow(const std::string& FileName, bool IsNew) {
 
 void TMainForm::New1Click() {
     for (int n = 1; n <= 255; ++n) {
-        if (NonameNumbers[static_cast<std::size_t>(n)])
+        if (FNonameNumbers[static_cast<std::size_t>(n)])
             continue;
-        NonameNumbers.set(static_cast<std::size_t>(n));
+        FNonameNumbers.set(static_cast<std::size_t>(n));
         try {
             OpenEditorWindow(kNoname + QString::number(n), true);
         } catch (const std::exception& e) {
@@ -133,7 +133,7 @@ void TMainForm::New1Click() {
 
 void TMainForm::ReleaseNonameNumber(const QString& caption) {
     if (const int n = NonameNumberOf(caption))
-        NonameNumbers.reset(static_cast<std::size_t>(n));
+        FNonameNumbers.reset(static_cast<std::size_t>(n));
 }
 
 void TMainForm::OpenFiles(const QStringList& names, bool CreateMissing) {
@@ -228,7 +228,7 @@ bool TMainForm::SaveChildAs(TMDIChild& child) {
     child.setWindowTitle(ChildCaption(child));
     NoteRecentFile(editor.FileName());
     if (!IsUntitled(chosen) && n != 0)
-        NonameNumbers.reset(static_cast<std::size_t>(n));
+        FNonameNumbers.reset(static_cast<std::size_t>(n));
     UpdateButtons();
     return true;
 }

@@ -202,7 +202,7 @@ void TMainForm::FormCreate() {
     move(bounds.topLeft());
     resize(bounds.size());
     setAcceptDrops(true);
-    NonameNumbers.reset();
+    FNonameNumbers.reset();
 }
 
 void TMainForm::ApplyConfig() {

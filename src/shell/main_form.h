@@ -111,7 +111,7 @@ public:
     void OpenFiles(const QStringList& names, bool CreateMissing = false);
     void OpenFileNames(const std::vector<std::string>& names, bool CreateMissing = false);
     void ReleaseNonameNumber(const QString& caption);
-    bool NonameInUse(int n) const { return NonameNumbers[static_cast<std::size_t>(n)]; }
+    bool NonameInUse(int n) const { return FNonameNumbers[static_cast<std::size_t>(n)]; }
     // Saves the window's document (Save As for an untitled one). False when it was not saved.
     bool SaveChild(TMDIChild& child);
     bool SaveChildAs(TMDIChild& child);
@@ -266,7 +266,7 @@ private:
     std::shared_ptr<TUserDialogs> FDialogs;
     std::unique_ptr<TVanController> FMainController;
     QMdiArea* FMDIArea = nullptr;
-    std::bitset<256> NonameNumbers;
+    std::bitset<256> FNonameNumbers;
     std::vector<QAction*> FWindowListActions;
     // Every menu item with its top-level menu, hidden ones included, in menu order.
     std::vector<std::pair<QAction*, QMenu*>> FMenuItems;

@@ -37,19 +37,19 @@ public:
 // text.
 template <class TEditor> class TEditorPrintSource final : public TPrintSource {
 public:
-    TEditorPrintSource(TEditor& lines, TEditor& block) : Lines(lines), Block(block) {}
-    std::int32_t LineCount() const override { return Lines.LineCount(); }
+    TEditorPrintSource(TEditor& lines, TEditor& block) : FLines(lines), FBlock(block) {}
+    std::int32_t LineCount() const override { return FLines.LineCount(); }
     std::string PrintableLine(std::int32_t line) const override;
-    std::string StoredLine(std::int32_t line) const override { return Lines.GetLineText(line); }
-    int TabSize() const override { return Lines.TabSize(); }
+    std::string StoredLine(std::int32_t line) const override { return FLines.GetLineText(line); }
+    int TabSize() const override { return FLines.TabSize(); }
     bool GetSelection(std::int32_t& bLine, std::int16_t& bCol, std::int32_t& eLine,
                       std::int16_t& eCol) const override {
-        return Block.GetSelection(bLine, bCol, eLine, eCol);
+        return FBlock.GetSelection(bLine, bCol, eLine, eCol);
     }
 
 private:
-    TEditor& Lines;
-    TEditor& Block;
+    TEditor& FLines;
+    TEditor& FBlock;
 };
 
 // The line buffer's size: longer lines are printed up to this many characters.
@@ -58,7 +58,7 @@ inline constexpr int kPrintLineMax = 1024;
 template <class TEditor>
 std::string TEditorPrintSource<TEditor>::PrintableLine(std::int32_t line) const {
     std::string buffer(kPrintLineMax + 1, '\0');
-    const std::int16_t n = Lines.GetPrintableLine(line, buffer.data(), kPrintLineMax);
+    const std::int16_t n = FLines.GetPrintableLine(line, buffer.data(), kPrintLineMax);
     buffer.resize(static_cast<std::size_t>(std::max<std::int16_t>(n, 0)));
     return buffer;
 }
