@@ -104,6 +104,7 @@ TMDIChild* TMainForm::OpenFileWindow(const std::string& FileName, bool IsNew) {
         const TLoadReport& report = editor.LoadReport();
         if (!report.Silent())
             AddLoadNotice(*this, FileName, report);
+        AddInterruptedSaveNotice(*this, FileName);
         child->setWindowTitle(ChildCaption(*child));
         NoteRecentFile(editor.FileName());
     } else if (!IsUntitled(Name)) {

@@ -233,6 +233,17 @@ TEST_F(DiskStateTest, NoticesOfSeveralFilesComeInOneBox) {
     EXPECT_FALSE(box.contains("plain.txt")) << box.toStdString();
 }
 
+// The copy of the old text that an interrupted save left beside the file is named on opening.
+TEST_F(DiskStateTest, AnInterruptedSaveIsToldOnOpening) {
+    WriteFile(Dir / ".half.txt.vantel-old-Ab12Cd", "the old text\n");
+    Open("half.txt", "the new te");
+    ASSERT_EQ(Dialogs->Infos.size(), 1u);
+    EXPECT_EQ(Dialogs->Infos[0], Quoted(Name("half.txt")) +
+                                     ":\nAn earlier save of this file was interrupted. The text "
+                                     "from before it is kept in " +
+                                     Quoted(Name(".half.txt.vantel-old-Ab12Cd")) + ".");
+}
+
 // A name that is not valid UTF-8 opens, shows, and saves under its own bytes, also dropped from
 // the file manager; the file without a final line end is written back as it was.
 TEST_F(DiskStateTest, FileNamesAreBytes) {
