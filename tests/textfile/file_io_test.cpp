@@ -436,6 +436,8 @@ TEST(FileSave, StaleTemporaryFilesOfOursAreRemoved) {
     WriteFile(f, "old");
     const std::vector<std::string> stale = {".a.txt.vantel-save-Ab12Cd",
                                             ".a.txt.vantel-bak-x1y2z3"};
+    // A copy of the old text whose bytes all start the file holds nothing more: it goes too.
+    WriteFile(dir.Path / ".a.txt.vantel-old-Prefix", "ol");
     const std::vector<std::string> kept = {".a.txt.vantel-old-Ab12Cd", ".a.txt.vantel-save-busy00",
                                            ".b.txt.vantel-save-Ab12Cd", ".a.txt.Ab12Cd"};
     for (const auto& n : stale)
@@ -461,6 +463,7 @@ TEST(FileSave, CopiesLeftByInterruptedSavesAreFound) {
     WriteFile(f, "now");
     WriteFile(dir.Path / ".a.txt.vantel-old-Ab12Cd", "before");
     WriteFile(spare.Path / "a.txt.vantel-old-Zz99Yy", "before that");
+    WriteFile(dir.Path / ".a.txt.vantel-old-Prefix", "no"); // all of it starts the file
     for (const char* other :
          {".a.txt.vantel-save-Ab12Cd", ".b.txt.vantel-old-Ab12Cd", ".a.txt.vantel-old-Ab12C"})
         WriteFile(dir.Path / other, "not one");
