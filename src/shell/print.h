@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/text_encoding.h"
+
 #include <QColor>
 #include <QFont>
 
@@ -26,6 +28,8 @@ public:
     // Display line `line` as stored, tabs included: the block's columns count its characters.
     virtual std::string StoredLine(std::int32_t line) const = 0;
     virtual int TabSize() const = 0;
+    // How the lines' bytes make characters.
+    virtual TTextEncoding Encoding() const { return {}; }
     // The block as the line and column of its first character and the line and column just
     // after its last one; false when nothing is highlighted.
     virtual bool GetSelection(std::int32_t& bLine, std::int16_t& bCol, std::int32_t& eLine,
@@ -42,6 +46,7 @@ public:
     std::string PrintableLine(std::int32_t line) const override;
     std::string StoredLine(std::int32_t line) const override { return FLines.GetLineText(line); }
     int TabSize() const override { return FLines.TabSize(); }
+    TTextEncoding Encoding() const override { return FLines.Encoding(); }
     bool GetSelection(std::int32_t& bLine, std::int16_t& bCol, std::int32_t& eLine,
                       std::int16_t& eCol) const override {
         return FBlock.GetSelection(bLine, bCol, eLine, eCol);
@@ -94,10 +99,11 @@ struct TPrintResult {
 // each line lower by the text height + 2 printer pixels, over-wide lines continued on the next
 // printed line, a new page before the bottom two line heights. The job is ended whatever
 // happens; raises EPrintError when the printer fails.
+// The lines' bytes are characters of Encoding, drawn as the screen draws them.
 TPrintResult PrintText(QPrinter& printer, const TLineFeed& lines, const QFont& font,
-                       const QColor& color);
+                       const QColor& color, TTextEncoding encoding = {});
 TPrintResult PrintText(QPrinter& printer, const std::vector<std::string>& lines, const QFont& font,
-                       const QColor& color);
+                       const QColor& color, TTextEncoding encoding = {});
 
 // Print1Click and PrintSetup1Click, with the printer that keeps the setup's choices for the
 // later jobs of the run.

@@ -1493,6 +1493,12 @@ TEST_F(ScenarioTest, CtrlQCtrlSMovesHomeAndLeavesTheFileAlone) {
     Play(w, "{C-s}");
     EXPECT_FALSE(e.Modified());
     EXPECT_EQ(ReadFile(file), "hello!\r\n");
+    // Nor does the menu bar take the second key: Alt+F after Ctrl+K opens no menu.
+    Play(w, "{C-k}{A-f}x");
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), w);
+    EXPECT_EQ(TextOf(e), "xhello!");
+    e.SetModified(false);
 }
 
 // Answers the next message box the program shows with Button, noting its text.
@@ -1633,6 +1639,35 @@ TEST_F(ScenarioTest, ReplaceAllIsOneUndoStepAndSaysHowManyItMade) {
     EXPECT_EQ(TextOf(e), replaced);
     Play(w, "{C-z}{C-z}");
     EXPECT_EQ(TextOf(e), text) << "the typing before is a step of its own";
+}
+
+// A Replace All the history cannot hold asks first: No replaces nothing (and says nothing), Yes
+// replaces everything, which then has no undo.
+TEST_F(ScenarioTest, AReplaceAllTooLargeToUndoAsksFirst) {
+    std::string text;
+    for (int i = 0; i < 400; ++i)
+        text += "an old cat\n";
+    TMDIChild& child = Open(text);
+    TVanCustomEditor& e = child.Editor1();
+    e.SetUndoBufferSize(4096); // room for about 180 of the 400 replacements
+    Form->Replace1Click();
+    TReplaceDialog* d = Form->SearchCommands->ReplaceDialog();
+    d->FindEdit->setText("old");
+    d->ReplaceEdit->setText("young");
+    QString asked;
+    AnswerNextBox(QMessageBox::No, &asked);
+    QTest::mouseClick(d->ReplaceAllBtn, Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(asked, "This change cannot be undone. Continue?");
+    EXPECT_EQ(TextOf(e), text);
+    EXPECT_TRUE(Dialogs->Infos.empty());
+    AnswerNextBox(QMessageBox::Yes, nullptr);
+    QTest::mouseClick(d->ReplaceAllBtn, Qt::LeftButton);
+    Settle();
+    d->close();
+    EXPECT_EQ(Dialogs->Infos, std::vector<QString>{"400 replacements made"});
+    EXPECT_EQ(TextOf(e).find("old"), std::string::npos);
+    EXPECT_FALSE(e.CanUndo());
 }
 
 TEST_F(ScenarioTest, ALongSessionOutgrowsTheUndoBufferCleanly) {
