@@ -64,7 +64,8 @@ public:
     }
     std::int32_t CountMatches(const std::string& findText, std::uint8_t options) override {
         return vantel::CountMatches(Editor.Paras(), findText, (options & soMatchCase) != 0,
-                                    (options & soWholeWord) != 0, Editor.WordDelimiters());
+                                    (options & soWholeWord) != 0, Editor.WordDelimiters(),
+                                    Editor.Encoding());
     }
 
 private:
