@@ -1212,6 +1212,15 @@ bool TVanCustomEditor::CopyBlock() {
     return true;
 }
 
+std::optional<std::string> TVanCustomEditor::SelectedText() {
+    if (!HasSelection())
+        return std::nullopt;
+    std::string Text;
+    if (BlockText(*ParaList, FPos.HB, FPos.HE, kClipboardLimit, Text) != 0)
+        return std::nullopt;
+    return Text;
+}
+
 void TVanCustomEditor::CopyToClipboard() {
     CopyBlock();
 }

@@ -247,6 +247,9 @@ public:
     virtual void CopyToClipboard();
     virtual void CutToClipboard();
     virtual void PasteFromClipboard();
+    // The block's text as a copy would put it on the clipboard; nullopt without a block or for
+    // one too large to copy. Raises nothing and reports nothing (for the X11 primary selection).
+    std::optional<std::string> SelectedText();
     bool CanUndo() const;
     bool CanRedo() const;
     virtual void Undo();
@@ -462,9 +465,8 @@ public:
     // The cursor query for the mouse at client X: True when the line-select cursor is to show.
     bool CursorQuery(int X);
     bool IsInLeftMargin() const { return InLeftMargin; }
-    // A click that would give the editor the focus: False when it is to be discarded (an entry
-    // field of the form has an error report pending). Takes the focus otherwise.
-    bool MouseActivate();
+    // A click gives the editor the focus.
+    void MouseActivate();
     // Left button: down starts a selection that follows the mouse until up; every later
     // MouseDrag (a move, or the host's repeating pass while the button is held) is one pass of
     // the drag loop.

@@ -23,12 +23,18 @@ public:
         const std::string_view text(S, Len);
         unsigned col = 0;
         for (std::size_t p = 0; p < Len;) {
-            const std::size_t e = kUtf8.NextCluster(text, p);
-            if (S[p] == '\t')
+            const auto b = static_cast<unsigned char>(S[p]);
+            if (b == '\t') {
                 col = (col / TabSize + 1) * TabSize;
-            else
-                col += static_cast<unsigned>(kUtf8.ClusterCells(text, p, e));
-            p = e;
+                ++p;
+            } else if (b < 0x80 && (p + 1 == Len || static_cast<unsigned char>(S[p + 1]) < 0x80)) {
+                ++col; // plain ASCII, the common case, without a call
+                ++p;
+            } else {
+                int cells = 1;
+                p = kUtf8.NextCluster(text, p, cells);
+                col += static_cast<unsigned>(cells);
+            }
         }
         return static_cast<std::uint16_t>(std::min(col, 65535u));
     }
@@ -38,9 +44,10 @@ public:
         const std::string_view text(S, Len);
         std::int32_t col = 1; // where the character at p begins
         for (std::size_t p = 0; p < Len;) {
-            const std::size_t e = kUtf8.NextCluster(text, p);
-            const std::int32_t next = S[p] == '\t' ? ((col - 1) / TabSize + 1) * TabSize + 1
-                                                   : col + kUtf8.ClusterCells(text, p, e);
+            int cells = 1;
+            const std::size_t e = kUtf8.NextCluster(text, p, cells);
+            const std::int32_t next =
+                S[p] == '\t' ? ((col - 1) / TabSize + 1) * TabSize + 1 : col + cells;
             if (Column < next)
                 return static_cast<std::int32_t>(p) + 1;
             col = next;
@@ -55,15 +62,23 @@ public:
         std::size_t p = 0;
         unsigned col = 0;
         while (p < Len && col < Column) {
-            const std::size_t e = kUtf8.NextCluster(text, p);
-            if (S[p] == '\t') {
+            const auto b = static_cast<unsigned char>(S[p]);
+            if (b == '\t') {
                 col = (col / TabSize + 1) * TabSize;
-            } else {
-                const unsigned w = static_cast<unsigned>(kUtf8.ClusterCells(text, p, e));
-                if (col + w > Column && p > 0)
-                    break;
-                col += w;
+                ++p;
+                continue;
             }
+            if (b < 0x80 && (p + 1 == Len || static_cast<unsigned char>(S[p + 1]) < 0x80)) {
+                ++col;
+                ++p;
+                continue;
+            }
+            int cells = 1;
+            const std::size_t e = kUtf8.NextCluster(text, p, cells);
+            const auto w = static_cast<unsigned>(cells);
+            if (col + w > Column && p > 0)
+                break;
+            col += w;
             p = e;
         }
         return static_cast<std::uint16_t>(p);

@@ -132,11 +132,9 @@ bool TVanCustomEditor::CursorQuery(int X) {
     return InLeftMargin;
 }
 
-bool TVanCustomEditor::MouseActivate() {
-    if (!HandleAllocated() || Host()->HasFocus())
-        return true;
-    Host()->SetFocus();
-    return !(Controller() && Controller()->EntryErrorPending());
+void TVanCustomEditor::MouseActivate() {
+    if (HandleAllocated() && !Host()->HasFocus())
+        Host()->SetFocus();
 }
 
 void TVanCustomEditor::MouseDown(int X, int Y, bool Shift) {

@@ -79,16 +79,59 @@ bool TTextEncoding::IsCharStart(std::string_view Text, std::size_t Pos) const {
     return true;
 }
 
-std::size_t TTextEncoding::NextClusterSlow(std::string_view Text, std::size_t Pos) const {
+std::size_t TTextEncoding::NextClusterSlow(std::string_view Text, std::size_t Pos,
+                                           int* Cells) const {
+    // Latin letters beyond ASCII (U+00A0..U+02FF) are single-cell characters that no rule
+    // joins to a neighbour: combining marks begin at U+0300, and the only exceptions below it
+    // are the soft hyphen (a format control) and the two pictographs (C) and (R). Such a letter
+    // followed by ASCII or another of them is a cluster of its own, without a table lookup.
+    const auto* u = reinterpret_cast<const unsigned char*>(Text.data());
+    const auto plainLatin = [&](std::size_t At, std::size_t& Len) {
+        if (At >= Text.size())
+            return true; // the end: a boundary
+        const unsigned b = u[At];
+        if (b < 0x80) {
+            Len = 1;
+            return b >= 0x20 && b != 0x7F;
+        }
+        if (b < 0xC2 || b > 0xCB || At + 1 >= Text.size() || (u[At + 1] & 0xC0) != 0x80)
+            return false;
+        const unsigned code = ((b & 0x1Fu) << 6) | (u[At + 1] & 0x3Fu);
+        Len = 2;
+        return code >= 0xA0 && code != 0xAD && code != 0xA9 && code != 0xAE;
+    };
+    std::size_t first = 0, second = 0;
+    if (plainLatin(Pos, first) && plainLatin(Pos + first, second)) {
+        if (Cells)
+            *Cells = 1;
+        return Pos + first;
+    }
     TCharUnit a = Decode(Text, Pos);
+    // Each character's properties are looked up once, for its width and its boundaries.
+    const utf8proc_property_t* pa =
+        a.Invalid ? nullptr : utf8proc_get_property(static_cast<utf8proc_int32_t>(a.Code));
+    if (Cells)
+        *Cells = a.Invalid || IsControl(a.Code) || a.Code < 0xA0
+                     ? 1
+                     : std::clamp(static_cast<int>(pa->charwidth), 1, 2);
     std::size_t p = Pos + a.Length;
     utf8proc_int32_t state = 0;
     while (p < Text.size()) {
         const TCharUnit b = Decode(Text, p);
-        if (Boundary(a, b, &state))
+        if (a.Invalid || b.Invalid || IsControl(a.Code) || IsControl(b.Code))
+            break;
+        const utf8proc_property_t* pb =
+            utf8proc_get_property(static_cast<utf8proc_int32_t>(b.Code));
+        // Two plain characters always part; only the joining classes need the full rules.
+        if (pa->boundclass == UTF8PROC_BOUNDCLASS_OTHER &&
+            pb->boundclass == UTF8PROC_BOUNDCLASS_OTHER)
+            break;
+        if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(a.Code),
+                                             static_cast<utf8proc_int32_t>(b.Code), &state))
             break;
         p += b.Length;
         a = b;
+        pa = pb;
     }
     return p;
 }

@@ -54,7 +54,17 @@ public:
         if (static_cast<unsigned char>(Text[Pos]) < 0x80 &&
             (Pos + 1 == Text.size() || static_cast<unsigned char>(Text[Pos + 1]) < 0x80))
             return Pos + 1;
-        return NextClusterSlow(Text, Pos);
+        return NextClusterSlow(Text, Pos, nullptr);
+    }
+    // The same, with the cluster's cells (see ClusterCells) in Cells: one pass for layout.
+    std::size_t NextCluster(std::string_view Text, std::size_t Pos, int& Cells) const {
+        if (!IsUtf8() ||
+            (static_cast<unsigned char>(Text[Pos]) < 0x80 &&
+             (Pos + 1 == Text.size() || static_cast<unsigned char>(Text[Pos + 1]) < 0x80))) {
+            Cells = 1;
+            return Pos + 1;
+        }
+        return NextClusterSlow(Text, Pos, &Cells);
     }
     // The start of the grapheme cluster that ends at Pos (> 0).
     std::size_t PrevCluster(std::string_view Text, std::size_t Pos) const {
@@ -102,7 +112,7 @@ public:
     char32_t FoldCase(char32_t Code) const;
 
 private:
-    std::size_t NextClusterSlow(std::string_view Text, std::size_t Pos) const;
+    std::size_t NextClusterSlow(std::string_view Text, std::size_t Pos, int* Cells) const;
     std::size_t PrevClusterSlow(std::string_view Text, std::size_t Pos) const;
     int ClusterCellsSlow(std::string_view Text, std::size_t Pos) const;
 

@@ -39,7 +39,8 @@ struct TGridLine {
 
 void LayOutUtf8(std::string_view S, std::uint8_t TabSize, TGridLine& Out) {
     for (std::size_t p = 0; p < S.size();) {
-        const std::size_t e = kUtf8.NextCluster(S, p);
+        int cells = 1;
+        const std::size_t e = kUtf8.NextCluster(S, p, cells);
         TGridChar c;
         c.Offset = static_cast<std::uint16_t>(p);
         if (S[p] == '\t') {
@@ -47,7 +48,7 @@ void LayOutUtf8(std::string_view S, std::uint8_t TabSize, TGridLine& Out) {
             c.Cells = static_cast<std::uint16_t>(TabSize - Out.Cells % TabSize);
         } else {
             c.Length = static_cast<std::uint16_t>(e - p);
-            c.Cells = static_cast<std::uint16_t>(kUtf8.ClusterCells(S, p, e));
+            c.Cells = static_cast<std::uint16_t>(cells);
             c.Invalid = kUtf8.Decode(S, p).Invalid;
         }
         Out.Chars.push_back(c);

@@ -146,6 +146,11 @@ void AdjustCaret(TViewPosition& V, const TRingChange& Change, const TParaList& L
     Map.Adjust(C); // a no-op for a change in an earlier paragraph, which only moves line numbers
     if (C.Para == Change.Para && (List.WordWrap || !Flags.ScrollPastEnd))
         Map.ClampToText(C);
+    else if (C.Para == Change.Para)
+        // Beyond the end (ScrollPastEnd) the caret is held where the originator's would be: no
+        // further than one past the longest paragraph allowed.
+        C.Pos = static_cast<std::int16_t>(
+            std::min<std::int32_t>(C.Pos, std::int32_t(List.ParaLengthLimit) + 1));
     V.CaretPara = std::clamp<std::int32_t>(C.Para, 1, List.ParaCount);
     if (Flags.LinesDeferred) {
         V.CaretLineStart = 0;

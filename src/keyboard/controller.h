@@ -30,15 +30,11 @@ public:
     TVanCommandProcessor& EntryCommands() { return *FEntryCommands; }
     const TVanCommandProcessor& EntryCommands() const { return *FEntryCommands; }
 
-    bool EntryErrorPending() const { return FEntryErrorPending; }
-    void SetEntryErrorPending(bool pending) { FEntryErrorPending = pending; }
-
     bool InsertMode() const { return FInsertMode; }
     void SetInsertMode(bool insert) { FInsertMode = insert; }
 
 private:
     std::unique_ptr<TVanCommandProcessor> FEntryCommands;
-    bool FEntryErrorPending = false;
     bool FInsertMode = true;
 };
 

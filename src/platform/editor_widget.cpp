@@ -7,6 +7,7 @@
 #include "platform/resources.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -478,8 +479,8 @@ bool TVanEditorWidget::TypeCharacter(char32_t Code) {
 }
 
 void TVanEditorWidget::mousePressEvent(QMouseEvent* e) {
-    // An entry field's error report pending: the click is eaten.
-    if (!FEditor->MouseActivate()) {
+    FEditor->MouseActivate();
+    if (e->button() == Qt::MiddleButton && PastePrimarySelection(e->position().toPoint())) {
         e->accept();
         return;
     }
@@ -515,6 +516,28 @@ void TVanEditorWidget::mouseReleaseEvent(QMouseEvent* e) {
     FLeftDown = false;
     FDragTimer.stop();
     FEditor->MouseUp();
+    // A block selected with the mouse is offered as the primary selection, as X11 programs do.
+    if (const std::optional<std::string> text = FEditor->SelectedText())
+        FPrimarySelection.SetText(*text);
+}
+
+// The middle button pastes the primary selection where it is pressed (in the text, not the
+// margin); the caret goes there first. False where the system has no primary selection.
+bool TVanEditorWidget::PastePrimarySelection(const QPoint& at) {
+    QClipboard* cb = QGuiApplication::clipboard();
+    if (!cb || !cb->supportsSelection() || FEditor->ReadOnly() || FEditor->CursorQuery(at.x()))
+        return false;
+    FEditor->MouseDown(at.x(), at.y(), false);
+    FEditor->MouseUp();
+    // The editor pastes from its clipboard; for this one paste that is the primary selection.
+    struct TRestore {
+        TVanCustomEditor& Editor;
+        TQtClipboard& Clipboard;
+        ~TRestore() { Editor.SetClipboard(&Clipboard); }
+    } restore{*FEditor, FClipboard};
+    FEditor->SetClipboard(&FPrimarySelection);
+    FEditor->PasteFromClipboard();
+    return true;
 }
 
 void TVanEditorWidget::mouseDoubleClickEvent(QMouseEvent* e) {

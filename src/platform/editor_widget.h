@@ -95,6 +95,8 @@ public:
 
     // The editor's clipboard and caret, objects of their own.
     TQtClipboard& Clipboard() { return FClipboard; }
+    // The X11 primary selection: what the mouse selected last, pasted by the middle button.
+    TQtClipboard& PrimarySelection() { return FPrimarySelection; }
     TQtCaret& Caret() { return FCaret; }
     const TQtCaret& Caret() const { return FCaret; }
 
@@ -121,6 +123,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    bool PastePrimarySelection(const QPoint& at);
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
@@ -164,6 +167,7 @@ private:
 
     TQtCaret FCaret{[this](const QRect& Area) { viewport()->update(Area); }};
     TQtClipboard FClipboard{[this] { return FEditor->Encoding(); }};
+    TQtClipboard FPrimarySelection{[this] { return FEditor->Encoding(); }, true};
 };
 
 } // namespace vantel

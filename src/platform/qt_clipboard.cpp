@@ -6,9 +6,17 @@
 
 namespace vantel {
 
+namespace {
+
+QClipboard::Mode ModeOf(bool Selection) {
+    return Selection ? QClipboard::Selection : QClipboard::Clipboard;
+}
+
+} // namespace
+
 bool TQtClipboard::SetText(const std::string& Text) {
     QClipboard* cb = QGuiApplication::clipboard();
-    if (!cb)
+    if (!cb || (FSelection && !cb->supportsSelection()))
         return false;
     const TTextEncoding enc = FEncoding();
     QString s;
@@ -27,15 +35,15 @@ bool TQtClipboard::SetText(const std::string& Text) {
             s.append(QString::fromUcs4(&cp, 1));
         i += u.Length;
     }
-    cb->setText(s);
+    cb->setText(s, ModeOf(FSelection));
     return true;
 }
 
 std::optional<std::string> TQtClipboard::GetText() const {
     QClipboard* cb = QGuiApplication::clipboard();
-    if (!cb)
+    if (!cb || (FSelection && !cb->supportsSelection()))
         return std::nullopt;
-    const QString s = cb->text();
+    const QString s = cb->text(ModeOf(FSelection));
     if (s.isNull())
         return std::nullopt;
     const TTextEncoding enc = FEncoding();

@@ -75,18 +75,18 @@ void TMainForm::CreateDesktopCommands() {
 }
 
 void TMainForm::SetTabbedView(bool on) {
-    if (on == (MDIArea_->viewMode() == QMdiArea::TabbedView))
+    if (on == (FMDIArea->viewMode() == QMdiArea::TabbedView))
         return;
     if (on) {
-        MDIArea_->setViewMode(QMdiArea::TabbedView);
-        MDIArea_->setTabsClosable(true);
-        MDIArea_->setTabsMovable(true);
-        MDIArea_->setDocumentMode(true);
+        FMDIArea->setViewMode(QMdiArea::TabbedView);
+        FMDIArea->setTabsClosable(true);
+        FMDIArea->setTabsMovable(true);
+        FMDIArea->setDocumentMode(true);
         // Long captions would squeeze the tabs; the folder part goes first.
-        if (auto* bar = MDIArea_->findChild<QTabBar*>())
+        if (auto* bar = FMDIArea->findChild<QTabBar*>())
             bar->setElideMode(Qt::ElideRight);
     } else {
-        MDIArea_->setViewMode(QMdiArea::SubWindowView);
+        FMDIArea->setViewMode(QMdiArea::SubWindowView);
         // Back from tabs every window was maximised: they stand in a cascade again.
         for (TMDIChild* child : Children())
             child->showNormal();
@@ -101,7 +101,7 @@ void TMainForm::SetTabbedView(bool on) {
 }
 
 bool TMainForm::TabbedView() const {
-    return MDIArea_->viewMode() == QMdiArea::TabbedView;
+    return FMDIArea->viewMode() == QMdiArea::TabbedView;
 }
 
 void TMainForm::NoteRecentFile(const std::string& name) {

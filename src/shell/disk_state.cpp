@@ -249,6 +249,21 @@ void AddLoadNotice(TMainForm& Form, const std::string& FileName, const TLoadRepo
         ShowNotices(Form);
 }
 
+void AddInterruptedSaveNotice(TMainForm& Form, const std::string& FileName) {
+    const std::vector<std::string> copies = InterruptedSaveCopies(FileName);
+    if (copies.empty())
+        return;
+    QString text = Quoted(FileName) + ":\nAn earlier save of this file was interrupted. The text "
+                                      "from before it is kept in ";
+    for (std::size_t i = 0; i < copies.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == copies.size() ? " and " : ", ") + Quoted(copies[i]);
+    text += ".";
+    TDiskWatch& w = Watch(Form);
+    w.Notices.push_back(text);
+    if (w.BatchDepth == 0)
+        ShowNotices(Form);
+}
+
 void InstallDiskWatch(TMainForm& Form) {
     Watch(Form);
     QPointer<TMainForm> form(&Form);

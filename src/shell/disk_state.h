@@ -54,6 +54,8 @@ private:
     TMainForm& FForm;
 };
 void AddLoadNotice(TMainForm& Form, const std::string& FileName, const TLoadReport& Report);
+// Tells of the copies of the old text that interrupted saves of the file left beside it.
+void AddInterruptedSaveNotice(TMainForm& Form, const std::string& FileName);
 
 // Checks the active window's file when a window or the program becomes active again.
 void InstallDiskWatch(TMainForm& Form);

@@ -82,14 +82,14 @@ TMDIChild* TMainForm::OpenFileWindow(const std::string& FileName, bool IsNew) {
     for (TMDIChild* c : Children())
         others += c->isMinimized() ? 0 : 1;
     const bool maximized = ActiveChild() && ActiveChild()->isMaximized();
-    MDIArea_->addSubWindow(child);
+    FMDIArea->addSubWindow(child);
     child->setWindowTitle(DocumentCaption(Name));
     child->setGeometry(CascadeSlot(others, std::max(others + 1, 4)));
     if (maximized)
         child->showMaximized(); // a maximised window stays so for the next one, as usual
     else
         child->show();
-    MDIArea_->setActiveSubWindow(child);
+    FMDIArea->setActiveSubWindow(child);
     child->SetEditorFocus();
     TVanTextFileEditor& editor = child->FileEditor1();
     editor.SetFileName(FileName);
@@ -104,6 +104,7 @@ TMDIChild* TMainForm::OpenFileWindow(const std::string& FileName, bool IsNew) {
         const TLoadReport& report = editor.LoadReport();
         if (!report.Silent())
             AddLoadNotice(*this, FileName, report);
+        AddInterruptedSaveNotice(*this, FileName);
         child->setWindowTitle(ChildCaption(*child));
         NoteRecentFile(editor.FileName());
     } else if (!IsUntitled(Name)) {
@@ -116,9 +117,9 @@ TMDIChild* TMainForm::OpenFileWindow(const std::string& FileName, bool IsNew) {
 
 void TMainForm::New1Click() {
     for (int n = 1; n <= 255; ++n) {
-        if (NonameNumbers[static_cast<std::size_t>(n)])
+        if (FNonameNumbers[static_cast<std::size_t>(n)])
             continue;
-        NonameNumbers.set(static_cast<std::size_t>(n));
+        FNonameNumbers.set(static_cast<std::size_t>(n));
         try {
             OpenEditorWindow(kNoname + QString::number(n), true);
         } catch (const std::exception& e) {
@@ -126,14 +127,14 @@ void TMainForm::New1Click() {
         }
         return;
     }
-    Dialogs_->Inform(this, "Information",
+    FDialogs->Inform(this, "Information",
                      "There are 255 untitled documents open already. Save or close one of them "
                      "before creating another.");
 }
 
 void TMainForm::ReleaseNonameNumber(const QString& caption) {
     if (const int n = NonameNumberOf(caption))
-        NonameNumbers.reset(static_cast<std::size_t>(n));
+        FNonameNumbers.reset(static_cast<std::size_t>(n));
 }
 
 void TMainForm::OpenFiles(const QStringList& names, bool CreateMissing) {
@@ -153,7 +154,7 @@ void TMainForm::OpenFileNames(const std::vector<std::string>& names, bool Create
                 found = true;
                 if (child->isMinimized())
                     child->showNormal();
-                MDIArea_->setActiveSubWindow(child);
+                FMDIArea->setActiveSubWindow(child);
                 child->raise();
                 child->SetEditorFocus();
             }
@@ -173,7 +174,7 @@ void TMainForm::OpenFileNames(const std::vector<std::string>& names, bool Create
 void TMainForm::Open1Click() {
     TUserDialogs::TFileDialogRequest request;
     request.Filters = FileTypes();
-    const QStringList names = Dialogs_->OpenFileNames(this, request);
+    const QStringList names = FDialogs->OpenFileNames(this, request);
     if (names.isEmpty())
         return;
     OpenFiles(names, true);
@@ -213,7 +214,7 @@ bool TMainForm::SaveChildAs(TMDIChild& child) {
         n = NonameNumberOf(child.windowTitle());
     else
         request.InitialName = fileName; // the whole name: a shortened path names another file
-    const QString chosen = Dialogs_->SaveFileName(this, request);
+    const QString chosen = FDialogs->SaveFileName(this, request);
     if (chosen.isEmpty())
         return false;
     if (ToFileName(chosen) == editor.FileName() && !ConfirmSaveOverFile(*this, child))
@@ -228,7 +229,7 @@ bool TMainForm::SaveChildAs(TMDIChild& child) {
     child.setWindowTitle(ChildCaption(child));
     NoteRecentFile(editor.FileName());
     if (!IsUntitled(chosen) && n != 0)
-        NonameNumbers.reset(static_cast<std::size_t>(n));
+        FNonameNumbers.reset(static_cast<std::size_t>(n));
     UpdateButtons();
     return true;
 }
@@ -257,14 +258,14 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         }
     }
     RememberSession();
-    Closing_ = true;
+    FClosing = true;
     event->accept();
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (!Shown_) {
-        Shown_ = true;
+    if (!FShown) {
+        FShown = true;
         // The show event comes before the window is on the screen; a message about a file
         // named on the command line would stand alone there, so the files open just after.
         QMetaObject::invokeMethod(this, &TMainForm::FormShow, Qt::QueuedConnection);
@@ -278,7 +279,7 @@ void TMainForm::FormShow() {
     ReopenSession();
     // A file of the last session named again on the command line is not opened twice.
     const std::vector<TMDIChild*> session = Children();
-    for (const TFileToOpen& file : Startup_.Files) {
+    for (const TFileToOpen& file : FStartup.Files) {
         std::error_code ec;
         std::filesystem::path path = std::filesystem::absolute(file.Name, ec);
         if (ec)
@@ -290,7 +291,7 @@ void TMainForm::FormShow() {
                 if (c->FileEditor1().FileName() == name)
                     child = c;
             if (child)
-                MDIArea_->setActiveSubWindow(child);
+                FMDIArea->setActiveSubWindow(child);
             else
                 child = OpenFileWindow(name, false);
             if (file.Line > 0)

@@ -109,15 +109,15 @@ QKeySequence KeyOf(const QKeyEvent& e) {
 } // namespace
 
 TMainForm::TMainForm(TStartup startup, QWidget* parent)
-    : QMainWindow(parent), Startup_(std::move(startup)), Dialogs_(Startup_.Dialogs),
-      MainController_(std::make_unique<TVanController>()) {
-    if (!Dialogs_)
-        Dialogs_ = std::make_shared<TUserDialogs>();
+    : QMainWindow(parent), FStartup(std::move(startup)), FDialogs(FStartup.Dialogs),
+      FMainController(std::make_unique<TVanController>()) {
+    if (!FDialogs)
+        FDialogs = std::make_shared<TUserDialogs>();
     setWindowTitle("Vantel");
     setWindowIcon(VantelIcon());
 
     // ApplyConfig then makes "WordStar" or "Standard" the active one of the two.
-    MainController_->EntryCommands().ReplaceTables(MainWindowTables());
+    FMainController->EntryCommands().ReplaceTables(MainWindowTables());
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -126,16 +126,16 @@ TMainForm::TMainForm(TStartup startup, QWidget* parent)
     CreateSpeedBar();
     SpeedBar->setParent(central);
     layout->addWidget(SpeedBar);
-    MDIArea_ = new QMdiArea(central);
-    MDIArea_->setBackground(palette().brush(QPalette::Dark));
-    MDIArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    MDIArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    layout->addWidget(MDIArea_, 1);
+    FMDIArea = new QMdiArea(central);
+    FMDIArea->setBackground(palette().brush(QPalette::Dark));
+    FMDIArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    FMDIArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    layout->addWidget(FMDIArea, 1);
     setCentralWidget(central);
     CreateStatusBar();
     CreateMenus();
 
-    connect(MDIArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
+    connect(FMDIArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
         if (auto* child = qobject_cast<TMDIChild*>(w))
             child->FormActivate();
         UpdateButtons();
@@ -143,7 +143,7 @@ TMainForm::TMainForm(TStartup startup, QWidget* parent)
     menuBar()->installEventFilter(this);
     qApp->installEventFilter(this);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
-            [this] { ClipboardKnown_ = false; });
+            [this] { FClipboardKnown = false; });
 
     FormCreate();
     CreateDialogs();
@@ -157,7 +157,7 @@ TMainForm::~TMainForm() {
     qApp->removeEventFilter(this);
     // The editor windows go before the controller they all refer to, those waiting for their
     // deferred deletion included.
-    for (QMdiSubWindow* w : MDIArea_->subWindowList())
+    for (QMdiSubWindow* w : FMDIArea->subWindowList())
         delete w;
 }
 
@@ -177,7 +177,7 @@ static TConfigRec DefaultsForThisScreen(int dpi) {
 }
 
 void TMainForm::FormCreate() {
-    ConfigFileName = ConfigFilePath(Startup_.ExeDir, Startup_.UserConfigDir);
+    ConfigFileName = ConfigFilePath(FStartup.ExeDir, FStartup.UserConfigDir);
     int dpi = 96;
     if (const QScreen* s = QGuiApplication::primaryScreen())
         dpi = static_cast<int>(std::lround(s->logicalDotsPerInchY()));
@@ -185,7 +185,7 @@ void TMainForm::FormCreate() {
         ReadConfigFile(ConfigFileName, ConfigRec, DefaultsForThisScreen(dpi));
     if (read.Error) {
         // Reported once; start-up goes on with the defaults and leaves the file as it is.
-        Dialogs_->Error(this, QString::fromStdString(*read.Error) + "\n\n" +
+        FDialogs->Error(this, QString::fromStdString(*read.Error) + "\n\n" +
                                   QString::fromStdString(ConfigFileName.string()));
     }
     ApplyConfig();
@@ -202,7 +202,7 @@ void TMainForm::FormCreate() {
     move(bounds.topLeft());
     resize(bounds.size());
     setAcceptDrops(true);
-    NonameNumbers.reset();
+    FNonameNumbers.reset();
 }
 
 void TMainForm::ApplyConfig() {
@@ -234,7 +234,7 @@ void TMainForm::ApplyConfig() {
     }
     DisplayFontColor = r.FontColor;
 
-    ApplyKeyboardScheme(MainController_->EntryCommands(), AppSettings().KeyboardScheme());
+    ApplyKeyboardScheme(FMainController->EntryCommands(), AppSettings().KeyboardScheme());
 }
 
 void TMainForm::ApplyConfigToAll() {
@@ -247,14 +247,14 @@ bool TMainForm::SaveConfig() {
         WriteConfigFile(ConfigFileName, ConfigRec);
         return true;
     } catch (const std::exception& e) {
-        Dialogs_->Error(this, QString::fromStdString(e.what()) + "\n\n" +
+        FDialogs->Error(this, QString::fromStdString(e.what()) + "\n\n" +
                                   QString::fromStdString(ConfigFileName.string()));
         return false;
     }
 }
 
 void TMainForm::ShowError(const std::exception& e) {
-    Dialogs_->Error(this, QString::fromLocal8Bit(e.what()));
+    FDialogs->Error(this, QString::fromLocal8Bit(e.what()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -358,7 +358,7 @@ void TMainForm::CreateMenus() {
         a->setStatusTip(hint);
         a->setEnabled(enabled);
         connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-        MenuItems_.push_back({a, m});
+        FMenuItems.push_back({a, m});
         return a;
     };
     auto item = [&](QMenu* m, const char* name, const QString& caption, const QKeySequence& key,
@@ -490,16 +490,16 @@ void TMainForm::CreateMenus() {
 
 // The list of open editor windows at the end of the Window menu, the active one checked.
 void TMainForm::RebuildWindowList() {
-    for (QAction* a : WindowListActions_) {
+    for (QAction* a : FWindowListActions) {
         Window1->removeAction(a);
         a->deleteLater();
     }
-    WindowListActions_.clear();
+    FWindowListActions.clear();
     const std::vector<TMDIChild*> children = Children();
     if (children.empty())
         return;
     QAction* sep = Window1->addSeparator();
-    WindowListActions_.push_back(sep);
+    FWindowListActions.push_back(sep);
     TMDIChild* active = ActiveChild();
     int n = 0;
     for (TMDIChild* child : children) {
@@ -518,11 +518,11 @@ void TMainForm::RebuildWindowList() {
                 return;
             if (target->isMinimized())
                 target->showNormal();
-            MDIArea_->setActiveSubWindow(target);
+            FMDIArea->setActiveSubWindow(target);
             target->SetEditorFocus();
         });
         Window1->addAction(a);
-        WindowListActions_.push_back(a);
+        FWindowListActions.push_back(a);
     }
 }
 
@@ -531,20 +531,20 @@ void TMainForm::RebuildWindowList() {
 
 std::vector<TMDIChild*> TMainForm::Children() const {
     std::vector<TMDIChild*> out;
-    for (QMdiSubWindow* w : MDIArea_->subWindowList(QMdiArea::CreationOrder))
+    for (QMdiSubWindow* w : FMDIArea->subWindowList(QMdiArea::CreationOrder))
         if (auto* c = qobject_cast<TMDIChild*>(w); c && !c->IsClosing())
             out.push_back(c);
     return out;
 }
 
 TMDIChild* TMainForm::ActiveChild() const {
-    auto* c = qobject_cast<TMDIChild*>(MDIArea_->activeSubWindow());
+    auto* c = qobject_cast<TMDIChild*>(FMDIArea->activeSubWindow());
     if (c && c->IsClosing())
         return nullptr;
     if (!c) {
         // The MDI area forgets its active window while the frame is inactive (a dialog is up);
         // the commands still mean the window that was active.
-        c = qobject_cast<TMDIChild*>(MDIArea_->currentSubWindow());
+        c = qobject_cast<TMDIChild*>(FMDIArea->currentSubWindow());
         if (c && c->IsClosing())
             return nullptr;
     }
@@ -574,12 +574,12 @@ bool TMainForm::SelectionPresent() const {
 // clipboard changes, since asking an X11 clipboard owned by another program is a round trip to
 // that program.
 bool TMainForm::ClipboardHasText() const {
-    if (!ClipboardKnown_) {
+    if (!FClipboardKnown) {
         const QMimeData* m = QGuiApplication::clipboard()->mimeData();
-        ClipboardText_ = m && m->hasText();
-        ClipboardKnown_ = true;
+        FClipboardText = m && m->hasText();
+        FClipboardKnown = true;
     }
-    return ClipboardText_;
+    return FClipboardText;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -766,12 +766,12 @@ void TMainForm::SelectAll1Click() {
 }
 
 QRect TMainForm::ClientArea() const {
-    return MDIArea_->viewport()->rect();
+    return FMDIArea->viewport()->rect();
 }
 
 // The step between cascaded windows: one title bar, so that every caption stays visible.
 int TMainForm::CascadeStep() const {
-    return MDIArea_->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, MDIArea_) + 4;
+    return FMDIArea->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, FMDIArea) + 4;
 }
 
 // The size of a window in the cascade: the area less the steps of the others, but never below
@@ -878,7 +878,7 @@ void TMainForm::MinimizeAll1Click() {
 }
 
 void TMainForm::NextWinBtnClick() {
-    MDIArea_->activateNextSubWindow();
+    FMDIArea->activateNextSubWindow();
     if (TMDIChild* c = ActiveChild())
         c->SetEditorFocus();
 }
@@ -897,7 +897,7 @@ void TMainForm::NextPaneClick() {
             return;
         }
     }
-    MDIArea_->activateNextSubWindow();
+    FMDIArea->activateNextSubWindow();
     if (TMDIChild* next = ActiveChild()) {
         if (next->IsSplit && next->Editor2Widget())
             next->Editor2Widget()->setFocus(Qt::OtherFocusReason);
@@ -923,14 +923,14 @@ void TMainForm::CreateDialogs() {
         });
     SearchCommands->OnSearchDone = [this] { Search1Click(); };
     SearchCommands->OnInform = [this](const QString& message) {
-        Dialogs_->Inform(this, "Information", message);
+        FDialogs->Inform(this, "Information", message);
     };
-    SearchCommands->OnError = [this](const QString& message) { Dialogs_->Error(this, message); };
+    SearchCommands->OnError = [this](const QString& message) { FDialogs->Error(this, message); };
     for (QDialog* d : std::initializer_list<QDialog*>{SearchCommands->FindDialog(),
                                                       SearchCommands->ReplaceDialog()})
         d->installEventFilter(this);
     PrintCommands = std::make_unique<TPrintCommands>(this);
-    PrintCommands->OnError = [this](const QString& message) { Dialogs_->Error(this, message); };
+    PrintCommands->OnError = [this](const QString& message) { FDialogs->Error(this, message); };
     dbAboutBox = std::make_unique<TdbAboutBox>(this);
     dbHelpScrn = std::make_unique<TdbHelpScrn>(
         this, [](int index) { return SpeedButtonPicture(index, true); });
@@ -1008,7 +1008,7 @@ QString TMainForm::FindText() const {
 // Keys, hints, drops
 
 void TMainForm::RunDropHandlerFor(const QAction* action) {
-    for (const auto& [a, menu] : MenuItems_) {
+    for (const auto& [a, menu] : FMenuItems) {
         if (a != action)
             continue;
         if (menu == File1)
@@ -1022,7 +1022,7 @@ void TMainForm::RunDropHandlerFor(const QAction* action) {
 }
 
 bool TMainForm::IsShortCutKey(const QKeySequence& seq, QWidget* target) const {
-    for (const auto& entry : MenuItems_)
+    for (const auto& entry : FMenuItems)
         if (entry.first->shortcut() == seq)
             return true;
     if (TMDIChild* child = ChildOf(target))
@@ -1094,7 +1094,7 @@ bool TMainForm::OfferShortCut(const QKeyEvent& key, QWidget* target) {
     if (TMDIChild* child = ChildOf(target))
         for (QAction* a : child->PopupShortCuts())
             candidates.push_back(a);
-    for (const auto& entry : MenuItems_)
+    for (const auto& entry : FMenuItems)
         candidates.push_back(entry.first);
     for (QAction* a : candidates) {
         if (a->shortcut() != seq)

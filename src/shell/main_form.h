@@ -90,11 +90,11 @@ public:
     // Rewrites vantel.cfg from ConfigRec; reports a failure and returns false.
     bool SaveConfig();
 
-    TVanController& MainController() { return *MainController_; }
-    TUserDialogs& Dialogs() { return *Dialogs_; }
+    TVanController& MainController() { return *FMainController; }
+    TUserDialogs& Dialogs() { return *FDialogs; }
 
     // ---- Editor windows ----
-    QMdiArea* MDIArea() const { return MDIArea_; }
+    QMdiArea* MDIArea() const { return FMDIArea; }
     // The editor windows in the order they were created.
     std::vector<TMDIChild*> Children() const;
     TMDIChild* ActiveChild() const;
@@ -111,7 +111,7 @@ public:
     void OpenFiles(const QStringList& names, bool CreateMissing = false);
     void OpenFileNames(const std::vector<std::string>& names, bool CreateMissing = false);
     void ReleaseNonameNumber(const QString& caption);
-    bool NonameInUse(int n) const { return NonameNumbers[static_cast<std::size_t>(n)]; }
+    bool NonameInUse(int n) const { return FNonameNumbers[static_cast<std::size_t>(n)]; }
     // Saves the window's document (Save As for an untitled one). False when it was not saved.
     bool SaveChild(TMDIChild& child);
     bool SaveChildAs(TMDIChild& child);
@@ -262,20 +262,20 @@ private:
     bool IsShortCutKey(const QKeySequence& seq, QWidget* target) const;
     TMDIChild* ChildOf(QWidget* w) const;
 
-    TStartup Startup_;
-    std::shared_ptr<TUserDialogs> Dialogs_;
-    std::unique_ptr<TVanController> MainController_;
-    QMdiArea* MDIArea_ = nullptr;
-    std::bitset<256> NonameNumbers;
-    std::vector<QAction*> WindowListActions_;
+    TStartup FStartup;
+    std::shared_ptr<TUserDialogs> FDialogs;
+    std::unique_ptr<TVanController> FMainController;
+    QMdiArea* FMDIArea = nullptr;
+    std::bitset<256> FNonameNumbers;
+    std::vector<QAction*> FWindowListActions;
     // Every menu item with its top-level menu, hidden ones included, in menu order.
-    std::vector<std::pair<QAction*, QMenu*>> MenuItems_;
-    mutable bool ClipboardKnown_ = false;
-    mutable bool ClipboardText_ = false;
+    std::vector<std::pair<QAction*, QMenu*>> FMenuItems;
+    mutable bool FClipboardKnown = false;
+    mutable bool FClipboardText = false;
     QAction* FRecentSeparator = nullptr;
     std::vector<QAction*> FRecentActions;
-    bool Shown_ = false;
-    bool Closing_ = false;
+    bool FShown = false;
+    bool FClosing = false;
 };
 
 } // namespace vantel

@@ -54,7 +54,7 @@ TFontStyles StylesOf(const QFont& f) {
 
 } // namespace
 
-TMDIChild::TMDIChild(TMainForm& mainForm) : QMdiSubWindow(nullptr), Main_(mainForm) {
+TMDIChild::TMDIChild(TMainForm& mainForm) : QMdiSubWindow(nullptr), FMain(mainForm) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(mainForm.windowIcon());
     // The system menu of an MDI child takes Ctrl+W as Close: that key is WordStar's scroll-up,
@@ -63,27 +63,27 @@ TMDIChild::TMDIChild(TMainForm& mainForm) : QMdiSubWindow(nullptr), Main_(mainFo
         for (QAction* a : sys->actions())
             a->setShortcuts({});
 
-    Client_ = new QWidget(this);
-    Client_->installEventFilter(this);
-    setWidget(Client_);
+    FClient = new QWidget(this);
+    FClient->installEventFilter(this);
+    setWidget(FClient);
 
-    PopupMenu_ = new QMenu(this);
-    Savefile1 = PopupMenu_->addAction("Save file");
+    FPopupMenu = new QMenu(this);
+    Savefile1 = FPopupMenu->addAction("Save file");
     Savefile1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     Savefile1->setStatusTip("Save current file");
-    connect(Savefile1, &QAction::triggered, this, [this] { Main_.Save1Click(); });
-    rmClose = PopupMenu_->addAction("Close");
+    connect(Savefile1, &QAction::triggered, this, [this] { FMain.Save1Click(); });
+    rmClose = FPopupMenu->addAction("Close");
     rmClose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
     rmClose->setStatusTip("Close current file");
     connect(rmClose, &QAction::triggered, this, [this] { rmCloseClick(); });
-    PopupMenu_->addSeparator();
-    rmSplit = PopupMenu_->addAction("Toggle editor split");
+    FPopupMenu->addSeparator();
+    rmSplit = FPopupMenu->addAction("Toggle editor split");
     rmSplit->setStatusTip("Split/Unsplit editor window");
     connect(rmSplit, &QAction::triggered, this, [this] { ToggleSplit(); });
-    PopupMenu_->addSeparator();
-    SetBookmarkMenu = PopupMenu_->addMenu("Set bookmark");
+    FPopupMenu->addSeparator();
+    SetBookmarkMenu = FPopupMenu->addMenu("Set bookmark");
     SetBookmarkMenu->menuAction()->setStatusTip("Set a bookmark at the cursor position");
-    GotoBookmarkMenu = PopupMenu_->addMenu("Go to bookmark");
+    GotoBookmarkMenu = FPopupMenu->addMenu("Go to bookmark");
     GotoBookmarkMenu->menuAction()->setStatusTip("Go to an existing bookmark");
     for (int n = 0; n <= 9; ++n) {
         QAction* set = SetBookmarkMenu->addAction(QString("Bookmark &%1").arg(n));
@@ -95,25 +95,25 @@ TMDIChild::TMDIChild(TMainForm& mainForm) : QMdiSubWindow(nullptr), Main_(mainFo
         go->setStatusTip(QString("Go to bookmark %1").arg(n));
         connect(go, &QAction::triggered, this, [this, n] { GotoBookmark(n); });
     }
-    rmClearMarks = PopupMenu_->addAction("Clear all bookmarks");
+    rmClearMarks = FPopupMenu->addAction("Clear all bookmarks");
     rmClearMarks->setStatusTip("Remove any existing bookmarks");
     connect(rmClearMarks, &QAction::triggered, this, [this] { rmClearMarksClick(); });
     // The pop-up's short-cuts are offered by the main window before its own menu's.
-    for (QAction* a : PopupMenu_->actions())
+    for (QAction* a : FPopupMenu->actions())
         a->setShortcutContext(Qt::WidgetShortcut);
     // A pop-up menu is a window of its own: its items' hints are passed to the hint panel here.
-    for (QMenu* m : {PopupMenu_, SetBookmarkMenu, GotoBookmarkMenu})
+    for (QMenu* m : {FPopupMenu, SetBookmarkMenu, GotoBookmarkMenu})
         m->installEventFilter(this);
 
     // FormCreate: the controller is set before the editor's window exists.
-    Editor1_ = MakePane();
+    FEditor1 = MakePane();
     TVanCustomEditor& e1 = Editor1();
     e1.SetBorderStyle(bsNone);
     e1.SetRightMargin(5);
     e1.SetTrimWhiteSpace(false);
     e1.SetUndoBufferSize(kUndoBufferSize);
     e1.SetWantTab(true);
-    e1.SetHideSelection(!Main_.SearchDialogShown());
+    e1.SetHideSelection(!FMain.SearchDialogShown());
     FileEditor1().SetBackupExt("BAK");
     auto insCaret = std::make_shared<TVanCaret>();
     insCaret->SetShape(csHorzLine);
@@ -124,9 +124,9 @@ TMDIChild::TMDIChild(TMainForm& mainForm) : QMdiSubWindow(nullptr), Main_(mainFo
     auto ovrCaret = std::make_shared<TVanCaret>();
     ovrCaret->SetShape(csBlock);
     e1.SetCaretOvr(ovrCaret);
-    Editor1_->setFocusPolicy(Qt::StrongFocus);
+    FEditor1->setFocusPolicy(Qt::StrongFocus);
     IsSplit = false;
-    SavedClientHeight = static_cast<std::int16_t>(Client_->height());
+    SavedClientHeight = static_cast<std::int16_t>(FClient->height());
     ActiveEditor = &e1;
     Dragging = false;
     DragLineShown = false;
@@ -135,28 +135,28 @@ TMDIChild::TMDIChild(TMainForm& mainForm) : QMdiSubWindow(nullptr), Main_(mainFo
 }
 
 TMDIChild::~TMDIChild() {
-    Closing_ = true;
+    FClosing = true;
     // The top pane leaves the ring of views before the bottom one, which holds the text last.
     // Each is forgotten before it goes, so that the events it sends on its way find no pane.
-    std::unique_ptr<TVanEditorWidget> top(std::exchange(Editor2_, nullptr));
+    std::unique_ptr<TVanEditorWidget> top(std::exchange(FEditor2, nullptr));
     top.reset();
-    std::unique_ptr<TVanEditorWidget> bottom(std::exchange(Editor1_, nullptr));
+    std::unique_ptr<TVanEditorWidget> bottom(std::exchange(FEditor1, nullptr));
     ActiveEditor = nullptr;
     bottom.reset();
 }
 
 TVanEditorWidget* TMDIChild::MakePane() {
-    auto* pane = new TVanEditorWidget(&Main_.MainController(), Client_,
+    auto* pane = new TVanEditorWidget(&FMain.MainController(), FClient,
                                       std::make_unique<TVanTextFileEditor>());
     pane->setCursor(Qt::IBeamCursor);
     pane->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(pane, &QWidget::customContextMenuRequested, this, [this, pane](const QPoint& at) {
         EditorEnter(pane);
-        PopupMenu_->popup(pane->mapToGlobal(at));
+        FPopupMenu->popup(pane->mapToGlobal(at));
     });
     connect(pane, &TVanEditorWidget::ShowStatus, this, [this](int, int) { EditorShowStatus(); });
     connect(pane, &TVanEditorWidget::UserCommand, this,
-            [this](int command) { Main_.RunUserCommand(command); });
+            [this](int command) { FMain.RunUserCommand(command); });
     WatchPane(pane);
     return pane;
 }
@@ -167,20 +167,20 @@ void TMDIChild::WatchPane(TVanEditorWidget* pane) {
 }
 
 void TMDIChild::QueueWrapFit() {
-    if (WrapFitQueued_ || !Main_.EditorSettings.WrapToWindow)
+    if (FWrapFitQueued || !FMain.EditorSettings.WrapToWindow)
         return;
-    WrapFitQueued_ = true;
+    FWrapFitQueued = true;
     // Queued: the pane measures its new client area in its own handler of the same event.
     QMetaObject::invokeMethod(
         this, [this] { FitWrapToWindow(); }, Qt::QueuedConnection);
 }
 
 void TMDIChild::FitWrapToWindow() {
-    WrapFitQueued_ = false;
-    if (!Main_.EditorSettings.WrapToWindow || Closing_)
+    FWrapFitQueued = false;
+    if (!FMain.EditorSettings.WrapToWindow || FClosing)
         return;
     int columns = 0;
-    for (TVanEditorWidget* p : {Editor1_, Editor2_}) {
+    for (TVanEditorWidget* p : {FEditor1, FEditor2}) {
         if (!p)
             continue;
         p->Editor().MeasureWindow(); // the client area of now, whatever the pane measured last
@@ -192,15 +192,15 @@ void TMDIChild::FitWrapToWindow() {
 }
 
 TVanTextFileEditor& TMDIChild::FileEditor1() const {
-    return static_cast<TVanTextFileEditor&>(Editor1_->Editor());
+    return static_cast<TVanTextFileEditor&>(FEditor1->Editor());
 }
 
 TVanCustomEditor& TMDIChild::Editor1() const {
-    return Editor1_->Editor();
+    return FEditor1->Editor();
 }
 
 TVanCustomEditor* TMDIChild::Editor2() const {
-    return Editor2_ ? &Editor2_->Editor() : nullptr;
+    return FEditor2 ? &FEditor2->Editor() : nullptr;
 }
 
 std::vector<QAction*> TMDIChild::PopupShortCuts() const {
@@ -211,17 +211,17 @@ std::vector<QAction*> TMDIChild::PopupShortCuts() const {
 // Settings
 
 void TMDIChild::ApplyConfigToEditor(TVanCustomEditor& editor) {
-    const TEditorSettings& s = Main_.EditorSettings;
+    const TEditorSettings& s = FMain.EditorSettings;
     const auto tab = static_cast<std::uint8_t>(s.TabSize & 0xFF);
     if (tab != 0)
         editor.SetTabSize(tab);
     editor.SetWordWrap(s.WordWrap);
     TFont font;
-    font.Name = Main_.DisplayFont.family().toStdString();
-    font.Size = Main_.DisplayFont.pointSize() > 0 ? Main_.DisplayFont.pointSize() : 10;
-    font.Style = StylesOf(Main_.DisplayFont);
-    font.Color = RecordColorToEditor(Main_.DisplayFontColor);
-    TVanEditorWidget* pane = (&editor == &Editor1()) ? Editor1_ : Editor2_;
+    font.Name = FMain.DisplayFont.family().toStdString();
+    font.Size = FMain.DisplayFont.pointSize() > 0 ? FMain.DisplayFont.pointSize() : 10;
+    font.Style = StylesOf(FMain.DisplayFont);
+    font.Color = RecordColorToEditor(FMain.DisplayFontColor);
+    TVanEditorWidget* pane = (&editor == &Editor1()) ? FEditor1 : FEditor2;
     try {
         editor.FixedFont().Assign(&font);
     } catch (const EFixedFontError&) {
@@ -260,23 +260,23 @@ void TMDIChild::ApplyConfigToEditors() {
 
 void TMDIChild::EditorEnter(TVanEditorWidget* pane) {
     ActiveEditor = &pane->Editor();
-    Main_.UpdateStatusBar();
+    FMain.UpdateStatusBar();
 }
 
 void TMDIChild::EditorShowStatus() {
-    if (Closing_)
+    if (FClosing)
         return;
-    Main_.UpdateStatusBar();
-    Main_.UpdateButtons();
+    FMain.UpdateStatusBar();
+    FMain.UpdateButtons();
 }
 
 void TMDIChild::FormActivate() {
-    Main_.Split1->setChecked(IsSplit);
+    FMain.Split1->setChecked(IsSplit);
 }
 
 void TMDIChild::SetEditorFocus() {
     TVanEditorWidget* pane =
-        (Editor2_ && ActiveEditor == &Editor2_->Editor()) ? Editor2_ : Editor1_;
+        (FEditor2 && ActiveEditor == &FEditor2->Editor()) ? FEditor2 : FEditor1;
     pane->setFocus(Qt::OtherFocusReason);
 }
 
@@ -291,21 +291,21 @@ void TMDIChild::FitUndoBudget() {
 
 void TMDIChild::ToggleSplit() {
     IsSplit = !IsSplit;
-    Main_.Split1->setChecked(IsSplit);
+    FMain.Split1->setChecked(IsSplit);
     if (IsSplit) {
-        Editor1Height_ = Client_->height() / 2;
+        FEditor1Height = FClient->height() / 2;
         KeepShare();
-        SplitPanel_ = new QFrame(Client_);
-        SplitPanel_->setObjectName("SplitPanel");
-        SplitPanel_->setFrameShape(QFrame::Box);
-        SplitPanel_->setLineWidth(1);
-        SplitPanel_->setCursor(Qt::SplitVCursor);
-        SplitPanel_->setAutoFillBackground(true);
-        SplitPanel_->installEventFilter(this);
-        SplitPanel_->show();
+        FSplitPanel = new QFrame(FClient);
+        FSplitPanel->setObjectName("SplitPanel");
+        FSplitPanel->setFrameShape(QFrame::Box);
+        FSplitPanel->setLineWidth(1);
+        FSplitPanel->setCursor(Qt::SplitVCursor);
+        FSplitPanel->setAutoFillBackground(true);
+        FSplitPanel->installEventFilter(this);
+        FSplitPanel->show();
 
-        Editor2_ = MakePane();
-        TVanCustomEditor& e2 = Editor2_->Editor();
+        FEditor2 = MakePane();
+        TVanCustomEditor& e2 = FEditor2->Editor();
         e2.SetShowBookmarks(true);
         e2.SetUndoBufferSize(kUndoBufferSize);
         e2.SetCaretIns(Editor1().CaretIns());
@@ -314,92 +314,92 @@ void TMDIChild::ToggleSplit() {
         // Tab is the editor's tab command in either pane (typing goes on where the user looks);
         // F6 or a click changes panes.
         e2.SetWantTab(true);
-        Editor2_->setFocusPolicy(Qt::ClickFocus);
-        Editor2_->show();
+        FEditor2->setFocusPolicy(Qt::ClickFocus);
+        FEditor2->show();
         LayoutPanes();
         ApplyConfigToEditors();
         e2.Attach(&Editor1());
     } else {
         ActiveEditor = &Editor1();
-        const bool hadFocus = Editor2_ && Editor2_->hasFocus();
+        const bool hadFocus = FEditor2 && FEditor2->hasFocus();
         // Forgotten before they go, so that nothing they send on the way reaches a dying pane.
-        std::unique_ptr<TVanEditorWidget> pane(std::exchange(Editor2_, nullptr));
-        std::unique_ptr<QFrame> bar(std::exchange(SplitPanel_, nullptr));
+        std::unique_ptr<TVanEditorWidget> pane(std::exchange(FEditor2, nullptr));
+        std::unique_ptr<QFrame> bar(std::exchange(FSplitPanel, nullptr));
         pane.reset();
         bar.reset();
         LayoutPanes();
         if (hadFocus)
-            Editor1_->setFocus(Qt::OtherFocusReason);
+            FEditor1->setFocus(Qt::OtherFocusReason);
     }
-    Main_.UpdateStatusBar();
+    FMain.UpdateStatusBar();
 }
 
 void TMDIChild::LayoutPanes() {
-    const QRect r = Client_->rect();
-    if (!IsSplit || !Editor2_ || !SplitPanel_) {
-        Editor1_->setGeometry(r);
+    const QRect r = FClient->rect();
+    if (!IsSplit || !FEditor2 || !FSplitPanel) {
+        FEditor1->setGeometry(r);
         return;
     }
-    const int h = std::clamp(Editor1Height_, 0, std::max(0, r.height() - kSplitBarHeight));
-    Editor1_->setGeometry(0, r.height() - h, r.width(), h);
-    SplitPanel_->setGeometry(0, r.height() - h - kSplitBarHeight, r.width(), kSplitBarHeight);
-    Editor2_->setGeometry(0, 0, r.width(), std::max(0, r.height() - h - kSplitBarHeight));
+    const int h = std::clamp(FEditor1Height, 0, std::max(0, r.height() - kSplitBarHeight));
+    FEditor1->setGeometry(0, r.height() - h, r.width(), h);
+    FSplitPanel->setGeometry(0, r.height() - h - kSplitBarHeight, r.width(), kSplitBarHeight);
+    FEditor2->setGeometry(0, 0, r.width(), std::max(0, r.height() - h - kSplitBarHeight));
 }
 
 // The panes take their new sizes first, so that the wrap to the window's width measures the
 // pane as it now is.
 void TMDIChild::FormResize() {
-    const int newHeight = Client_->height();
+    const int newHeight = FClient->height();
     // A minimised window reports no client area; the panes keep their share for the restore.
     if (newHeight > 0) {
         // The share is kept as a fraction taken when the bar was last placed, so that many
         // resizes in a row (a border dragged) do not add up their rounding.
         if (IsSplit && SavedClientHeight > 0)
-            Editor1Height_ = static_cast<int>(std::lround(Editor1Share_ * newHeight));
+            FEditor1Height = static_cast<int>(std::lround(FEditor1Share * newHeight));
         SavedClientHeight = static_cast<std::int16_t>(std::min(newHeight, 32767));
     }
     LayoutPanes();
-    if (Main_.EditorSettings.WrapToWindow) {
+    if (FMain.EditorSettings.WrapToWindow) {
         Editor1().SetWrapColumn(Editor1().VisibleColumns());
         QueueWrapFit(); // the panes' own measuring of this resize may still be to come
     }
 }
 
 void TMDIChild::KeepShare() {
-    const int h = Client_->height();
-    Editor1Share_ = h > 0 ? static_cast<double>(Editor1Height_) / h : 0.5;
+    const int h = FClient->height();
+    FEditor1Share = h > 0 ? static_cast<double>(FEditor1Height) / h : 0.5;
 }
 
 void TMDIChild::ShowDragLine(bool show) {
-    if (!DragLineWidget_) {
-        DragLineWidget_ = new QWidget(Client_);
-        DragLineWidget_->setAutoFillBackground(true);
-        QPalette p = DragLineWidget_->palette();
+    if (!FDragLineWidget) {
+        FDragLineWidget = new QWidget(FClient);
+        FDragLineWidget->setAutoFillBackground(true);
+        QPalette p = FDragLineWidget->palette();
         p.setColor(QPalette::Window, Qt::black);
-        DragLineWidget_->setPalette(p);
-        DragLineWidget_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        FDragLineWidget->setPalette(p);
+        FDragLineWidget->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     if (show) {
-        DragLineWidget_->setGeometry(0, DragLine.y(), Client_->width(), 1);
-        DragLineWidget_->raise();
-        DragLineWidget_->show();
+        FDragLineWidget->setGeometry(0, DragLine.y(), FClient->width(), 1);
+        FDragLineWidget->raise();
+        FDragLineWidget->show();
     } else {
-        DragLineWidget_->hide();
+        FDragLineWidget->hide();
     }
 }
 
 void TMDIChild::SplitPanelMouseDown(int x, int y) {
     Dragging = true;
-    DragStartY = static_cast<std::int16_t>(SplitPanel_->mapTo(Client_, QPoint(x, y)).y());
+    DragStartY = static_cast<std::int16_t>(FSplitPanel->mapTo(FClient, QPoint(x, y)).y());
 }
 
 // The line follows the mouse only while it stays more than 3 pixels inside the client area;
 // releasing moves the bar to where the line was last drawn.
 void TMDIChild::SplitPanelMouseMove(int /*x*/, int y) {
-    if (!Dragging || !SplitPanel_)
+    if (!Dragging || !FSplitPanel)
         return;
-    const QPoint p = SplitPanel_->mapTo(Client_, QPoint(0, y));
-    if (!(p.y() > 3 && p.y() < Client_->height() - 3))
+    const QPoint p = FSplitPanel->mapTo(FClient, QPoint(0, y));
+    if (!(p.y() > 3 && p.y() < FClient->height() - 3))
         return;
     DragLine = p;
     DragLineShown = true;
@@ -410,7 +410,7 @@ void TMDIChild::SplitPanelMouseUp() {
     if (DragLineShown) {
         ShowDragLine(false);
         DragLineShown = false;
-        Editor1Height_ += DragStartY - DragLine.y();
+        FEditor1Height += DragStartY - DragLine.y();
         KeepShare();
         LayoutPanes();
     }
@@ -429,7 +429,7 @@ void TMDIChild::SetBookmark(int n) {
         if (TVanCustomEditor* e2 = Editor2())
             e2->SetMarkerAt(index, line, col);
     } catch (const std::exception& e) {
-        Main_.ShowError(e);
+        FMain.ShowError(e);
     }
 }
 
@@ -450,14 +450,14 @@ void TMDIChild::rmClearMarksClick() {
 
 void TMDIChild::rmCloseClick() {
     close();
-    Main_.UpdateStatusBar();
-    Main_.UpdateButtons();
+    FMain.UpdateStatusBar();
+    FMain.UpdateButtons();
 }
 
 bool TMDIChild::FormCloseQuery() {
     if (!Editor1().Modified())
         return true;
-    const auto answer = Main_.Dialogs().AskYesNoCancel(
+    const auto answer = FMain.Dialogs().AskYesNoCancel(
         this, "Information",
         // The whole name: the caption shows only the last part first.
         QString("%1 has changed, do you wish to save?")
@@ -465,7 +465,7 @@ bool TMDIChild::FormCloseQuery() {
     switch (answer) {
     case TUserDialogs::TAnswer::Yes:
         // A save that fails, or a Save As that is cancelled, keeps the window and its text.
-        return Main_.SaveChild(*this);
+        return FMain.SaveChild(*this);
     case TUserDialogs::TAnswer::No:
         return true;
     case TUserDialogs::TAnswer::Cancel:
@@ -475,7 +475,7 @@ bool TMDIChild::FormCloseQuery() {
 }
 
 void TMDIChild::closeEvent(QCloseEvent* event) {
-    if (Closing_) {
+    if (FClosing) {
         QMdiSubWindow::closeEvent(event);
         return;
     }
@@ -483,33 +483,33 @@ void TMDIChild::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    Closing_ = true;
+    FClosing = true;
     // FormClose: the window goes; an untitled document gives its number back.
-    Main_.ReleaseNonameNumber(windowTitle());
+    FMain.ReleaseNonameNumber(windowTitle());
     QMdiSubWindow::closeEvent(event);
     if (!event->isAccepted())
-        Closing_ = false;
+        FClosing = false;
 }
 
 bool TMDIChild::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::StatusTip &&
-        (watched == PopupMenu_ || watched == SetBookmarkMenu || watched == GotoBookmarkMenu)) {
-        Main_.AppHint(static_cast<QStatusTipEvent*>(event)->tip());
+        (watched == FPopupMenu || watched == SetBookmarkMenu || watched == GotoBookmarkMenu)) {
+        FMain.AppHint(static_cast<QStatusTipEvent*>(event)->tip());
         return true;
     }
-    if (!Editor1_)
+    if (!FEditor1)
         return false;
     if (event->type() == QEvent::Resize &&
-        (watched == Editor1_->viewport() || (Editor2_ && watched == Editor2_->viewport()))) {
+        (watched == FEditor1->viewport() || (FEditor2 && watched == FEditor2->viewport()))) {
         QueueWrapFit();
         return false;
     }
-    if (watched == Client_) {
+    if (watched == FClient) {
         if (event->type() == QEvent::Resize)
             FormResize();
         return false;
     }
-    if (SplitPanel_ && watched == SplitPanel_) {
+    if (FSplitPanel && watched == FSplitPanel) {
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
             auto* me = static_cast<QMouseEvent*>(event);
@@ -536,7 +536,7 @@ bool TMDIChild::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     TVanEditorWidget* pane = nullptr;
-    for (TVanEditorWidget* p : {Editor1_, Editor2_})
+    for (TVanEditorWidget* p : {FEditor1, FEditor2})
         if (p && watched == p)
             pane = p;
     if (!pane)
@@ -546,7 +546,7 @@ bool TMDIChild::eventFilter(QObject* watched, QEvent* event) {
         EditorEnter(pane);
         break;
     case QEvent::KeyPress:
-        if (Main_.OfferShortCut(*static_cast<QKeyEvent*>(event), pane))
+        if (FMain.OfferShortCut(*static_cast<QKeyEvent*>(event), pane))
             return true;
         break;
     default:

@@ -26,16 +26,16 @@ public:
     explicit TMDIChild(TMainForm& mainForm);
     ~TMDIChild() override;
 
-    TMainForm& MainForm() const { return Main_; }
+    TMainForm& MainForm() const { return FMain; }
 
     // The bottom pane, there for the window's whole life.
-    TVanEditorWidget* Editor1Widget() const { return Editor1_; }
+    TVanEditorWidget* Editor1Widget() const { return FEditor1; }
     TVanTextFileEditor& FileEditor1() const;
     TVanCustomEditor& Editor1() const;
     // The top pane while split, else null.
-    TVanEditorWidget* Editor2Widget() const { return Editor2_; }
+    TVanEditorWidget* Editor2Widget() const { return FEditor2; }
     TVanCustomEditor* Editor2() const;
-    QFrame* SplitPanel() const { return SplitPanel_; }
+    QFrame* SplitPanel() const { return FSplitPanel; }
 
     // The pane that last had the focus; Editor1 while not split.
     TVanCustomEditor* ActiveEditor = nullptr;
@@ -46,7 +46,7 @@ public:
     bool Dragging = false;
     bool DragLineShown = false;
 
-    QMenu* PopupMenu() const { return PopupMenu_; }
+    QMenu* PopupMenu() const { return FPopupMenu; }
     // The pop-up items that carry short-cuts (Save file, Close): offered before the main menu.
     std::vector<QAction*> PopupShortCuts() const;
     QAction* Savefile1 = nullptr;
@@ -72,7 +72,7 @@ public:
     // history is empty then).
     void FitUndoBudget();
     // True from the moment the window has agreed to close until it is gone.
-    bool IsClosing() const { return Closing_; }
+    bool IsClosing() const { return FClosing; }
 
     // The split bar, in client coordinates of the bar (screen positions are derived).
     void SplitPanelMouseDown(int x, int y);
@@ -80,7 +80,7 @@ public:
     void SplitPanelMouseUp();
 
     // The client area holding the panes.
-    QWidget* Client() const { return Client_; }
+    QWidget* Client() const { return FClient; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -102,20 +102,20 @@ private:
     void QueueWrapFit();
     void FitWrapToWindow();
 
-    TMainForm& Main_;
-    QWidget* Client_ = nullptr;
-    TVanEditorWidget* Editor1_ = nullptr;
-    TVanEditorWidget* Editor2_ = nullptr;
-    QFrame* SplitPanel_ = nullptr;
+    TMainForm& FMain;
+    QWidget* FClient = nullptr;
+    TVanEditorWidget* FEditor1 = nullptr;
+    TVanEditorWidget* FEditor2 = nullptr;
+    QFrame* FSplitPanel = nullptr;
     // The inverted line of a drag, drawn over the client area.
-    QWidget* DragLineWidget_ = nullptr;
-    QMenu* PopupMenu_ = nullptr;
+    QWidget* FDragLineWidget = nullptr;
+    QMenu* FPopupMenu = nullptr;
     // Height of the bottom pane; kept as a number so that proportions survive rounding.
-    int Editor1Height_ = 0;
+    int FEditor1Height = 0;
     // Its share of the client height, taken when the bar was last placed.
-    double Editor1Share_ = 0.5;
-    bool Closing_ = false;
-    bool WrapFitQueued_ = false;
+    double FEditor1Share = 0.5;
+    bool FClosing = false;
+    bool FWrapFitQueued = false;
 };
 
 } // namespace vantel

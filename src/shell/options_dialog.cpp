@@ -104,7 +104,7 @@ TdbOptions::TdbOptions(QWidget* mainWindow, TdbHelpScrn* helpScreen)
       FHelpScreen(helpScreen) {
     setObjectName("dbOptions");
     setWindowTitle("Options");
-    setFixedSize(409, 299);
+    setFixedSize(409, 323);
     QFont f = font();
     f.setPointSize(8);
     f.setBold(true);
@@ -172,7 +172,7 @@ TdbOptions::TdbOptions(QWidget* mainWindow, TdbHelpScrn* helpScreen)
     // The settings kept beside the record: keys and start-up across the dialog's width.
     DesktopGroup = Group(this, "Display, keys and start-up", 6, 178, "DesktopGroup");
     DesktopGroup->setFixedWidth(396);
-    DesktopGroup->setFixedHeight(80);
+    DesktopGroup->setFixedHeight(104);
     auto* keyboardLabel = new QLabel("&Keyboard", DesktopGroup);
     keyboardLabel->setGeometry(10, 20, 66, 16);
     KeyboardCombo = new QComboBox(DesktopGroup);
@@ -192,13 +192,22 @@ TdbOptions::TdbOptions(QWidget* mainWindow, TdbHelpScrn* helpScreen)
     CaretLineCB = Control<QCheckBox>(DesktopGroup, "Highlight the caret &line",
                                      "Show the line of the caret on a background of its own",
                                      "CaretLineCB", QRect(206, 57, 180, 18));
+    auto* encodingLabel = new QLabel("&New documents in", DesktopGroup);
+    encodingLabel->setGeometry(10, 81, 110, 16);
+    NewEncodingCombo = new QComboBox(DesktopGroup);
+    NewEncodingCombo->setObjectName("NewEncodingCombo");
+    NewEncodingCombo->setGeometry(124, 77, 166, 22);
+    NewEncodingCombo->addItem(kUtf8.Name());
+    NewEncodingCombo->addItem(kWindows1252.Name());
+    SetHint(NewEncodingCombo, "The encoding of the text of new documents");
+    encodingLabel->setBuddy(NewEncodingCombo);
 
-    OKBtn = Control<QPushButton>(this, "&Ok ", "Save settings", "OKBtn", QRect(150, 263, 77, 27));
+    OKBtn = Control<QPushButton>(this, "&Ok ", "Save settings", "OKBtn", QRect(150, 287, 77, 27));
     OKBtn->setDefault(true);
     CancelBtn = Control<QPushButton>(this, "&Cancel", "Cancel changes", "CancelBtn",
-                                     QRect(238, 263, 77, 27));
+                                     QRect(238, 287, 77, 27));
     HelpBtn = Control<QPushButton>(this, "&Help", "Display help screen", "HelpBtn",
-                                   QRect(325, 263, 77, 27));
+                                   QRect(325, 287, 77, 27));
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(HelpBtn, &QPushButton::clicked, this, &TdbOptions::HelpBtnClick);
@@ -211,10 +220,11 @@ TdbOptions::TdbOptions(QWidget* mainWindow, TdbHelpScrn* helpScreen)
         }
     }
 
-    const QWidget* order[] = {
-        AutoIndentCB, BackupCB,   HintCB,          SpaceTabsRB,   RealTabsRB,     SmartTabsRB,
-        TabSizeEdit,  WWEnableCB, WWWindowRB,      WWColumnRB,    ColumnEdit,     OKBtn,
-        CancelBtn,    HelpBtn,    SetScreenSizeCB, KeyboardCombo, ReopenSessionCB};
+    const QWidget* order[] = {AutoIndentCB,    BackupCB,        HintCB,          SpaceTabsRB,
+                              RealTabsRB,      SmartTabsRB,     TabSizeEdit,     WWEnableCB,
+                              WWWindowRB,      WWColumnRB,      ColumnEdit,      OKBtn,
+                              CancelBtn,       HelpBtn,         SetScreenSizeCB, KeyboardCombo,
+                              ReopenSessionCB, NewEncodingCombo};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
     }
@@ -238,6 +248,8 @@ void TdbOptions::LoadSettings(const TSettings& settings) {
     ReopenSessionCB->setChecked(settings.ReopenSession());
     LineNumbersCB->setChecked(settings.LineNumbers());
     CaretLineCB->setChecked(settings.HighlightCaretLine());
+    NewEncodingCombo->setCurrentIndex(
+        settings.NewDocumentEncoding() == TEncodingKind::Windows1252 ? 1 : 0);
 }
 
 void TdbOptions::StoreSettings(TSettings& settings) const {
@@ -247,6 +259,8 @@ void TdbOptions::StoreSettings(TSettings& settings) const {
     settings.SetReopenSession(ReopenSessionCB->isChecked());
     settings.SetLineNumbers(LineNumbersCB->isChecked());
     settings.SetHighlightCaretLine(CaretLineCB->isChecked());
+    settings.SetNewDocumentEncoding(
+        NewEncodingCombo->currentIndex() == 1 ? TEncodingKind::Windows1252 : TEncodingKind::Utf8);
     settings.Sync();
 }
 

@@ -64,6 +64,7 @@ public:
     QCheckBox* ReopenSessionCB = nullptr;
     QCheckBox* LineNumbersCB = nullptr;
     QCheckBox* CaretLineCB = nullptr;
+    QComboBox* NewEncodingCombo = nullptr;
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
     QPushButton* HelpBtn = nullptr;

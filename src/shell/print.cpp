@@ -1,7 +1,5 @@
 #include "shell/print.h"
 
-#include "editor/charset.h"
-
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -14,12 +12,14 @@ namespace vantel {
 
 namespace {
 
-QString ToText(const std::string& bytes) {
+QString ToText(const std::string& bytes, TTextEncoding encoding) {
     QString text;
     text.reserve(static_cast<qsizetype>(bytes.size()));
-    for (const char b : bytes) {
-        const char32_t code = ByteToUnicode(static_cast<std::uint8_t>(b));
+    for (std::size_t i = 0; i < bytes.size();) {
+        const TCharUnit unit = encoding.Decode(bytes, i);
+        const char32_t code = encoding.DisplayCode(unit);
         text.append(QString::fromUcs4(&code, 1));
+        i += unit.Length;
     }
     return text;
 }
@@ -123,7 +123,7 @@ std::vector<std::string> PrintLines(const TPrintSource& source, TPrintRange rang
 }
 
 TPrintResult PrintText(QPrinter& printer, const std::vector<std::string>& lines, const QFont& font,
-                       const QColor& color) {
+                       const QColor& color, TTextEncoding encoding) {
     std::size_t next = 0;
     return PrintText(
         printer,
@@ -134,11 +134,11 @@ TPrintResult PrintText(QPrinter& printer, const std::vector<std::string>& lines,
             out = lines[next++];
             return true;
         },
-        font, color);
+        font, color, encoding);
 }
 
 TPrintResult PrintText(QPrinter& printer, const TLineFeed& lines, const QFont& font,
-                       const QColor& color) {
+                       const QColor& color, TTextEncoding encoding) {
     TPrintResult result;
     QPainter painter;
     TJobGuard guard(painter);
@@ -174,7 +174,7 @@ TPrintResult PrintText(QPrinter& printer, const TLineFeed& lines, const QFont& f
 
     for (std::string bytes; lines(bytes);) {
         QString text =
-            ToText(bytes.size() > kPrintLineMax ? bytes.substr(0, kPrintLineMax) : bytes);
+            ToText(bytes.size() > kPrintLineMax ? bytes.substr(0, kPrintLineMax) : bytes, encoding);
         if (text.isEmpty()) {
             printLine(text);
             continue;
@@ -209,7 +209,7 @@ void TPrintCommands::Print1Click(const TPrintSource& source, const QFont& font,
         // A long text takes a while to print; the hourglass is taken back before any report.
         const TBusyCursor busy;
         PrintText(*FPrinter, PrintFeed(source, hasSelection ? range : TPrintRange::prAll), font,
-                  color);
+                  color, source.Encoding());
     } catch (const std::exception& e) {
         ReportError(QString::fromLocal8Bit(e.what()));
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/text_encoding.h"
+
 #include <QColor>
 #include <QFont>
 
@@ -26,6 +28,8 @@ public:
     // Display line `line` as stored, tabs included: the block's columns count its characters.
     virtual std::string StoredLine(std::int32_t line) const = 0;
     virtual int TabSize() const = 0;
+    // How the lines' bytes make characters.
+    virtual TTextEncoding Encoding() const { return {}; }
     // The block as the line and column of its first character and the line and column just
     // after its last one; false when nothing is highlighted.
     virtual bool GetSelection(std::int32_t& bLine, std::int16_t& bCol, std::int32_t& eLine,
@@ -37,19 +41,20 @@ public:
 // text.
 template <class TEditor> class TEditorPrintSource final : public TPrintSource {
 public:
-    TEditorPrintSource(TEditor& lines, TEditor& block) : Lines(lines), Block(block) {}
-    std::int32_t LineCount() const override { return Lines.LineCount(); }
+    TEditorPrintSource(TEditor& lines, TEditor& block) : FLines(lines), FBlock(block) {}
+    std::int32_t LineCount() const override { return FLines.LineCount(); }
     std::string PrintableLine(std::int32_t line) const override;
-    std::string StoredLine(std::int32_t line) const override { return Lines.GetLineText(line); }
-    int TabSize() const override { return Lines.TabSize(); }
+    std::string StoredLine(std::int32_t line) const override { return FLines.GetLineText(line); }
+    int TabSize() const override { return FLines.TabSize(); }
+    TTextEncoding Encoding() const override { return FLines.Encoding(); }
     bool GetSelection(std::int32_t& bLine, std::int16_t& bCol, std::int32_t& eLine,
                       std::int16_t& eCol) const override {
-        return Block.GetSelection(bLine, bCol, eLine, eCol);
+        return FBlock.GetSelection(bLine, bCol, eLine, eCol);
     }
 
 private:
-    TEditor& Lines;
-    TEditor& Block;
+    TEditor& FLines;
+    TEditor& FBlock;
 };
 
 // The line buffer's size: longer lines are printed up to this many characters.
@@ -58,7 +63,7 @@ inline constexpr int kPrintLineMax = 1024;
 template <class TEditor>
 std::string TEditorPrintSource<TEditor>::PrintableLine(std::int32_t line) const {
     std::string buffer(kPrintLineMax + 1, '\0');
-    const std::int16_t n = Lines.GetPrintableLine(line, buffer.data(), kPrintLineMax);
+    const std::int16_t n = FLines.GetPrintableLine(line, buffer.data(), kPrintLineMax);
     buffer.resize(static_cast<std::size_t>(std::max<std::int16_t>(n, 0)));
     return buffer;
 }
@@ -94,10 +99,11 @@ struct TPrintResult {
 // each line lower by the text height + 2 printer pixels, over-wide lines continued on the next
 // printed line, a new page before the bottom two line heights. The job is ended whatever
 // happens; raises EPrintError when the printer fails.
+// The lines' bytes are characters of Encoding, drawn as the screen draws them.
 TPrintResult PrintText(QPrinter& printer, const TLineFeed& lines, const QFont& font,
-                       const QColor& color);
+                       const QColor& color, TTextEncoding encoding = {});
 TPrintResult PrintText(QPrinter& printer, const std::vector<std::string>& lines, const QFont& font,
-                       const QColor& color);
+                       const QColor& color, TTextEncoding encoding = {});
 
 // Print1Click and PrintSetup1Click, with the printer that keeps the setup's choices for the
 // later jobs of the run.

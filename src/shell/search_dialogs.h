@@ -46,30 +46,30 @@ public:
 // is known, so that this header does not depend on it.
 template <class TEditor> class TEditorSearchTarget final : public TSearchTarget {
 public:
-    explicit TEditorSearchTarget(TEditor& editor) : Editor(editor) {}
-    TTextEncoding Encoding() const override { return Editor.Encoding(); }
+    explicit TEditorSearchTarget(TEditor& editor) : FEditor(editor) {}
+    TTextEncoding Encoding() const override { return FEditor.Encoding(); }
     bool Search(const std::string& findText, std::uint8_t options) override {
-        return Editor.Search(findText, options);
+        return FEditor.Search(findText, options);
     }
     std::int32_t Replace(const std::string& findText, const std::string& replaceText,
                          std::uint8_t options) override {
-        return Editor.Replace(findText, replaceText, options);
+        return FEditor.Replace(findText, replaceText, options);
     }
-    std::int32_t LineCount() const override { return Editor.LineCount(); }
+    std::int32_t LineCount() const override { return FEditor.LineCount(); }
     void SetCaretPosition(std::int32_t line, std::int16_t col) override {
-        Editor.SetCaretPosition(line, col);
+        FEditor.SetCaretPosition(line, col);
     }
     void MarkMatches(const std::string& findText, std::uint8_t options) override {
-        Editor.SetMarkedText(findText, (options & soMatchCase) != 0, (options & soWholeWord) != 0);
+        FEditor.SetMarkedText(findText, (options & soMatchCase) != 0, (options & soWholeWord) != 0);
     }
     std::int32_t CountMatches(const std::string& findText, std::uint8_t options) override {
-        return vantel::CountMatches(Editor.Paras(), findText, (options & soMatchCase) != 0,
-                                    (options & soWholeWord) != 0, Editor.WordDelimiters(),
-                                    Editor.Encoding());
+        return vantel::CountMatches(FEditor.Paras(), findText, (options & soMatchCase) != 0,
+                                    (options & soWholeWord) != 0, FEditor.WordDelimiters(),
+                                    FEditor.Encoding());
     }
 
 private:
-    TEditor& Editor;
+    TEditor& FEditor;
 };
 
 // A dialog's text as bytes of the character set; nullopt when it holds a character the set

@@ -31,7 +31,10 @@ char* ReserveAligned(std::uint64_t Size, std::size_t Align) noexcept {
 } // namespace
 
 TBlockPool::TRange::TRange()
-    : Base(ReserveAligned(RangeSize, SegmentSize)), Segments(RangeSize / SegmentSize, nullptr) {}
+    : Base(ReserveAligned(RangeSize, SegmentSize)), Segments(RangeSize / SegmentSize, nullptr) {
+    RangeBase = Base;
+    RangeSegments = Segments.data();
+}
 
 TBlockPool::TRange& TBlockPool::Range() {
     // Never destroyed: pools may outlive ordinary statics.
@@ -46,8 +49,8 @@ TBlockPool::TBlockPool() {
 }
 
 TBlockPool::~TBlockPool() {
-    while (!Own_.empty())
-        ReleaseSegment(Own_.back());
+    while (!FOwn.empty())
+        ReleaseSegment(FOwn.back());
     TRange& R = Range();
     const std::lock_guard<std::mutex> Guard(R.Lock);
     std::erase(R.Pools, this);
@@ -58,7 +61,7 @@ std::size_t TBlockPool::AllLiveBlocks() {
     const std::lock_guard<std::mutex> Guard(R.Lock);
     std::size_t N = SystemLive.load();
     for (const TBlockPool* Pool : R.Pools)
-        N += Pool->LiveBlocks_;
+        N += Pool->FLiveBlocks;
     return N;
 }
 
@@ -87,7 +90,7 @@ TBlockPool::TSegment* TBlockPool::NewSegment(bool Large) noexcept {
     if (!Segment)
         return nullptr;
     try {
-        Own_.reserve(Own_.size() + 1);
+        FOwn.reserve(FOwn.size() + 1);
     } catch (...) {
         delete Segment;
         return nullptr;
@@ -115,13 +118,13 @@ TBlockPool::TSegment* TBlockPool::NewSegment(bool Large) noexcept {
         R.Segments[Index] = Segment;
     }
     // The first segment serves small documents and pays only for the pages it touches.
-    if (SegmentCount_ > 0) {
+    if (FSegmentCount > 0) {
 #ifdef MADV_HUGEPAGE
-        if (Paging_ == TPaging::Huge)
+        if (FPaging == TPaging::Huge)
             madvise(Segment->Base, SegmentSize, MADV_HUGEPAGE);
 #endif
 #ifdef MADV_POPULATE_WRITE
-        if (Paging_ != TPaging::Plain)
+        if (FPaging != TPaging::Plain)
             madvise(Segment->Base, SegmentSize, MADV_POPULATE_WRITE);
 #endif
     }
@@ -129,19 +132,19 @@ TBlockPool::TSegment* TBlockPool::NewSegment(bool Large) noexcept {
     for (std::size_t I = 0; I < SlabsPerSegment; ++I)
         Segment->FreeSlabs[I] = static_cast<std::uint8_t>(SlabsPerSegment - 1 - I);
     Segment->FreeCount = SlabsPerSegment;
-    Own_.push_back(Segment);
-    ++SegmentCount_;
+    FOwn.push_back(Segment);
+    ++FSegmentCount;
     return Segment;
 }
 
 void TBlockPool::ReleaseSegment(TSegment* Segment) noexcept {
-    if (Spare_ == Segment)
-        Spare_ = nullptr;
-    if (LargeSegment_ == Segment)
-        LargeSegment_ = nullptr;
+    if (FSpare == Segment)
+        FSpare = nullptr;
+    if (FLargeSegment == Segment)
+        FLargeSegment = nullptr;
     if (Segment->Large) {
         // Its free blocks go with it: drop them from the lists by size.
-        for (std::uint32_t& Head : LargeFree_) {
+        for (std::uint32_t& Head : FLargeFree) {
             std::uint32_t* Link = &Head;
             while (*Link) {
                 char* P = static_cast<char*>(FromRef(*Link));
@@ -152,8 +155,8 @@ void TBlockPool::ReleaseSegment(TSegment* Segment) noexcept {
             }
         }
     }
-    std::erase(Own_, Segment);
-    --SegmentCount_;
+    std::erase(FOwn, Segment);
+    --FSegmentCount;
     // The pages go back; the addresses stay reserved, for the next segment.
     madvise(Segment->Base, SegmentSize, MADV_DONTNEED);
     mprotect(Segment->Base, SegmentSize, PROT_NONE);
@@ -169,13 +172,13 @@ void TBlockPool::ReleaseSegment(TSegment* Segment) noexcept {
 
 TBlockPool::TSlab* TBlockPool::NewSlab(std::size_t Class) noexcept {
     static_assert(sizeof(TSlab) <= TSlab::FirstBlock, "the header overlaps the first block");
-    TSegment* Segment = Spare_ && Spare_->FreeCount ? Spare_ : nullptr;
-    for (std::size_t I = Own_.size(); !Segment && I > 0; --I)
-        if (!Own_[I - 1]->Large && Own_[I - 1]->FreeCount)
-            Segment = Own_[I - 1];
+    TSegment* Segment = FSpare && FSpare->FreeCount ? FSpare : nullptr;
+    for (std::size_t I = FOwn.size(); !Segment && I > 0; --I)
+        if (!FOwn[I - 1]->Large && FOwn[I - 1]->FreeCount)
+            Segment = FOwn[I - 1];
     if (!Segment && !(Segment = NewSegment(false)))
         return nullptr;
-    Spare_ = Segment;
+    FSpare = Segment;
     const std::size_t Index = Segment->FreeSlabs[--Segment->FreeCount];
     void* Mem = Segment->Base + Index * SlabSize;
     auto* Slab = new (Mem) TSlab;
@@ -183,13 +186,13 @@ TBlockPool::TSlab* TBlockPool::NewSlab(std::size_t Class) noexcept {
     Slab->ItemSize = (Class + 1) * Granule;
     Slab->Bump = TSlab::FirstBlock;
     Slab->Segment = Segment;
-    ++SlabCount_;
+    ++FSlabCount;
     PushPartial(Slab);
     return Slab;
 }
 
 void TBlockPool::PushPartial(TSlab* Slab) noexcept {
-    TSizeClass& C = Classes_[Slab->Class];
+    TSizeClass& C = FClasses[Slab->Class];
     Slab->PrevPartial = nullptr;
     Slab->NextPartial = C.Partial;
     if (C.Partial)
@@ -199,7 +202,7 @@ void TBlockPool::PushPartial(TSlab* Slab) noexcept {
 }
 
 void TBlockPool::Unlink(TSlab* Slab) noexcept {
-    TSizeClass& C = Classes_[Slab->Class];
+    TSizeClass& C = FClasses[Slab->Class];
     if (Slab->PrevPartial)
         Slab->PrevPartial->NextPartial = Slab->NextPartial;
     else
@@ -218,9 +221,9 @@ void TBlockPool::ReleaseSlab(TSlab* Slab) noexcept {
         static_cast<std::size_t>(reinterpret_cast<char*>(Slab) - Segment->Base) / SlabSize;
     Slab->~TSlab();
     Segment->FreeSlabs[Segment->FreeCount++] = static_cast<std::uint8_t>(Index);
-    --SlabCount_;
+    --FSlabCount;
     // An empty segment goes back to the system, unless it is the last one.
-    if (Segment->FreeCount == SlabsPerSegment && SegmentCount_ > 1)
+    if (Segment->FreeCount == SlabsPerSegment && FSegmentCount > 1)
         ReleaseSegment(Segment);
 }
 
@@ -234,7 +237,7 @@ void* TBlockPool::AllocateSlow(std::size_t Size) noexcept {
     if (Size > MaxPooledSize)
         return AllocateLarge(Size);
     const std::size_t Class = ClassOf(Size);
-    TSlab* Slab = Classes_[Class].Partial;
+    TSlab* Slab = FClasses[Class].Partial;
     if (!Slab && !(Slab = NewSlab(Class)))
         return nullptr;
     return TakeFrom(Slab);
@@ -246,21 +249,21 @@ void* TBlockPool::AllocateLarge(std::size_t Size) noexcept {
     const std::size_t Bytes = (Size + LargeHeader + LargeStep - 1) / LargeStep * LargeStep;
     const std::size_t Class = Bytes / LargeStep;
     char* Block = nullptr;
-    if (LargeFree_[Class]) {
-        Block = static_cast<char*>(FromRef(LargeFree_[Class])) - LargeHeader;
-        LargeFree_[Class] = LoadRef(Block + LargeHeader);
+    if (FLargeFree[Class]) {
+        Block = static_cast<char*>(FromRef(FLargeFree[Class])) - LargeHeader;
+        FLargeFree[Class] = LoadRef(Block + LargeHeader);
     } else {
-        if (!LargeSegment_ || LargeBump_ + Bytes > SegmentSize) {
-            if (!(LargeSegment_ = NewSegment(true)))
+        if (!FLargeSegment || FLargeBump + Bytes > SegmentSize) {
+            if (!(FLargeSegment = NewSegment(true)))
                 return nullptr;
-            LargeBump_ = 0;
+            FLargeBump = 0;
         }
-        Block = LargeSegment_->Base + LargeBump_;
-        LargeBump_ += Bytes;
+        Block = FLargeSegment->Base + FLargeBump;
+        FLargeBump += Bytes;
     }
     const std::uint64_t Stored = Bytes;
     std::memcpy(Block, &Stored, sizeof Stored);
-    ++LiveBlocks_;
+    ++FLiveBlocks;
     return Block + LargeHeader;
 }
 
@@ -273,8 +276,8 @@ void TBlockPool::FreeLarge(char* P) noexcept {
     const auto Last = (reinterpret_cast<std::uintptr_t>(P) - LargeHeader + Bytes) & ~(Page - 1);
     if (Last > First)
         madvise(reinterpret_cast<void*>(First), Last - First, MADV_DONTNEED);
-    StoreRef(P, LargeFree_[Class]);
-    LargeFree_[Class] = ToRef(P);
+    StoreRef(P, FLargeFree[Class]);
+    FLargeFree[Class] = ToRef(P);
 }
 
 void TBlockPool::Free(void* P) noexcept {
@@ -285,7 +288,7 @@ void TBlockPool::Free(void* P) noexcept {
 }
 
 void TBlockPool::FreeOwn(void* P, TSegment* Segment) noexcept {
-    --LiveBlocks_;
+    --FLiveBlocks;
     if (Segment->Large)
         return FreeLarge(static_cast<char*>(P));
     auto* Slab = reinterpret_cast<TSlab*>(reinterpret_cast<std::uintptr_t>(P) &

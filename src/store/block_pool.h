@@ -60,7 +60,7 @@ public:
     // can be had.
     void* Allocate(std::size_t Size) noexcept {
         if (Size - 1 < MaxPooledSize && FailAfter.load(std::memory_order_relaxed) < 0) {
-            if (TSlab* Slab = Classes_[ClassOf(Size)].Partial)
+            if (TSlab* Slab = FClasses[ClassOf(Size)].Partial)
                 return TakeFrom(Slab);
         }
         return AllocateSlow(Size);
@@ -72,22 +72,22 @@ public:
     static std::size_t BlockSize(const void* P) noexcept;
 
     // The 32-bit name of a block of any pool (0 for null) and back.
+    // (Every block comes from a pool, whose constructor set up the range: RangeBase is set.)
     static std::uint32_t ToRef(const void* P) noexcept {
-        return P ? static_cast<std::uint32_t>((static_cast<const char*>(P) - Range().Base) /
-                                              Granule)
+        return P ? static_cast<std::uint32_t>((static_cast<const char*>(P) - RangeBase) / Granule)
                  : 0;
     }
     static void* FromRef(std::uint32_t Ref) noexcept {
-        return Ref ? Range().Base + std::size_t(Ref) * Granule : nullptr;
+        return Ref ? RangeBase + std::size_t(Ref) * Granule : nullptr;
     }
 
-    std::size_t LiveBlocks() const { return LiveBlocks_; }
+    std::size_t LiveBlocks() const { return FLiveBlocks; }
     // Live blocks of every pool, and those the store took from the general allocator.
     static std::size_t AllLiveBlocks();
-    std::size_t SlabCount() const { return SlabCount_; }
-    std::size_t SegmentCount() const { return SegmentCount_; }
+    std::size_t SlabCount() const { return FSlabCount; }
+    std::size_t SegmentCount() const { return FSegmentCount; }
 
-    void SetPaging(TPaging Value) { Paging_ = Value; }
+    void SetPaging(TPaging Value) { FPaging = Value; }
 
     // For tests of the failure paths: the next N allocations of any pool succeed, every one
     // after fails, until this is called again; a negative N: never fail.
@@ -113,7 +113,7 @@ public:
     // Another block in the pool that owns P.
     static void* StoreAllocateBeside(const void* P, std::size_t Size) noexcept {
         if constexpr (!VANTEL_POOL_BYPASS)
-            return Range().Segments[SegmentIndex(P)]->Owner->Allocate(Size);
+            return SegmentOf(P)->Owner->Allocate(Size);
         return SystemAllocate(Size);
     }
     static void StoreFree(void* P) noexcept {
@@ -175,7 +175,7 @@ private:
             Slab->Bump += Slab->ItemSize;
         }
         ++Slab->Live;
-        ++LiveBlocks_;
+        ++FLiveBlocks;
         if (Slab->Full())
             Unlink(Slab);
         return P;
@@ -195,10 +195,12 @@ private:
         TRange();
     };
     static TRange& Range();
+    static inline char* RangeBase = nullptr; // Range().Base, once there is a range
     static std::size_t SegmentIndex(const void* P) noexcept {
-        return std::size_t(static_cast<const char*>(P) - Range().Base) / SegmentSize;
+        return std::size_t(static_cast<const char*>(P) - RangeBase) / SegmentSize;
     }
-    static TSegment* SegmentOf(const void* P) noexcept { return Range().Segments[SegmentIndex(P)]; }
+    static inline TSegment** RangeSegments = nullptr; // Range().Segments.data(), likewise
+    static TSegment* SegmentOf(const void* P) noexcept { return RangeSegments[SegmentIndex(P)]; }
     void FreeOwn(void* P, TSegment* Segment) noexcept;
 
     void* AllocateSlow(std::size_t Size) noexcept;
@@ -215,19 +217,19 @@ private:
     void PushPartial(TSlab* Slab) noexcept;
     static bool MayAllocate() noexcept;
 
-    std::vector<TSegment*> Own_; // this pool's segments
-    TSegment* Spare_ = nullptr;  // a slab segment with free slabs, tried first
-    TSizeClass Classes_[ClassCount];
+    std::vector<TSegment*> FOwn; // this pool's segments
+    TSegment* FSpare = nullptr;  // a slab segment with free slabs, tried first
+    TSizeClass FClasses[ClassCount];
     // Large blocks: the segment being filled and, by size class, the free ones.
-    TSegment* LargeSegment_ = nullptr;
-    std::size_t LargeBump_ = 0;
-    std::uint32_t LargeFree_[LargeClassCount] = {};
-    std::size_t LiveBlocks_ = 0;
-    std::size_t SlabCount_ = 0;
-    std::size_t SegmentCount_ = 0;
+    TSegment* FLargeSegment = nullptr;
+    std::size_t FLargeBump = 0;
+    std::uint32_t FLargeFree[LargeClassCount] = {};
+    std::size_t FLiveBlocks = 0;
+    std::size_t FSlabCount = 0;
+    std::size_t FSegmentCount = 0;
     static inline std::atomic<long> FailAfter{-1};
     static inline std::atomic<std::size_t> SystemLive{0}; // blocks of SystemAllocate
-    TPaging Paging_ = TPaging::Plain;
+    TPaging FPaging = TPaging::Plain;
 };
 
 } // namespace vantel

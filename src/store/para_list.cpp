@@ -383,8 +383,9 @@ std::uint16_t TParaList::CheckLimits(std::int32_t Para, std::uint16_t NewParas,
     // Sums in 64 bits: near the 32-bit limits a wrapped sum would pass the check.
     if (NewParas != 0 || Para > ParaLimit) {
         std::int64_t Allowed = ParaLimit;
-        if (!(Para > ParaLimit || ToNode(FChunks.back().Nodes.back())->TextLen != 0) &&
-            ParaLimit != 2147483647)
+        // (The last paragraph's length only where a limit is set: a load asks a million times.)
+        if (ParaLimit != 2147483647 &&
+            !(Para > ParaLimit || ToNode(FChunks.back().Nodes.back())->TextLen != 0))
             Allowed = std::int64_t(ParaLimit) + 1;
         if (std::int64_t(ParaCount) + NewParas > Allowed)
             return rcTooManyParas;
@@ -421,7 +422,11 @@ std::uint16_t TParaList::InsertChars(TParaView* Originator, std::int32_t Para, s
     TParaNode* Node = GetParaNode(Para);
     const std::int32_t OldLen = Node->TextLen;
     const std::int32_t OldLines = Node->LineCount;
-    std::uint16_t Code = CheckLimits(Para, 0, Len);
+    // Inserting after the end (the caret beyond it with ScrollPastEnd) first pads the paragraph
+    // with blanks up to Pos: they are new characters too.
+    const std::int32_t Blanks = std::max<std::int32_t>(0, Pos - 1 - OldLen);
+    std::uint16_t Code = CheckLimits(
+        Para, 0, static_cast<std::uint16_t>(std::min<std::int32_t>(Len + Blanks, 0xFFFF)));
     std::int16_t F = 1, L = 1;
     {
         TChangeGuard Guard(*this, Node, OldLen, OldLines);
@@ -518,7 +523,16 @@ std::uint16_t TParaList::ReplaceChars(TParaView* Originator, std::int32_t Para, 
 std::uint16_t TParaList::AppendPara(const char* S, std::uint16_t Len, bool Trim) {
     TParaNodePtr Owned = TParaNode::Create(S, Len, EffectiveWrapColumn(), TabSize, *FPool, Measure);
     TParaNode* Node = Owned.get();
-    InsertSlot(ParaCount, Node); // before the last paragraph
+    TParaChunk& Last = FChunks.back();
+    if (Last.Nodes.size() < ChunkSize) {
+        // Before the last paragraph of a chunk with room: what a load does a million times.
+        Last.Nodes.insert(Last.Nodes.end() - 1, ToRef(Node));
+        Last.Lines += Node->LineCount;
+        IndexAdd(FChunks.size() - 1, 1, Node->LineCount);
+        ++ParaCount;
+    } else {
+        InsertSlot(ParaCount, Node);
+    }
     Owned.release();
     ResetCurrent();
     ByteCount += Len + 2;

@@ -64,6 +64,8 @@ TParaNodePtr TParaNode::Create(const char* S, std::uint16_t Len, std::int16_t Wr
         std::memcpy(Node->Text(), S, Len);
     Node->Text()[Len] = 0;
     Node->TextLen = Len;
+    if (WrapCol == 32767 || WrapCol <= 0 || Len == 0)
+        return Node; // one line: nothing to wrap
     TParaNode* N = Node.release();
     try {
         Wrap(N, WrapCol, TabSize, Measure);

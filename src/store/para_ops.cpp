@@ -16,6 +16,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace vantel {
 
@@ -25,20 +26,20 @@ namespace {
 // flag gets its earlier value back on Resume or on any way out.
 class TQuietViews {
 public:
-    explicit TQuietViews(bool& Flag) : Flag_(Flag), Saved_(Flag) { Flag_ = false; }
+    explicit TQuietViews(bool& Flag) : FFlag(Flag), FSaved(Flag) { FFlag = false; }
     ~TQuietViews() { Resume(); }
     TQuietViews(const TQuietViews&) = delete;
     TQuietViews& operator=(const TQuietViews&) = delete;
     void Resume() {
-        if (Active_)
-            Flag_ = Saved_;
-        Active_ = false;
+        if (FActive)
+            FFlag = FSaved;
+        FActive = false;
     }
 
 private:
-    bool& Flag_;
-    bool Saved_;
-    bool Active_ = true;
+    bool& FFlag;
+    bool FSaved;
+    bool FActive = true;
 };
 
 } // namespace
@@ -208,12 +209,26 @@ std::uint16_t TParaList::JoinParas(TParaView* Originator, std::int32_t Para, std
 
     const TParaNode* Next = NodeAt(Para + 1);
     const std::uint16_t L = Next->TextLen;
-    const std::int32_t Pad = std::max<std::int32_t>(0, (Pos - 1) - std::int32_t(Node->TextLen));
+    // Blanks pad the gap only when there is text to put after them.
+    const std::int32_t Pad =
+        L > 0 ? std::max<std::int32_t>(0, (Pos - 1) - std::int32_t(Node->TextLen)) : 0;
+    // A join only moves characters and drops a line end: the text grows by the padding blanks
+    // less those two bytes, and the joined paragraph holds both texts and the blanks.
+    const bool TooLong = std::int32_t(Node->TextLen) + Pad + L > ParaLengthLimit;
+    const bool TooLarge = Pad > 2 && CheckLimits(0, 0, ClampU16(Pad - 2)) != rcDone;
     std::uint16_t Code = rcDone;
-    if (CheckLimits(Para, 0, ClampU16(L + Pad)) != rcDone) {
+    if (TooLong || TooLarge) {
         Code = rcJoinTooLong;
     } else {
         TQuietViews Quiet(NotifyViews);
+        // The moved characters are not new bytes, and a join adds no paragraph: the limits were
+        // checked for the whole join above, so its insertion half is not held to them again.
+        struct TLiftLimit {
+            std::int32_t& Limit;
+            std::int32_t Saved;
+            ~TLiftLimit() { Limit = Saved; }
+        } LiftBytes{ByteLimit, std::exchange(ByteLimit, 2147483647)},
+            LiftParas{ParaLimit, std::exchange(ParaLimit, 2147483647)};
         if (L > 0)
             Code = InsertChars(Originator, Para, Pos, Next->GetText(), L);
         if (Code == rcDone)

@@ -19,27 +19,27 @@ namespace {
 class TReplayScope {
 public:
     explicit TReplayScope(TParaList& List)
-        : List_(List), ParaLimit_(List.ParaLimit), ByteLimit_(List.ByteLimit),
-          ParaLengthLimit_(List.ParaLengthLimit) {
-        List_.UndoSuspended = true;
-        List_.ParaLimit = 2147483647;
-        List_.ByteLimit = 2147483647;
-        List_.ParaLengthLimit = 32767;
+        : FList(List), FParaLimit(List.ParaLimit), FByteLimit(List.ByteLimit),
+          FParaLengthLimit(List.ParaLengthLimit) {
+        FList.UndoSuspended = true;
+        FList.ParaLimit = 2147483647;
+        FList.ByteLimit = 2147483647;
+        FList.ParaLengthLimit = 32767;
     }
     ~TReplayScope() {
-        List_.UndoSuspended = false;
-        List_.ParaLimit = ParaLimit_;
-        List_.ByteLimit = ByteLimit_;
-        List_.ParaLengthLimit = ParaLengthLimit_;
+        FList.UndoSuspended = false;
+        FList.ParaLimit = FParaLimit;
+        FList.ByteLimit = FByteLimit;
+        FList.ParaLengthLimit = FParaLengthLimit;
     }
     TReplayScope(const TReplayScope&) = delete;
     TReplayScope& operator=(const TReplayScope&) = delete;
 
 private:
-    TParaList& List_;
-    std::int32_t ParaLimit_;
-    std::int32_t ByteLimit_;
-    std::int16_t ParaLengthLimit_;
+    TParaList& FList;
+    std::int32_t FParaLimit;
+    std::int32_t FByteLimit;
+    std::int16_t FParaLengthLimit;
 };
 
 const char* Chars(const TUndoEntry& E) {

@@ -134,72 +134,72 @@ constexpr std::uint32_t kFirstBlock = 65536;
 TUndoBuffer::TUndoBuffer(std::uint32_t Size) {
     std::uint32_t First = std::min(Size, kFirstBlock);
     while (First != 0) {
-        Buffer_.reset(new (std::nothrow) std::uint8_t[First]);
-        if (Buffer_)
+        FBuffer.reset(new (std::nothrow) std::uint8_t[First]);
+        if (FBuffer)
             break;
         First = First > 12 ? First - First / 2 : 0;
     }
-    Capacity_ = First;
+    FCapacity = First;
     // A first block smaller than asked for means memory is short: the budget is what was had.
-    Size_ = First == std::min(Size, kFirstBlock) ? Size : First;
-    FreeBytes_ = Size_;
+    FSize = First == std::min(Size, kFirstBlock) ? Size : First;
+    FFreeBytes = FSize;
 }
 
 // Makes the block reach at least End bytes, doubling it up to Size. When the larger block cannot
 // be had, the budget becomes the block there is (FreeBytes shrinks with it) and the result is
 // False: the caller then makes room within it.
 bool TUndoBuffer::Reserve(std::uint32_t End) {
-    if (End <= Capacity_)
+    if (End <= FCapacity)
         return true;
     const std::uint32_t Doubled =
-        Capacity_ > Size_ / 2 ? Size_ : std::max<std::uint32_t>(Capacity_ * 2, kFirstBlock);
-    const std::uint32_t NewCapacity = std::min(Size_, std::max(End, Doubled));
+        FCapacity > FSize / 2 ? FSize : std::max<std::uint32_t>(FCapacity * 2, kFirstBlock);
+    const std::uint32_t NewCapacity = std::min(FSize, std::max(End, Doubled));
     std::unique_ptr<std::uint8_t[]> Bigger(new (std::nothrow) std::uint8_t[NewCapacity]);
     if (!Bigger) {
-        FreeBytes_ -= Size_ - Capacity_;
-        Size_ = Capacity_;
+        FFreeBytes -= FSize - FCapacity;
+        FSize = FCapacity;
         return false;
     }
-    if (Capacity_)
-        std::memcpy(Bigger.get(), Buffer_.get(), Capacity_);
-    Buffer_ = std::move(Bigger);
-    Capacity_ = NewCapacity;
+    if (FCapacity)
+        std::memcpy(Bigger.get(), FBuffer.get(), FCapacity);
+    FBuffer = std::move(Bigger);
+    FCapacity = NewCapacity;
     return true;
 }
 
 TUndoBuffer::~TUndoBuffer() {
-    if (Size_ != 0)
+    if (FSize != 0)
         ReleaseAll();
 }
 
 const std::uint8_t* TUndoBuffer::RecordAt(std::uint32_t N) const {
     std::uint32_t Off = 0;
     for (std::uint32_t I = 1; I < N; ++I)
-        Off += TUndoNode::RecordSize(Buffer_.get() + Off);
-    return Buffer_.get() + Off;
+        Off += TUndoNode::RecordSize(FBuffer.get() + Off);
+    return FBuffer.get() + Off;
 }
 
 void TUndoBuffer::ReleaseAll() {
     std::uint32_t Off = 0;
-    for (std::uint32_t I = 0; I < UndoCount_; ++I) {
-        std::uint8_t* R = Buffer_.get() + Off;
+    for (std::uint32_t I = 0; I < FUndoCount; ++I) {
+        std::uint8_t* R = FBuffer.get() + Off;
         Off += TUndoNode::RecordSize(R);
         TUndoNode::Release(R, false);
     }
-    UndoCount_ = 0;
+    FUndoCount = 0;
     DiscardRedo();
 }
 
 void TUndoBuffer::ResetFields() {
-    FreeBytes_ = Size_;
-    UndoCount_ = 0;
-    RedoCount_ = 0;
-    Top_ = 0;
-    GroupId_ = 0;
+    FFreeBytes = FSize;
+    FUndoCount = 0;
+    FRedoCount = 0;
+    FTop = 0;
+    FGroupId = 0;
 }
 
 void TUndoBuffer::Clear() {
-    if (Size_ != 0)
+    if (FSize != 0)
         ReleaseAll();
     ResetFields();
 }
@@ -210,40 +210,40 @@ void TUndoBuffer::DiscardRedo() {
 }
 
 void TUndoBuffer::ReleaseRedoFrom(std::uint32_t Off) {
-    for (std::uint32_t I = 0; I < RedoCount_; ++I) {
-        std::uint8_t* R = Buffer_.get() + Off;
+    for (std::uint32_t I = 0; I < FRedoCount; ++I) {
+        std::uint8_t* R = FBuffer.get() + Off;
         Off += TUndoNode::RecordSize(R);
         TUndoNode::Release(R, true);
     }
-    RedoCount_ = 0;
+    FRedoCount = 0;
 }
 
 std::uint8_t TUndoBuffer::TopGroup() const {
-    return UndoCount_ ? TUndoNode::GetGroup(TopRecord()) : 0;
+    return FUndoCount ? TUndoNode::GetGroup(TopRecord()) : 0;
 }
 
 std::uint8_t TUndoBuffer::NextRedoGroup() const {
-    return RedoCount_ ? TUndoNode::GetGroup(Buffer_.get() + UsedEnd()) : 0;
+    return FRedoCount ? TUndoNode::GetGroup(FBuffer.get() + UsedEnd()) : 0;
 }
 
 // A new action never takes the number of the newest undo record: after a long run of undos the
 // 8-bit counter may come round to it, and the two actions would then undo as one.
 void TUndoBuffer::NewGroup() {
-    ++GroupId_;
-    if (UndoCount_ && GroupId_ == TopGroup())
-        ++GroupId_;
+    ++FGroupId;
+    if (FUndoCount && FGroupId == TopGroup())
+        ++FGroupId;
 }
 
 // Offset of the first record of the newest action (the run of records at the end of the undo
 // records that carry Top's group number).
 std::uint32_t TUndoBuffer::NewestGroupStart() const {
-    if (!UndoCount_)
+    if (!FUndoCount)
         return 0;
     const std::uint8_t G = TopGroup();
-    std::uint32_t Off = Top_;
-    for (std::uint32_t I = 1; I < UndoCount_; ++I) {
-        const std::uint16_t Prev = TUndoNode::GetPrevSize(Buffer_.get() + Off);
-        if (TUndoNode::GetGroup(Buffer_.get() + Off - Prev) != G)
+    std::uint32_t Off = FTop;
+    for (std::uint32_t I = 1; I < FUndoCount; ++I) {
+        const std::uint16_t Prev = TUndoNode::GetPrevSize(FBuffer.get() + Off);
+        if (TUndoNode::GetGroup(FBuffer.get() + Off - Prev) != G)
             break;
         Off -= Prev;
     }
@@ -254,65 +254,65 @@ std::uint32_t TUndoBuffer::NewestGroupStart() const {
 // the next one: the group is kept whole, or (when even an empty history would not hold it) not
 // at all.
 bool TUndoBuffer::MakeRoom(std::int32_t Needed) {
-    if (!Overflowed_ && std::int64_t(FreeBytes_) >= Needed)
+    if (!FOverflowed && std::int64_t(FFreeBytes) >= Needed)
         return true; // the common case: no walk for the group's start
-    const bool OwnRecords = InGroup_ && UndoCount_ && TopGroup() == GroupId_;
+    const bool OwnRecords = FInGroup && FUndoCount && TopGroup() == FGroupId;
     return MakeRoomBefore(Needed, OwnRecords ? NewestGroupStart() : UINT32_MAX);
 }
 
 // Drops whole groups from the oldest end, but none that starts at or after KeepFrom.
 bool TUndoBuffer::MakeRoomBefore(std::int32_t Needed, std::uint32_t KeepFrom) {
-    if (Overflowed_)
+    if (FOverflowed)
         return false;
     const std::int64_t Wanted = Needed;
     const std::int64_t Kept = KeepFrom < UsedEnd() ? std::int64_t(UsedEnd()) - KeepFrom : 0;
-    if (Wanted + Kept > std::int64_t(Size_)) {
+    if (Wanted + Kept > std::int64_t(FSize)) {
         Clear();
-        Overflowed_ = InGroup_;
+        FOverflowed = FInGroup;
         return false;
     }
-    if (std::int64_t(FreeBytes_) >= Wanted)
+    if (std::int64_t(FFreeBytes) >= Wanted)
         return true;
-    const std::int64_t Target = std::max<std::int64_t>(Wanted, Size_ / 16);
+    const std::int64_t Target = std::max<std::int64_t>(Wanted, FSize / 16);
     const std::uint32_t OldEnd = UsedEnd();
     std::uint32_t Off = 0;
     std::uint32_t Dropped = 0;
-    std::uint8_t* B = Buffer_.get();
-    while (std::int64_t(FreeBytes_) < Target && Dropped < UndoCount_ && Off < KeepFrom) {
+    std::uint8_t* B = FBuffer.get();
+    while (std::int64_t(FFreeBytes) < Target && Dropped < FUndoCount && Off < KeepFrom) {
         const std::uint8_t G = TUndoNode::GetGroup(B + Off);
-        while (Dropped < UndoCount_ && TUndoNode::GetGroup(B + Off) == G) {
+        while (Dropped < FUndoCount && TUndoNode::GetGroup(B + Off) == G) {
             std::uint8_t* R = B + Off;
             const std::uint32_t RS = TUndoNode::RecordSize(R);
             TUndoNode::Release(R, false);
-            FreeBytes_ += RS;
+            FFreeBytes += RS;
             Off += RS;
             ++Dropped;
         }
     }
-    if (Dropped == UndoCount_) {
+    if (Dropped == FUndoCount) {
         // Every older action is gone (and released); the redo records still sit at OldEnd. The
         // open group, if any, has no record yet (its own are never dropped), so it loses
         // nothing and keeps its number; the record fits the empty block.
         ReleaseRedoFrom(OldEnd);
-        const std::uint8_t Group = GroupId_;
+        const std::uint8_t Group = FGroupId;
         ResetFields();
-        if (InGroup_)
-            GroupId_ = Group;
+        if (FInGroup)
+            FGroupId = Group;
         return true;
     }
     if (Dropped == 0)
-        return std::int64_t(FreeBytes_) >= Wanted;
+        return std::int64_t(FFreeBytes) >= Wanted;
     ReleaseRedoFrom(OldEnd);
     std::memmove(B, B + Off, OldEnd - Off);
     TUndoNode::SetPrevSize(B, 0);
-    UndoCount_ -= Dropped;
-    Top_ -= Off;
-    return std::int64_t(FreeBytes_) >= Wanted;
+    FUndoCount -= Dropped;
+    FTop -= Off;
+    return std::int64_t(FFreeBytes) >= Wanted;
 }
 
 bool TUndoBuffer::CanMerge(std::uint8_t Kind, std::int32_t Para, std::int16_t Pos,
                            std::uint16_t Len) const {
-    if (!UndoCount_)
+    if (!FUndoCount)
         return false;
     const std::uint8_t* T = TopRecord();
     if (TUndoNode::GetKind(T) != Kind || TUndoNode::GetPara(T) != Para)
@@ -340,9 +340,9 @@ bool TUndoBuffer::RoomForExtension(std::uint32_t Added) {
     if (TUndoNode::RecordSize(TopRecord()) + Added > 0xFFFF)
         return false;
     for (int Attempt = 0; Attempt < 2; ++Attempt) {
-        if (FreeBytes_ < Added) {
+        if (FFreeBytes < Added) {
             const std::uint32_t Keep = NewestGroupStart();
-            if (Size_ - (UsedEnd() - Keep) < Added)
+            if (FSize - (UsedEnd() - Keep) < Added)
                 return false;
             if (!MakeRoomBefore(static_cast<std::int32_t>(Added), Keep))
                 return false;
@@ -354,7 +354,7 @@ bool TUndoBuffer::RoomForExtension(std::uint32_t Added) {
     return false;
 }
 
-// Room and place for a new record of Len data bytes after the undo records. On success Top_
+// Room and place for a new record of Len data bytes after the undo records. On success FTop
 // names that place (its header still to be written), PrevSize is the size of the record before
 // it, and the counts include the new record.
 bool TUndoBuffer::StartRecord(std::uint32_t Len, std::uint16_t& PrevSize) {
@@ -369,16 +369,16 @@ bool TUndoBuffer::StartRecord(std::uint32_t Len, std::uint16_t& PrevSize) {
     }
     if (!Reserved)
         return false;
-    PrevSize = UndoCount_ ? static_cast<std::uint16_t>(TUndoNode::RecordSize(TopRecord())) : 0;
-    Top_ = UsedEnd();
-    ++UndoCount_;
-    FreeBytes_ -= Needed;
+    PrevSize = FUndoCount ? static_cast<std::uint16_t>(TUndoNode::RecordSize(TopRecord())) : 0;
+    FTop = UsedEnd();
+    ++FUndoCount;
+    FFreeBytes -= Needed;
     return true;
 }
 
 bool TUndoBuffer::Push(std::uint8_t Kind, bool Modified, std::int32_t Para, std::int16_t Pos,
                        const void* Data, std::uint16_t Len) {
-    if (!InGroup_) {
+    if (!FInGroup) {
         if (CanMerge(Kind, Para, Pos, Len) && RoomForExtension(Len)) {
             std::uint8_t* T = TopRecord();
             const std::uint16_t TLen = TUndoNode::GetLen(T);
@@ -393,7 +393,7 @@ bool TUndoBuffer::Push(std::uint8_t Kind, bool Modified, std::int32_t Para, std:
                 std::memcpy(D + TLen, Data, Len);
             }
             TUndoNode::SetLen(T, static_cast<std::uint16_t>(TLen + Len));
-            FreeBytes_ -= Len;
+            FFreeBytes -= Len;
             return true;
         }
         NewGroup();
@@ -401,14 +401,14 @@ bool TUndoBuffer::Push(std::uint8_t Kind, bool Modified, std::int32_t Para, std:
     std::uint16_t PrevSize = 0;
     if (!StartRecord(Len, PrevSize))
         return false;
-    TUndoNode::Init(TopRecord(), Kind, GroupId_, Modified, PrevSize, Para, Pos, Data, Len);
+    TUndoNode::Init(TopRecord(), Kind, FGroupId, Modified, PrevSize, Para, Pos, Data, Len);
     return true;
 }
 
 bool TUndoBuffer::PushReplace(bool Modified, std::int32_t Para, std::int16_t Pos, const char* Old,
                               std::uint16_t OldLen, const char* New, std::uint16_t NewLen) {
     const std::uint32_t DataLen = std::uint32_t(OldLen) + NewLen + 2;
-    if (!InGroup_) {
+    if (!FInGroup) {
         const std::uint32_t Added = std::uint32_t(OldLen) + NewLen;
         if (CanMerge(ukCharsReplaced, Para, Pos, OldLen) && RoomForExtension(Added)) {
             std::uint8_t* T = TopRecord();
@@ -424,7 +424,7 @@ bool TUndoBuffer::PushReplace(bool Modified, std::int32_t Para, std::int16_t Pos
                 std::memcpy(D + NewEnd, New, NewLen);
             D[NewEnd + NewLen] = 0;
             TUndoNode::SetLen(T, static_cast<std::uint16_t>(TLen + Added));
-            FreeBytes_ -= Added;
+            FFreeBytes -= Added;
             return true;
         }
         NewGroup();
@@ -436,23 +436,23 @@ bool TUndoBuffer::PushReplace(bool Modified, std::int32_t Para, std::int16_t Pos
     std::uint16_t PrevSize = 0;
     if (!StartRecord(DataLen, PrevSize))
         return false;
-    TUndoNode::InitReplace(TopRecord(), GroupId_, Modified, PrevSize, Para, Pos, Old, OldLen, New,
+    TUndoNode::InitReplace(TopRecord(), FGroupId, Modified, PrevSize, Para, Pos, Old, OldLen, New,
                            NewLen);
     return true;
 }
 
 void TUndoBuffer::BeginGroup(bool& Saved) {
-    Saved = InGroup_;
-    if (!InGroup_) {
-        InGroup_ = true;
+    Saved = FInGroup;
+    if (!FInGroup) {
+        FInGroup = true;
         NewGroup();
     }
 }
 
 void TUndoBuffer::EndGroup(bool Saved) {
-    InGroup_ = Saved;
+    FInGroup = Saved;
     if (!Saved)
-        Overflowed_ = false;
+        FOverflowed = false;
 }
 
 namespace {
@@ -468,31 +468,31 @@ void ReadEntry(const std::uint8_t* R, TUndoEntry& E) {
 } // namespace
 
 void TUndoBuffer::PopUndo(TUndoEntry& Entry) {
-    VANTEL_ASSERT(UndoCount_ > 0);
+    VANTEL_ASSERT(FUndoCount > 0);
     const std::uint8_t* R = TopRecord();
     ReadEntry(R, Entry);
-    --UndoCount_;
-    ++RedoCount_;
-    FreeBytes_ += TUndoNode::RecordSize(R);
-    Top_ -= TUndoNode::GetPrevSize(R);
+    --FUndoCount;
+    ++FRedoCount;
+    FFreeBytes += TUndoNode::RecordSize(R);
+    FTop -= TUndoNode::GetPrevSize(R);
 }
 
 void TUndoBuffer::PopRedo(bool ModifiedNow, TUndoEntry& Entry) {
-    VANTEL_ASSERT(RedoCount_ > 0);
-    std::uint8_t* R = Buffer_.get() + UsedEnd();
+    VANTEL_ASSERT(FRedoCount > 0);
+    std::uint8_t* R = FBuffer.get() + UsedEnd();
     ReadEntry(R, Entry);
     TUndoNode::SetModified(R, ModifiedNow);
-    --RedoCount_;
-    ++UndoCount_;
-    FreeBytes_ -= TUndoNode::RecordSize(R);
-    Top_ = static_cast<std::uint32_t>(R - Buffer_.get());
+    --FRedoCount;
+    ++FUndoCount;
+    FFreeBytes -= TUndoNode::RecordSize(R);
+    FTop = static_cast<std::uint32_t>(R - FBuffer.get());
 }
 
 void TUndoBuffer::MarkAllModified() {
     std::uint32_t Off = 0;
-    const std::uint32_t Count = std::uint32_t(UndoCount_) + RedoCount_;
+    const std::uint32_t Count = std::uint32_t(FUndoCount) + FRedoCount;
     for (std::uint32_t I = 0; I < Count; ++I) {
-        std::uint8_t* R = Buffer_.get() + Off;
+        std::uint8_t* R = FBuffer.get() + Off;
         TUndoNode::SetModified(R, true);
         Off += TUndoNode::RecordSize(R);
     }

@@ -90,15 +90,15 @@ public:
     TUndoBuffer(const TUndoBuffer&) = delete;
     TUndoBuffer& operator=(const TUndoBuffer&) = delete;
 
-    std::uint32_t Size() const { return Size_; }
-    std::uint32_t FreeBytes() const { return FreeBytes_; }
-    std::uint32_t UndoCount() const { return UndoCount_; }
-    std::uint32_t RedoCount() const { return RedoCount_; }
+    std::uint32_t Size() const { return FSize; }
+    std::uint32_t FreeBytes() const { return FFreeBytes; }
+    std::uint32_t UndoCount() const { return FUndoCount; }
+    std::uint32_t RedoCount() const { return FRedoCount; }
     // Bytes allocated so far (at most Size).
-    std::uint32_t Capacity() const { return Capacity_; }
-    std::uint8_t GroupId() const { return GroupId_; }
-    bool InGroup() const { return InGroup_; }
-    bool Overflowed() const { return Overflowed_; }
+    std::uint32_t Capacity() const { return FCapacity; }
+    std::uint8_t GroupId() const { return FGroupId; }
+    bool InGroup() const { return FInGroup; }
+    bool Overflowed() const { return FOverflowed; }
 
     // Discards every record (destroying the nodes they own).
     void Clear();
@@ -134,11 +134,11 @@ public:
 
     // Read access to the block for checks: undo record N (from 1), or the start for N = 0.
     const std::uint8_t* RecordAt(std::uint32_t N) const;
-    const std::uint8_t* Block() const { return Buffer_.get(); }
+    const std::uint8_t* Block() const { return FBuffer.get(); }
 
 private:
-    std::uint32_t UsedEnd() const { return std::uint32_t(Size_) - FreeBytes_; }
-    std::uint8_t* TopRecord() const { return Buffer_.get() + Top_; }
+    std::uint32_t UsedEnd() const { return std::uint32_t(FSize) - FFreeBytes; }
+    std::uint8_t* TopRecord() const { return FBuffer.get() + FTop; }
     void NewGroup();
     void DiscardRedo();
     void ReleaseRedoFrom(std::uint32_t Off);
@@ -151,16 +151,16 @@ private:
     bool StartRecord(std::uint32_t Len, std::uint16_t& PrevSize);
     bool Reserve(std::uint32_t End);
 
-    std::unique_ptr<std::uint8_t[]> Buffer_;
-    std::uint32_t Size_ = 0;
-    std::uint32_t Capacity_ = 0;
-    std::uint32_t FreeBytes_ = 0;
-    std::uint32_t Top_ = 0; // offset of the newest undo record (0 when there is none)
-    std::uint32_t UndoCount_ = 0;
-    std::uint32_t RedoCount_ = 0;
-    std::uint8_t GroupId_ = 0;
-    bool InGroup_ = false;
-    bool Overflowed_ = false;
+    std::unique_ptr<std::uint8_t[]> FBuffer;
+    std::uint32_t FSize = 0;
+    std::uint32_t FCapacity = 0;
+    std::uint32_t FFreeBytes = 0;
+    std::uint32_t FTop = 0; // offset of the newest undo record (0 when there is none)
+    std::uint32_t FUndoCount = 0;
+    std::uint32_t FRedoCount = 0;
+    std::uint8_t FGroupId = 0;
+    bool FInGroup = false;
+    bool FOverflowed = false;
 };
 
 } // namespace vantel

@@ -2,6 +2,7 @@
 
 #include "store/para_list.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -719,6 +720,36 @@ bool IsStaleSaveTempName(const std::string& Entry, const std::string& BaseName) 
             return false;
     }
     return true;
+}
+
+std::vector<std::string> InterruptedSaveCopies(const std::string& FileName,
+                                               const std::string& SpareDir) {
+    const std::string target = ResolveTarget(FileName);
+    const std::string base = BaseOf(target);
+    const std::string spare = SpareDir.empty() ? UserStateDir() : SpareDir;
+    std::vector<std::pair<std::int64_t, std::string>> found;
+    for (const auto& [dir, stem] : {std::pair{DirectoryOf(target), TempStem(base) + "old-"},
+                                    std::pair{spare, base.substr(0, 200) + ".vantel-old-"}}) {
+        if (dir.empty())
+            continue;
+        DIR* d = ::opendir(dir.c_str());
+        if (d == nullptr)
+            continue;
+        while (const dirent* e = ::readdir(d)) {
+            const std::string entry = e->d_name;
+            struct stat st {};
+            const std::string path = dir + "/" + entry;
+            if (entry.size() == stem.size() + 6 && entry.compare(0, stem.size(), stem) == 0 &&
+                ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                found.push_back({static_cast<std::int64_t>(st.st_mtim.tv_sec), path});
+        }
+        ::closedir(d);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> names;
+    for (const auto& f : found)
+        names.push_back(f.second);
+    return names;
 }
 
 TFileState SaveFileAtomically(const std::string& FileName,

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vantel {
 
@@ -146,5 +147,11 @@ std::string UserStateDir();
 // version becoming the backup) and ".NAME.vantel-old-XXXXXX" (the old text while a file is
 // overwritten in place; never removed as stale, it may be the only copy left of the old text).
 bool IsStaleSaveTempName(const std::string& Entry, const std::string& BaseName);
+
+// The copies of the old text that in-place saves of FileName left when they were interrupted
+// (".NAME.vantel-old-XXXXXX" beside the file, or in SpareDir, default UserStateDir()), oldest
+// first: the only record of the text before a save that did not finish.
+std::vector<std::string> InterruptedSaveCopies(const std::string& FileName,
+                                               const std::string& SpareDir = {});
 
 } // namespace vantel

@@ -413,6 +413,8 @@ void WriteText(const TParaList& List, TLineEnd Style, TOutput& Out, bool Utf8Bom
 
 std::string FormatText(const TParaList& List, TLineEnd Style, bool Utf8Bom, bool FinalLineEnd) {
     std::string bytes;
+    // The store counts two bytes for every line end: room enough for any style, in one piece.
+    bytes.reserve(static_cast<std::size_t>(std::max(List.ByteCount, 0)) + 3);
     TStringOutput out(bytes);
     WriteText(List, Style, out, Utf8Bom, FinalLineEnd);
     return bytes;

@@ -7,27 +7,63 @@ namespace vantel {
 namespace {
 
 // The offset of the first byte of P[0..N) that does not begin a well-formed sequence lying
-// whole in the range, or N. ASCII goes eight bytes at a time.
+// whole in the range, or N. Runs of ASCII go eight bytes at a time, and a word that holds a byte
+// above 127 is left at that byte; the sequences are checked inline. A file of prose in a script
+// beyond ASCII has such a byte every few characters, so this loop is most of what loading it
+// costs on top of the plain 8-bit read.
+// Per lead byte: the sequence's length (0: no lead) and the range its second byte must lie in,
+// which is where overlong forms, surrogates and values beyond U+10FFFF are told apart.
+struct TLeadTable {
+    std::uint8_t Len[256] = {};
+    std::uint8_t Lo[256] = {};
+    std::uint8_t Hi[256] = {};
+    constexpr TLeadTable() {
+        for (int b = 0; b < 0x80; ++b)
+            Len[b] = 1;
+        for (int b = 0xC2; b <= 0xF4; ++b) {
+            Len[b] = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+            Lo[b] = 0x80;
+            Hi[b] = 0xBF;
+        }
+        Lo[0xE0] = 0xA0;
+        Hi[0xED] = 0x9F;
+        Lo[0xF0] = 0x90;
+        Hi[0xF4] = 0x8F;
+    }
+};
+constexpr TLeadTable kLead;
+
 std::size_t ScanValid(const unsigned char* P, std::size_t N) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
     std::size_t i = 0;
     while (i < N) {
         if (i + 8 <= N) {
             std::uint64_t w;
             std::memcpy(&w, P + i, 8);
-            if ((w & 0x8080808080808080ull) == 0) {
+            const std::uint64_t high = w & kHigh;
+            if (high == 0) {
                 i += 8;
                 continue;
             }
-        }
-        if (P[i] < 0x80) {
+            i += static_cast<std::size_t>(__builtin_ctzll(high)) / 8;
+        } else if (P[i] < 0x80) {
             ++i;
             continue;
         }
-        char32_t code;
-        const int n = DecodeUtf8(P + i, N - i, code);
-        if (n == 0)
+        const unsigned b = P[i];
+        const unsigned len = kLead.Len[b];
+        if (len < 2 || i + len > N)
             return i;
-        i += static_cast<std::size_t>(n);
+        // The second byte within the lead's range, the others continuation bytes: checked
+        // together, so that the length of the sequence costs no branch.
+        const unsigned c1 = P[i + 1];
+        bool ok = c1 >= kLead.Lo[b] && c1 <= kLead.Hi[b];
+        const unsigned c2 = len > 2 ? P[i + 2] : 0x80;
+        const unsigned c3 = len > 3 ? P[i + 3] : 0x80;
+        ok &= ((c2 & 0xC0) == 0x80) & ((c3 & 0xC0) == 0x80);
+        if (!ok)
+            return i;
+        i += len;
     }
     return N;
 }

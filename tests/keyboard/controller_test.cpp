@@ -10,7 +10,6 @@ namespace {
 TEST(Controller, StartsWithBuiltinTablesAndInsertMode) {
     TVanController c;
     EXPECT_TRUE(c.InsertMode());
-    EXPECT_FALSE(c.EntryErrorPending());
     EXPECT_EQ(c.EntryCommands().TableCount(), 3);
     EXPECT_EQ(c.EntryCommands().State(), TVanCommandProcessor::psIdle);
 }

@@ -432,15 +432,6 @@ TEST_F(WidgetTest, InsertModeIsSharedThroughTheController) {
     Settle();
     EXPECT_FALSE(Controller.InsertMode());
     EXPECT_FALSE(Second->Editor().InsertMode()) << "overwrite follows into the next editor";
-    // While an entry field reports an error, a click on an editor is discarded.
-    Controller.SetEntryErrorPending(true);
-    Load({"abcdef"});
-    Ed().SetCaretPosition(1, 1);
-    Click(Cell(1, 4) + QPoint(1, 2));
-    EXPECT_EQ(Caret(), std::make_pair(1, std::int16_t(1)));
-    Controller.SetEntryErrorPending(false);
-    Click(Cell(1, 4) + QPoint(1, 2));
-    EXPECT_EQ(Caret(), std::make_pair(1, std::int16_t(4)));
 }
 
 // Scrolls, caret moves, blocks and typing in random order: what the widget shows after the

@@ -31,21 +31,9 @@ namespace vantel {
 namespace {
 
 using shelltest::ReadFile;
+constexpr auto TextOf = shelltest::ParagraphsOf;
 using shelltest::TScriptedDialogs;
 using shelltest::WriteFile;
-
-// The paragraphs joined by line feeds, the empty last one included.
-std::string TextOf(TVanCustomEditor& e) {
-    std::string out;
-    for (std::int32_t p = 1; p <= e.ParaCount(); ++p) {
-        std::int16_t len = 0;
-        const char* s = e.GetPara(p, len);
-        if (p > 1)
-            out += '\n';
-        out.append(s, static_cast<std::size_t>(len));
-    }
-    return out;
-}
 
 class DiskStateTest : public ::testing::Test {
 protected:
@@ -243,6 +231,17 @@ TEST_F(DiskStateTest, NoticesOfSeveralFilesComeInOneBox) {
     EXPECT_TRUE(box.contains(Quoted(Name("m1.txt")))) << box.toStdString();
     EXPECT_TRUE(box.contains(Quoted(Name("m2.txt")))) << box.toStdString();
     EXPECT_FALSE(box.contains("plain.txt")) << box.toStdString();
+}
+
+// The copy of the old text that an interrupted save left beside the file is named on opening.
+TEST_F(DiskStateTest, AnInterruptedSaveIsToldOnOpening) {
+    WriteFile(Dir / ".half.txt.vantel-old-Ab12Cd", "the old text\n");
+    Open("half.txt", "the new te");
+    ASSERT_EQ(Dialogs->Infos.size(), 1u);
+    EXPECT_EQ(Dialogs->Infos[0], Quoted(Name("half.txt")) +
+                                     ":\nAn earlier save of this file was interrupted. The text "
+                                     "from before it is kept in " +
+                                     Quoted(Name(".half.txt.vantel-old-Ab12Cd")) + ".");
 }
 
 // A name that is not valid UTF-8 opens, shows, and saves under its own bytes, also dropped from

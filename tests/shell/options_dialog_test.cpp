@@ -1,5 +1,6 @@
 #include "shell/help_form.h"
 #include "shell/options_dialog.h"
+#include "shell/settings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -10,12 +11,14 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 namespace vantel {
@@ -186,11 +189,12 @@ TEST_F(OptionsTest, FieldsTakeTheirDigitsAndRadioButtonsExcludeEachOther) {
 
 TEST_F(OptionsTest, TabOrderRunsMiscTabsWrapButtonsScreen) {
     const std::vector<QWidget*> order = {
-        dialog.AutoIndentCB,   dialog.BackupCB,    dialog.HintCB,          dialog.SpaceTabsRB,
-        dialog.RealTabsRB,     dialog.SmartTabsRB, dialog.TabSizeEdit,     dialog.WWEnableCB,
-        dialog.WWWindowRB,     dialog.WWColumnRB,  dialog.ColumnEdit,      dialog.OKBtn,
-        dialog.CancelBtn,      dialog.HelpBtn,     dialog.SetScreenSizeCB, dialog.KeyboardCombo,
-        dialog.ReopenSessionCB};
+        dialog.AutoIndentCB,  dialog.BackupCB,        dialog.HintCB,
+        dialog.SpaceTabsRB,   dialog.RealTabsRB,      dialog.SmartTabsRB,
+        dialog.TabSizeEdit,   dialog.WWEnableCB,      dialog.WWWindowRB,
+        dialog.WWColumnRB,    dialog.ColumnEdit,      dialog.OKBtn,
+        dialog.CancelBtn,     dialog.HelpBtn,         dialog.SetScreenSizeCB,
+        dialog.KeyboardCombo, dialog.ReopenSessionCB, dialog.NewEncodingCombo};
     for (std::size_t i = 1; i < order.size(); ++i) {
         QWidget* next = order[i - 1]->nextInFocusChain();
         // A spin box's inner line edit and the group boxes (which take no focus) sit between
@@ -201,6 +205,21 @@ TEST_F(OptionsTest, TabOrderRunsMiscTabsWrapButtonsScreen) {
         }
         EXPECT_EQ(next, order[i]) << "after " << order[i - 1]->objectName().toStdString();
     }
+}
+
+// The encoding of new documents is a setting beside the record: the combo shows it and stores
+// the choice.
+TEST_F(OptionsTest, NewDocumentEncodingGoesToTheSettings) {
+    QTemporaryDir dir;
+    TSettings settings(std::filesystem::path(dir.filePath("settings.ini").toStdString()));
+    dialog.LoadSettings(settings);
+    EXPECT_EQ(dialog.NewEncodingCombo->currentText(), "UTF-8");
+    dialog.NewEncodingCombo->setCurrentIndex(1);
+    dialog.StoreSettings(settings);
+    EXPECT_EQ(settings.NewDocumentEncoding(), TEncodingKind::Windows1252);
+    dialog.NewEncodingCombo->setCurrentIndex(0);
+    dialog.LoadSettings(settings);
+    EXPECT_EQ(dialog.NewEncodingCombo->currentText(), "Windows-1252");
 }
 
 TEST_F(OptionsTest, HelpButtonOpensTheHelpScreenOverTheOpenDialog) {

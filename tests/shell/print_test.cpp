@@ -324,6 +324,20 @@ TEST_F(PdfPrintTest, OverWideLineContinuesOnTheNextPrintedLine) {
     EXPECT_EQ(pages[0][0].size(), width / fm.horizontalAdvance('0'));
 }
 
+// A UTF-8 document prints its characters, the same bytes of a Windows-1252 one print as that
+// set's characters.
+TEST_F(PdfPrintTest, TheDocumentsEncodingDecidesTheCharacters) {
+    const std::string line = "caf\xC3\xA9 \xD0\x96";
+    PrintText(printer, {line}, font, Qt::black, kUtf8);
+    auto pages = Pages();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].value(0).trimmed().toStdString(), "caf\xC3\xA9 \xD0\x96");
+    PrintText(printer, {line}, font, Qt::black, kWindows1252);
+    pages = Pages();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].value(0).trimmed(), QString::fromUtf8("caf\u00c3\u00a9 \u00d0\u2013"));
+}
+
 TEST_F(PdfPrintTest, LinesAreCutAt1024Characters) {
     const std::string longLine(1100, 'x');
     PrintText(printer, {longLine}, font, Qt::black);

@@ -24,20 +24,9 @@ namespace vantel {
 namespace {
 
 using shelltest::ReadFile;
+constexpr auto TextOf = shelltest::ParagraphsOf;
 using shelltest::TScriptedDialogs;
 using shelltest::WriteFile;
-
-std::string TextOf(TVanCustomEditor& e) {
-    std::string out;
-    for (std::int32_t p = 1; p <= e.ParaCount(); ++p) {
-        std::int16_t len = 0;
-        const char* s = e.GetPara(p, len);
-        if (p > 1)
-            out += '\n';
-        out.append(s, static_cast<std::size_t>(len));
-    }
-    return out;
-}
 
 std::vector<std::string> Entries(const fs::path& dir) {
     std::vector<std::string> names;

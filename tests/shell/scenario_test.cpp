@@ -1329,6 +1329,70 @@ TEST_F(ErrorScenarioTest, RefusedEditsSayWhyAndChangeNothing) {
     }
 }
 
+// At the text's byte limit a join is no growth (it drops a line end): Delete at a line's end, or
+// on a block holding just that line end, joins; only the blanks that pad a join beyond the end
+// (ScrollPastEnd) are new bytes.
+TEST_F(ErrorScenarioTest, JoiningAtTheByteLimitIsNotRefused) {
+    const struct {
+        const char* Name;
+        const char* Keys;
+    } cases[] = {{"Delete at the line end", "{End}{Del}"},
+                 {"Delete on a block of the line end", "{End}{S-Right}{Del}"},
+                 {"Backspace at the next line's start", "{Down}{Home}{BS}"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Messages.clear();
+        TMDIChild& child = Open("aaaa\nbbbb\ncccc");
+        TVanCustomEditor& e = child.Editor1();
+        e.SetByteLimit(e.TextLength()); // 18: three lines and their line ends
+        e.SetCaretPosition(1, 1);
+        Play(child.Editor1Widget(), c.Keys);
+        EXPECT_TRUE(Told().empty());
+        EXPECT_EQ(TextOf(e), "aaaabbbb\ncccc");
+        e.SetModified(false);
+        child.close();
+        Settle();
+    }
+    TMDIChild& child = Open("aaaa\nbbbb\ncccc");
+    TVanCustomEditor& e = child.Editor1();
+    e.SetScrollPastEnd(true);
+    e.SetByteLimit(e.TextLength());
+    e.SetCaretPosition(1, 10); // five blanks would pad the join: three bytes more
+    Messages.clear();
+    Play(child.Editor1Widget(), "{Del}");
+    ASSERT_EQ(Told().size(), 1u);
+    EXPECT_EQ(TextOf(e), "aaaa\nbbbb\ncccc");
+    e.SetModified(false);
+}
+
+// With ScrollPastEnd, a caret beyond its line's end that an edit in the other pane pushes
+// further is held within the paragraph length limit, and typing there counts the padding blanks:
+// no paragraph grows past the limit.
+TEST_F(ErrorScenarioTest, AnotherPanesCaretPastTheEndIsHeldToTheLimit) {
+    TMDIChild& child = Open("fourteen chars");
+    child.resize(600, 400);
+    child.ToggleSplit();
+    Settle();
+    TVanCustomEditor& a = child.Editor1();
+    TVanCustomEditor& b = *child.Editor2();
+    for (TVanCustomEditor* e : {&a, &b})
+        e->SetScrollPastEnd(true);
+    a.SetParaLengthLimit(24);
+    b.SetCaretPosition(1, 20);
+    QGuiApplication::clipboard()->setText("12345678");
+    a.SetCaretPosition(1, 1);
+    Play(child.Editor1Widget(), "{C-v}");
+    ASSERT_EQ(TextOf(a), "12345678fourteen chars");
+    EXPECT_LE(CaretOf(b).Col, 25);
+    Messages.clear();
+    Play(child.Editor2Widget(), "x");
+    std::int16_t len = 0;
+    a.GetPara(1, len);
+    EXPECT_LE(len, 24);
+    EXPECT_EQ(Told().size(), 1u) << "typing there would pass the limit";
+    a.SetModified(false);
+}
+
 TEST_F(ErrorScenarioTest, ABlockTooLargeForTheClipboardIsNeitherCopiedNorCut) {
     // 65521 bytes: 4 lines of 13102 characters and their line ends of two bytes, and a last
     // line of 13105.

@@ -3,6 +3,7 @@
 // What the shell's tests share: a user who answers the program's questions from a script, and
 // whole-file reads and writes.
 
+#include "editor/custom_editor.h"
 #include "shell/user_dialogs.h"
 
 #include <deque>
@@ -66,6 +67,19 @@ private:
         return a;
     }
 };
+
+// The paragraphs of an editor joined by line feeds, the empty last one included.
+inline std::string ParagraphsOf(TVanCustomEditor& e) {
+    std::string out;
+    for (std::int32_t p = 1; p <= e.ParaCount(); ++p) {
+        std::int16_t len = 0;
+        const char* s = e.GetPara(p, len);
+        if (p > 1)
+            out += '\n';
+        out.append(s, static_cast<std::size_t>(len));
+    }
+    return out;
+}
 
 inline std::string ReadFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);

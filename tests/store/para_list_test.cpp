@@ -216,7 +216,7 @@ TEST(ParaListDeathTest, BrokenPreconditionsStopACheckingBuild) {
     std::uint16_t LineStart = 0;
     EXPECT_DEATH(static_cast<void>(List.LineToPara(2, LineStart)), "precondition failed");
     TUndoEntry Entry;
-    EXPECT_DEATH(List.UndoBuffer->PopUndo(Entry), "UndoCount_ > 0");
+    EXPECT_DEATH(List.UndoBuffer->PopUndo(Entry), "FUndoCount > 0");
 }
 #endif
 

@@ -216,6 +216,35 @@ INSTANTIATE_TEST_SUITE_P(
                {"a", "b"}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+// A join adds no bytes (it drops a line end), so the text's byte limit never refuses one; only
+// padding blanks beyond the end are new, and the joined paragraph is held to its own limit. The
+// limits apply to the inserted blanks of a plain insertion after the end too.
+TEST(ParaOps, LimitsCountWhatAJoinOrAPaddedInsertionReallyAdds) {
+    TParaList L(nullptr, 8192, false);
+    Fill(L, {"aaaa", "bbbb", "cccc"});
+    L.SetByteLimit(18);
+    EXPECT_EQ(L.ByteCount, 16);
+    EXPECT_EQ(L.JoinParas(nullptr, 1, 5), 0);
+    EXPECT_EQ(ParaTexts(L), (Texts{"aaaabbbb", "cccc"}));
+    L.SetByteLimit(L.ByteCount); // lowered below the text: a join still makes it smaller
+    EXPECT_EQ(L.DeleteRange(nullptr, 1, 9, 2, 1), 0);
+    EXPECT_EQ(ParaTexts(L), Texts{"aaaabbbbcccc"});
+    EXPECT_TRUE(ListIsConsistent(L));
+
+    TParaList P(nullptr, 8192, false);
+    Fill(P, {"ab", "cd"});
+    P.SetByteLimit(P.ByteCount + 1);
+    EXPECT_EQ(P.JoinParas(nullptr, 1, 7), 266) << "four blanks less the line end: two bytes more";
+    EXPECT_EQ(P.JoinParas(nullptr, 1, 6), 0);
+    EXPECT_EQ(ParaTexts(P), Texts{"ab   cd"});
+    P.SetByteLimit(2147483647);
+    P.SetParaLengthLimit(10);
+    EXPECT_EQ(P.InsertChars(nullptr, 1, 11, "x", 1), 268) << "three blanks and x make 11";
+    EXPECT_EQ(P.InsertChars(nullptr, 1, 10, "x", 1), 0);
+    EXPECT_EQ(ParaTexts(P), Texts{"ab   cd  x"});
+    EXPECT_TRUE(ListIsConsistent(P));
+}
+
 TEST(ParaOps, InsertParaBeforeRefusedByLimits) {
     TParaList L(nullptr, 8192, false);
     Fill(L, {"a", "b", "c", "d", "e"});

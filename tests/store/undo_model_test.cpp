@@ -54,6 +54,11 @@ int ModelCheck(const Texts& T, const TLimits& L, int Para, int NewParas, int New
     return 0;
 }
 
+// The blanks an insertion at Pos beyond the end pads the paragraph with: new bytes too.
+int PadAt(const Texts& T, int Para, int Pos) {
+    return std::max(0, Pos - 1 - int(T[Para - 1].size()));
+}
+
 void ModelInsert(Texts& T, int Para, int Pos, const std::string& S) {
     std::string& P = T[Para - 1];
     if (std::size_t(Pos - 1) > P.size())
@@ -98,8 +103,10 @@ int ModelJoin(Texts& T, const TLimits& L, int Para, int Pos) {
         T.erase(T.begin() + (Para - 1));
         return 0;
     }
-    const int Pad = std::max(0, Pos - 1 - int(P.size()));
-    if (ModelCheck(T, L, Para, 0, int(T[Para].size()) + Pad) != 0)
+    // A join drops a line end: only padding blanks (never before an empty paragraph) are new.
+    const int Pad = T[Para].empty() ? 0 : std::max(0, Pos - 1 - int(P.size()));
+    if (int(P.size()) + Pad + int(T[Para].size()) > L.ParaLen ||
+        (Pad > 2 && ModelBytes(T) + Pad - 2 > L.Bytes))
         return 266;
     if (!T[Para].empty()) { // an empty paragraph joins without padding
         if (std::size_t(Pos - 1) > P.size())
@@ -139,7 +146,7 @@ int ModelInsertText(Texts& T, const TLimits& L, int& Para, int& Pos, const std::
     std::size_t Chunk, Body;
     Line(Chunk, Body);
     if (Chunk == Text.size() && Body == Chunk) {
-        if (const int Code = ModelCheck(T, L, Para, 0, int(Chunk)))
+        if (const int Code = ModelCheck(T, L, Para, 0, int(Chunk) + PadAt(T, Para, Pos)))
             return Code;
         ModelInsert(T, Para, Pos, Text);
         Pos += int(Chunk);
@@ -157,7 +164,7 @@ int ModelInsertText(Texts& T, const TLimits& L, int& Para, int& Pos, const std::
                 T.insert(T.begin() + (Para - 1), B);
         } else {
             if (Body > 0) {
-                Code = ModelCheck(T, L, Para, 0, int(Body));
+                Code = ModelCheck(T, L, Para, 0, int(Body) + PadAt(T, Para, Pos));
                 if (Code == 0) {
                     ModelInsert(T, Para, Pos, B);
                     Pos += int(Body);
@@ -323,7 +330,7 @@ private:
         for (int I = 0; I < N; ++I) {
             if (Kind == 0) {
                 const std::string C = RandomText(1, 1, false);
-                const int Code = ModelCheck(Model_, Limits_, Para, 0, 1);
+                const int Code = ModelCheck(Model_, Limits_, Para, 0, 1 + PadAt(Model_, Para, Pos));
                 ASSERT_EQ(List_.InsertChars(&View_, Para, Pos16(Pos), C.data(), 1), Code);
                 if (Code == 0) {
                     ModelInsert(Model_, Para, Pos, C);
@@ -354,7 +361,8 @@ private:
             const std::string S = RandomText(1, 5, false);
             Say << "InsertChars " << Para << "," << Pos << " '" << S << "'";
             Last_ = Say.str();
-            const int Code = ModelCheck(Model_, Limits_, Para, 0, int(S.size()));
+            const int Code =
+                ModelCheck(Model_, Limits_, Para, 0, int(S.size()) + PadAt(Model_, Para, Pos));
             ASSERT_EQ(List_.InsertChars(&View_, Para, Pos16(Pos), S.data(), Len16(S.size())), Code);
             if (Code == 0)
                 ModelInsert(Model_, Para, Pos, S);

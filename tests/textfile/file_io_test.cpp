@@ -453,6 +453,28 @@ TEST(FileSave, StaleTemporaryFilesOfOursAreRemoved) {
     EXPECT_EQ(Entries(dir.Path), want);
 }
 
+// A kill during an in-place save leaves the copy of the old text; the next look at the file
+// finds it, beside the file or in the spare folder, and nothing else.
+TEST(FileSave, CopiesLeftByInterruptedSavesAreFound) {
+    TempDir dir, spare;
+    const fs::path f = dir.Path / "a.txt";
+    WriteFile(f, "now");
+    WriteFile(dir.Path / ".a.txt.vantel-old-Ab12Cd", "before");
+    WriteFile(spare.Path / "a.txt.vantel-old-Zz99Yy", "before that");
+    for (const char* other :
+         {".a.txt.vantel-save-Ab12Cd", ".b.txt.vantel-old-Ab12Cd", ".a.txt.vantel-old-Ab12C"})
+        WriteFile(dir.Path / other, "not one");
+    std::vector<std::string> found = InterruptedSaveCopies(f.string(), spare.Path.string());
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> want = {(dir.Path / ".a.txt.vantel-old-Ab12Cd").string(),
+                                     (spare.Path / "a.txt.vantel-old-Zz99Yy").string()};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(found, want);
+    fs::remove(dir.Path / ".a.txt.vantel-old-Ab12Cd");
+    fs::remove(spare.Path / "a.txt.vantel-old-Zz99Yy");
+    EXPECT_TRUE(InterruptedSaveCopies(f.string(), spare.Path.string()).empty());
+}
+
 // What a failed save must leave: the old file and its backup byte for byte, no temporary file,
 // and an exception with the message.
 void ExpectFailedSave(const fs::path& dir, const fs::path& file, const std::string& body,
