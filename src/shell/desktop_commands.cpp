@@ -74,6 +74,24 @@ void TMainForm::CreateDesktopCommands() {
     SetTabbedView(tabs);
 }
 
+void TMainForm::ShowSchemeKeysInMenus() {
+    // Before the menus exist (the first ApplyConfig) there is nothing to name.
+    if (Find1 == nullptr)
+        return;
+    const bool standard = AppSettings().KeyboardScheme() == TKeyboardScheme::Standard;
+    const std::pair<QAction*, const char*> items[] = {
+        {Find1, "Ctrl+F"},      {Replace1, "Ctrl+H"}, {Gotoline1, "Ctrl+G"},
+        {SelectAll1, "Ctrl+A"}, {Redo1, "Ctrl+Y"},    {Close1, "Ctrl+W"},
+    };
+    for (const auto& [action, key] : items) {
+        QString text = action->text().section('\t', 0, 0);
+        // An item with a short-cut of its own shows that one already.
+        if (standard && action->shortcut().isEmpty())
+            text += QString("\t") + key;
+        action->setText(text);
+    }
+}
+
 void TMainForm::SetTabbedView(bool on) {
     if (on == (FMDIArea->viewMode() == QMdiArea::TabbedView))
         return;

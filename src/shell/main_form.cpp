@@ -235,6 +235,7 @@ void TMainForm::ApplyConfig() {
     DisplayFontColor = r.FontColor;
 
     ApplyKeyboardScheme(FMainController->EntryCommands(), AppSettings().KeyboardScheme());
+    ShowSchemeKeysInMenus();
 }
 
 void TMainForm::ApplyConfigToAll() {
@@ -1079,16 +1080,20 @@ TMDIChild* TMainForm::ChildOf(QWidget* w) const {
 // A short-cut takes its key only when its item is enabled once its menu's drop handler has
 // run; otherwise the key goes on to the editor, whose command tables may bind it (with the
 // WordStar table Ctrl+X moves the caret down when there is nothing to cut).
+bool TMainForm::SequencePending(QWidget* target) const {
+    auto* pane = qobject_cast<TVanEditorWidget*>(target);
+    const TVanController* c = pane ? pane->Editor().Controller() : nullptr;
+    return c && c->EntryCommands().State() != TVanCommandProcessor::psIdle;
+}
+
 bool TMainForm::OfferShortCut(const QKeyEvent& key, QWidget* target) {
     const QKeySequence seq = KeyOf(key);
     if (seq.isEmpty())
         return false;
     // While the first key of a two-key command waits for its second (Ctrl+Q, then Ctrl+S with
     // Ctrl still held), the key is the editor's: its tables come first.
-    if (auto* pane = qobject_cast<TVanEditorWidget*>(target))
-        if (const TVanController* c = pane->Editor().Controller();
-            c && c->EntryCommands().State() != TVanCommandProcessor::psIdle)
-            return false;
+    if (SequencePending(target))
+        return false;
     std::vector<QAction*> candidates;
     // The editor's pop-up menu comes first, then the main menu.
     if (TMDIChild* child = ChildOf(target))
@@ -1153,6 +1158,12 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
             break;
         const QKeySequence seq = KeyOf(*static_cast<QKeyEvent*>(e));
         if (!seq.isEmpty() && IsShortCutKey(seq, w)) {
+            e->accept();
+            return true;
+        }
+        // The second key of a pending two-key command is the editor's, whatever else would
+        // claim it (the menu bar's Alt letters).
+        if (SequencePending(w)) {
             e->accept();
             return true;
         }

@@ -224,6 +224,8 @@ public:
 
     // Offers a key to the menus before the editor sees it. True when a short-cut took it.
     bool OfferShortCut(const QKeyEvent& key, QWidget* target);
+    // The pane's key tables wait for the second key of a two-key command.
+    bool SequencePending(QWidget* target) const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -245,6 +247,9 @@ private:
     void RebuildWindowList();
     void CreateDesktopCommands();
     void RebuildRecentFiles();
+    // With the standard keys the menus name them beside their items (they are keys of the
+    // command tables, not menu short-cuts).
+    void ShowSchemeKeysInMenus();
     // The files open at exit, kept for the next start; opened again when the user wants it.
     void RememberSession();
     void ReopenSession();

@@ -339,6 +339,7 @@ TEST_F(MainFormTest, HintPanelShowsTheLongPartOfTheHint) {
 TEST_F(MainFormTest, TheStandardKeysReplaceTheWordStarControlKeys) {
     AppSettings().SetKeyboardScheme(TKeyboardScheme::Standard);
     TMainForm& f = Start();
+    EXPECT_EQ(f.Find1->text(), "&Find...\tCtrl+F"); // the menu names the key
     TMDIChild& c = NewDoc();
     QWidget* w = c.Editor1Widget();
     TVanCustomEditor& e = c.Editor1();
@@ -361,6 +362,7 @@ TEST_F(MainFormTest, TheStandardKeysReplaceTheWordStarControlKeys) {
     // Back to the default: Ctrl+Y deletes the line again.
     AppSettings().SetKeyboardScheme(TKeyboardScheme::WordStarAndStandard);
     f.ApplyConfig();
+    EXPECT_EQ(f.Find1->text(), "&Find...");
     QTest::keyClick(w, Qt::Key_Y, Qt::ControlModifier);
     Settle();
     EXPECT_LT(e.TextLength(), typed);

@@ -1493,6 +1493,12 @@ TEST_F(ScenarioTest, CtrlQCtrlSMovesHomeAndLeavesTheFileAlone) {
     Play(w, "{C-s}");
     EXPECT_FALSE(e.Modified());
     EXPECT_EQ(ReadFile(file), "hello!\r\n");
+    // Nor does the menu bar take the second key: Alt+F after Ctrl+K opens no menu.
+    Play(w, "{C-k}{A-f}x");
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), w);
+    EXPECT_EQ(TextOf(e), "xhello!");
+    e.SetModified(false);
 }
 
 // Answers the next message box the program shows with Button, noting its text.
