@@ -6,7 +6,7 @@
 BUILD_BIN is the folder holding vantel-bench and vantel (build/bin). For every FILE (make them
 with `vantel-bench gen FILE MB [text|empty|long]`) each round runs, in turn and every other round
 in the reverse order, vim and Vantel on: load, save, search for a text that is not there (the
-whole file is scanned), replace-all of "the" by "THE", and the first screen in a window. The
+whole file is scanned), replace-all of "the" by "THE", and the time to a window. The
 machine is shared and noisy, so each figure is the median of the rounds with its range, and each
 ratio is Vantel's median over vim's median of the same run.
 
@@ -17,10 +17,11 @@ ratio is Vantel's median over vim's median of the same run.
   search  vim's /TEXT beyond its load, against search_ms
   replace vim's :%s/the/THE/g beyond its load, against replace_ms
   memory  peak resident bytes per line of the file, both processes, and as a multiple of the file
-  screen  from start to the first screen: vim in a terminal (its cursor shown again, as it
-          draws the screen after reading the file), Vantel's window visible under Xvfb
-          (xvfb-run, xdotool, polled every 5 ms); skipped with --no-window or where they are
-          missing
+  window  from start to the window: vim in a terminal (its cursor shown again, as it draws
+          the screen after reading the file), Vantel's main window visible under Xvfb
+          (xvfb-run, xdotool, polled every 5 ms; the window may show before the document's
+          text is in it, so for Vantel it is a lower bound of the first screen); skipped with
+          --no-window or where they are missing
 """
 
 import os
@@ -196,7 +197,7 @@ def main():
             ("replace", m["v_replace"], m["vim_replace"], 1, 1),
             ("memory/line", m["v_rss"], m["vim_rss"], 1024 / max(lines, 1), 1024 / max(lines, 1)),
             ("memory/file", m["v_rss"], m["vim_rss"], 1024 / size, 1024 / size),
-            ("first screen", m["v_screen"], m["vim_screen"], 1, 1),
+            ("window shown", m["v_screen"], m["vim_screen"], 1, 1),
         ]
         for label, ours, theirs, s1, s2 in rows:
             a, am = describe(ours, s1)

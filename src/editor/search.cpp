@@ -241,6 +241,7 @@ bool TextMatches(std::string_view Block, std::string_view Pattern, bool MatchCas
 // ---- The editor's search and replace ----
 
 #include "editor/custom_editor.h"
+#include "editor/match_count.h"
 #include "store/para_list.h"
 #include "store/undo_buffer.h"
 #include "store/undo_group.h"
@@ -347,7 +348,19 @@ std::int32_t TVanCustomEditor::DoSearch(std::optional<std::string_view> FindText
 
     TParaList& list = *ParaList;
     // Replace All is one user action: one undo takes back every replacement it made (the
-    // highlighted match's included), one redo makes them again.
+    // highlighted match's included), one redo makes them again. One that the history cannot
+    // hold asks first (no makes no change). Each replacement is a record of its own: a header
+    // and both texts with their NULs; the matches are counted only when the text could hold
+    // more of them than the history has room for.
+    if (run.ReplaceAll) {
+        const std::int64_t PerMatch = 14 + std::int64_t(run.FindLen()) + run.ReplLen();
+        std::int64_t Matches = list.ByteCount / std::max(1, run.FindLen()) + 1;
+        if (Matches * PerMatch > std::int64_t(list.UndoBuffer->Size()))
+            Matches = CountMatches(list, FindText->substr(0, std::size_t(run.FindLen())), matchCase,
+                                   run.WholeWord, WordDelimiters());
+        if (Matches > 0 && !MayChangeUnrecorded(Matches * PerMatch))
+            return 0;
+    }
     std::optional<TUndoGroup> allGroup;
     if (run.ReplaceAll)
         allGroup.emplace(*list.UndoBuffer);

@@ -1641,6 +1641,35 @@ TEST_F(ScenarioTest, ReplaceAllIsOneUndoStepAndSaysHowManyItMade) {
     EXPECT_EQ(TextOf(e), text) << "the typing before is a step of its own";
 }
 
+// A Replace All the history cannot hold asks first: No replaces nothing (and says nothing), Yes
+// replaces everything, which then has no undo.
+TEST_F(ScenarioTest, AReplaceAllTooLargeToUndoAsksFirst) {
+    std::string text;
+    for (int i = 0; i < 400; ++i)
+        text += "an old cat\n";
+    TMDIChild& child = Open(text);
+    TVanCustomEditor& e = child.Editor1();
+    e.SetUndoBufferSize(4096); // room for about 180 of the 400 replacements
+    Form->Replace1Click();
+    TReplaceDialog* d = Form->SearchCommands->ReplaceDialog();
+    d->FindEdit->setText("old");
+    d->ReplaceEdit->setText("young");
+    QString asked;
+    AnswerNextBox(QMessageBox::No, &asked);
+    QTest::mouseClick(d->ReplaceAllBtn, Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(asked, "This change cannot be undone. Continue?");
+    EXPECT_EQ(TextOf(e), text);
+    EXPECT_TRUE(Dialogs->Infos.empty());
+    AnswerNextBox(QMessageBox::Yes, nullptr);
+    QTest::mouseClick(d->ReplaceAllBtn, Qt::LeftButton);
+    Settle();
+    d->close();
+    EXPECT_EQ(Dialogs->Infos, std::vector<QString>{"400 replacements made"});
+    EXPECT_EQ(TextOf(e).find("old"), std::string::npos);
+    EXPECT_FALSE(e.CanUndo());
+}
+
 TEST_F(ScenarioTest, ALongSessionOutgrowsTheUndoBufferCleanly) {
     TMDIChild& child = Open("start");
     TVanCustomEditor& e = child.Editor1();
