@@ -869,7 +869,7 @@ bool TVanCustomEditor::DeleteAtCaret() {
             if (const std::uint16_t Code =
                     ParaList->DeleteRange(this, B.Para, B.Pos, E.Para, E.Pos)) {
                 DoOnError(Code);
-                return true;
+                return false;
             }
             UpdateVertScrollRange();
             InvalidateAll(false);
@@ -880,7 +880,7 @@ bool TVanCustomEditor::DeleteAtCaret() {
         const std::uint16_t Code = ParaList->JoinParas(this, Para, Pos);
         if (Code != 0) {
             DoOnError(Code);
-            return true;
+            return false;
         }
         UpdateVertScrollRange();
         InvalidateAll(false);
@@ -966,7 +966,8 @@ void TVanCustomEditor::DeleteWord() {
     const std::int32_t L = Node->TextLen;
     const std::int16_t Start = CaretPos();
     std::int32_t I = Start;
-    while (I <= L && !IsDelimiter(S[I - 1]))
+    while (I <= L &&
+           !IsDelimiterAt(S, static_cast<std::size_t>(L), static_cast<std::size_t>(I - 1)))
         ++I;
     while (I <= L && IsWhiteSpace(S[I - 1]))
         ++I;
@@ -1046,7 +1047,8 @@ std::uint16_t TVanCustomEditor::InsertString(const char* S) {
             bool Saved;
             ~TAgreed() { Flag = Saved; }
         } Agreed{FUnrecordedAgreed, std::exchange(FUnrecordedAgreed, true)};
-        DeleteAtCaret();
+        if (!DeleteAtCaret())
+            return 0; // refused and reported already: the text stays as it was
     }
     if (S == nullptr || *S == '\0')
         return 0;
