@@ -7,6 +7,7 @@
 #include "shell/mdi_child.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 
 namespace vantel {
@@ -18,6 +19,9 @@ void TMainForm::CreateEncodingMenus() {
     ConvertEncoding1 = File1->addMenu("Con&vert to Encoding");
     ConvertEncoding1->setObjectName("ConvertEncoding1");
     ConvertEncoding1->menuAction()->setStatusTip("Write the text's characters in another encoding");
+    // Each submenu marks the active document's encoding, one of the two at a time.
+    auto* reopenGroup = new QActionGroup(ReopenEncoding1);
+    auto* convertGroup = new QActionGroup(ConvertEncoding1);
     for (const TTextEncoding e : {kUtf8, kWindows1252}) {
         const QString name = e.Name();
         const QString id = QString(name).remove('-');
@@ -29,6 +33,17 @@ void TMainForm::CreateEncodingMenus() {
         convert->setObjectName("Convert" + id);
         convert->setStatusTip("Write the text in " + name);
         connect(convert, &QAction::triggered, this, [this, e] { ConvertToEncoding(e); });
+        for (QAction* a : {reopen, convert}) {
+            a->setCheckable(true);
+            (a == reopen ? reopenGroup : convertGroup)->addAction(a);
+        }
+        for (QMenu* menu : {ReopenEncoding1, ConvertEncoding1}) {
+            QAction* a = menu == ReopenEncoding1 ? reopen : convert;
+            connect(menu, &QMenu::aboutToShow, a, [this, a, e] {
+                const TMDIChild* child = ActiveChild();
+                a->setChecked(child != nullptr && child->Editor1().Encoding() == e);
+            });
+        }
     }
 }
 

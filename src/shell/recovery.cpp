@@ -438,8 +438,8 @@ void TRecovery::OfferDeadSessions() {
         QString("Vantel found unsaved text of %1 %2 from a session that ended unexpectedly")
             .arg(n)
             .arg(n == 1 ? "document" : "documents");
-    const int answer =
-        FForm.Dialogs().AskChoice(&FForm, "Information", message, {"Recover", "Discard", "Later"});
+    const int answer = FForm.Dialogs().AskChoice(&FForm, "Unsaved Text Found", message,
+                                                 {"&Recover", "&Discard", "&Later"});
     if (answer == 0)
         Recover(dead);
     else if (answer == 1)

@@ -101,7 +101,9 @@ TUserDialogs::TAnswer TUserDialogs::AskYesNoCancel(QWidget* parent, const QStrin
 
 int TUserDialogs::AskChoice(QWidget* parent, const QString& title, const QString& message,
                             const QStringList& buttons) {
-    QMessageBox box(QMessageBox::Question, title, message, QMessageBox::NoButton, parent);
+    // The choices follow something the user did not do (a file changed behind the editor, a
+    // session that ended): a warning, not a plain question.
+    QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::NoButton, parent);
     std::vector<QAbstractButton*> made;
     for (qsizetype i = 0; i < buttons.size(); ++i) {
         const bool last = i + 1 == buttons.size();

@@ -29,8 +29,9 @@ public:
     virtual void Inform(QWidget* parent, const QString& title, const QString& message);
     // An information box with Yes, No and Cancel; closing the box counts as Cancel.
     virtual TAnswer AskYesNoCancel(QWidget* parent, const QString& title, const QString& message);
-    // A question with buttons of its own, the last of them the one that cancels (also closing
-    // the box). Answers the index of the button pressed.
+    // A warning box asking a question, with buttons of its own (an & marks a button's key), the
+    // last of them the one that cancels (also closing the box). Answers the index of the button
+    // pressed.
     virtual int AskChoice(QWidget* parent, const QString& title, const QString& message,
                           const QStringList& buttons);
     // Open dialog with several files allowed; an empty list means Cancel.

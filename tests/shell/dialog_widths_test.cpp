@@ -7,13 +7,16 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QMessageBox>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 namespace vantel {
 namespace {
@@ -48,6 +51,35 @@ TEST(DialogWidths, TheGoToLineDialogHasRoomForItsCaption) {
     EXPECT_EQ(commands.InputQuery("Go to Line Number", "Enter Line Number (1 to 5)", "1"),
               std::nullopt);
     EXPECT_GE(width, needed);
+}
+
+// The box with buttons of its own warns, and Alt with a button's marked letter presses it.
+TEST(DialogWidths, TheChoiceBoxWarnsAndItsButtonsAnswerToTheirLetters) {
+    QWidget main;
+    main.resize(800, 600);
+    main.show();
+    TUserDialogs dialogs;
+    for (const auto& [key, answer] : {std::pair{Qt::Key_R, 0}, {Qt::Key_D, 1}, {Qt::Key_L, 2}}) {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString title;
+        QTimer::singleShot(0, [&, key = key] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            icon = box->icon();
+            title = box->windowTitle();
+            box->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+            QTest::keyClick(box, key, Qt::AltModifier);
+            // A mnemonic presses its button a moment later (an animated click). Left open by a
+            // key that pressed nothing, the box is closed as Escape would, so the test ends.
+            QTimer::singleShot(5000, box, [box] { box->reject(); });
+        });
+        EXPECT_EQ(dialogs.AskChoice(&main, "Unsaved Text Found", "Found some.",
+                                    {"&Recover", "&Discard", "&Later"}),
+                  answer);
+        EXPECT_EQ(icon, QMessageBox::Warning);
+        EXPECT_EQ(title, "Unsaved Text Found");
+    }
 }
 
 TEST(DialogWidths, TheOpenDialogIsWideAndItsColumnsFitTheirTexts) {

@@ -177,7 +177,9 @@ TEST_F(RecoveryTest, AKilledSessionIsOfferedAndRecovered) {
     ASSERT_EQ(Dialogs->Questions.size(), 1u);
     EXPECT_EQ(Dialogs->Questions[0], "Vantel found unsaved text of 2 documents from a session "
                                      "that ended unexpectedly");
-    EXPECT_EQ(Dialogs->ChoiceButtons[0], (QStringList{"Recover", "Discard", "Later"}));
+    // Each button answers to its letter with Alt.
+    EXPECT_EQ(Dialogs->ChoiceButtons[0], (QStringList{"&Recover", "&Discard", "&Later"}));
+    EXPECT_EQ(Dialogs->ChoiceTitles[0], "Unsaved Text Found");
     EXPECT_TRUE(Form->Children().empty());
     Form.reset();
     EXPECT_EQ(Entries(Root).size(), 1u);

@@ -12,11 +12,13 @@
 #include "shell/search_dialogs.h"
 #include "shell_test_util.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -1924,6 +1926,39 @@ TEST_F(ScenarioTest, ReopenAndConvertTheEncodingOfADocument) {
     EXPECT_TRUE(e.Encoding().IsUtf8());
     EXPECT_EQ(TextOf(e), before);
     e.SetModified(false);
+}
+
+// Opened, both submenus mark the encoding of the document in front, and only it.
+TEST_F(ScenarioTest, TheEncodingSubmenusMarkTheDocumentsEncoding) {
+    TMDIChild& utf8 = OpenBytes("caf\xC3\xA9\r\n", "utf8.txt");
+    TMDIChild& ansi = OpenBytes("caf\xE9\r\n", "ansi.txt");
+    auto marked = [&](QMenu* menu) {
+        menu->popup(QPoint(0, 0));
+        Settle();
+        QStringList names;
+        for (const QAction* a : menu->actions()) {
+            EXPECT_TRUE(a->isCheckable());
+            EXPECT_TRUE(a->actionGroup() != nullptr && a->actionGroup()->isExclusive());
+            if (a->isChecked())
+                names << a->text();
+        }
+        menu->hide();
+        return names;
+    };
+    for (QMenu* menu : {Form->ReopenEncoding1, Form->ConvertEncoding1}) {
+        SCOPED_TRACE(menu->objectName().toStdString());
+        Form->MDIArea()->setActiveSubWindow(&ansi);
+        Settle();
+        EXPECT_EQ(marked(menu), QStringList{"Windows-1252"});
+        Form->MDIArea()->setActiveSubWindow(&utf8);
+        Settle();
+        EXPECT_EQ(marked(menu), QStringList{"UTF-8"});
+    }
+    // Converted, the document's new encoding is the one marked.
+    Form->findChild<QAction*>("ConvertWindows1252")->trigger();
+    Settle();
+    EXPECT_EQ(marked(Form->ReopenEncoding1), QStringList{"Windows-1252"});
+    utf8.Editor1().SetModified(false);
 }
 
 } // namespace

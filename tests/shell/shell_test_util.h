@@ -23,6 +23,7 @@ public:
     std::deque<TAnswer> Answers;
     std::deque<int> Choices; // AskChoice: the index of the button pressed
     std::vector<QStringList> ChoiceButtons;
+    std::vector<QString> ChoiceTitles;
     std::deque<QStringList> OpenAnswers;
     std::deque<QString> SaveAnswers;
     std::vector<TFileDialogRequest> SaveSpecs, OpenSpecs;
@@ -43,8 +44,9 @@ public:
         Questions.push_back(m);
         return Next(Answers, TAnswer::Cancel);
     }
-    int AskChoice(QWidget*, const QString&, const QString& m, const QStringList& b) override {
+    int AskChoice(QWidget*, const QString& t, const QString& m, const QStringList& b) override {
         Questions.push_back(m);
+        ChoiceTitles.push_back(t);
         ChoiceButtons.push_back(b);
         return Next(Choices, static_cast<int>(b.size()) - 1);
     }
