@@ -272,6 +272,32 @@ int CopyAttributes(const std::string& From, int To) {
 
 // Temporary files of earlier saves of Target that were left by a crash or a kill. A save in
 // progress holds a lock on its file, so that another program's save is not disturbed.
+// True when the copy of the old text that an interrupted in-place save left holds nothing the
+// file does not: its bytes are the start of the file (a kill while the copy was made, or before
+// the overwrite changed anything, or an overwrite that only added to the end). No save in
+// progress holds its lock.
+bool OldCopyIsRedundant(const std::string& Copy, const std::string& Target) {
+    const TFd copy(::open(Copy.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const TFd file(::open(Target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat cs {
+    }, fs{};
+    if (copy.Get() < 0 || file.Get() < 0 || ::fstat(copy.Get(), &cs) != 0 ||
+        ::fstat(file.Get(), &fs) != 0 || !S_ISREG(cs.st_mode) || !S_ISREG(fs.st_mode) ||
+        cs.st_size > fs.st_size || ::flock(copy.Get(), LOCK_EX | LOCK_NB) != 0)
+        return false;
+    std::vector<char> a(std::size_t{1} << 16), b(a.size());
+    for (off_t at = 0; at < cs.st_size;) {
+        const ssize_t n = ::pread(copy.Get(), a.data(), a.size(), at);
+        if (n <= 0)
+            return false;
+        const ssize_t m = ::pread(file.Get(), b.data(), static_cast<std::size_t>(n), at);
+        if (m != n || std::memcmp(a.data(), b.data(), static_cast<std::size_t>(n)) != 0)
+            return false;
+        at += n;
+    }
+    return true;
+}
+
 void RemoveStaleTemps(const std::string& Target) {
     const std::string dir = DirectoryOf(Target);
     const std::string base = BaseOf(Target);
@@ -279,7 +305,14 @@ void RemoveStaleTemps(const std::string& Target) {
     if (d == nullptr)
         return;
     const int dirFd = ::dirfd(d);
+    const std::string oldStem = TempStem(base) + "old-";
     while (const dirent* e = ::readdir(d)) {
+        const std::string entry = e->d_name;
+        if (entry.size() == oldStem.size() + 6 && entry.compare(0, oldStem.size(), oldStem) == 0) {
+            if (OldCopyIsRedundant(dir + "/" + entry, Target))
+                (void)::unlinkat(dirFd, e->d_name, 0);
+            continue;
+        }
         if (!IsStaleSaveTempName(e->d_name, base))
             continue;
         TFd fd(::openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -391,6 +424,10 @@ TFileState SaveInPlace(const std::string& FileName, const std::string& Target,
         throw EInOutError(NotRegularFileCause, FileName, TFileOp::foSave);
 
     const std::string old = CopyOldFile(FileName, Target, fd.Get(), Options);
+    // Held while the file is overwritten: a save running meanwhile leaves the copy alone.
+    const TFd oldLock(::open(old.c_str(), O_RDONLY | O_CLOEXEC));
+    if (oldLock.Get() >= 0)
+        (void)::flock(oldLock.Get(), LOCK_EX);
     TFileState state;
     try {
         TFdOutput out(fd.Get(), FileName);
@@ -740,7 +777,8 @@ std::vector<std::string> InterruptedSaveCopies(const std::string& FileName,
             struct stat st {};
             const std::string path = dir + "/" + entry;
             if (entry.size() == stem.size() + 6 && entry.compare(0, stem.size(), stem) == 0 &&
-                ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                !OldCopyIsRedundant(path, target))
                 found.push_back({static_cast<std::int64_t>(st.st_mtim.tv_sec), path});
         }
         ::closedir(d);

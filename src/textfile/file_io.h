@@ -145,12 +145,15 @@ std::string UserStateDir();
 // The hidden temporary names a save uses beside a file, recognisably the program's own:
 // ".NAME.vantel-save-XXXXXX" (the new text being written), ".NAME.vantel-bak-XXXXXX" (the old
 // version becoming the backup) and ".NAME.vantel-old-XXXXXX" (the old text while a file is
-// overwritten in place; never removed as stale, it may be the only copy left of the old text).
+// overwritten in place; removed as stale only when its bytes are all at the start of the file,
+// else it may be the only copy left of the old text).
 bool IsStaleSaveTempName(const std::string& Entry, const std::string& BaseName);
 
 // The copies of the old text that in-place saves of FileName left when they were interrupted
 // (".NAME.vantel-old-XXXXXX" beside the file, or in SpareDir, default UserStateDir()), oldest
-// first: the only record of the text before a save that did not finish.
+// first: the only record of the text before a save that did not finish. A copy whose bytes are
+// all at the start of the file holds nothing more and is not listed; a save removes such copies
+// beside the file.
 std::vector<std::string> InterruptedSaveCopies(const std::string& FileName,
                                                const std::string& SpareDir = {});
 

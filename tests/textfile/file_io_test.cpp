@@ -436,6 +436,8 @@ TEST(FileSave, StaleTemporaryFilesOfOursAreRemoved) {
     WriteFile(f, "old");
     const std::vector<std::string> stale = {".a.txt.vantel-save-Ab12Cd",
                                             ".a.txt.vantel-bak-x1y2z3"};
+    // A copy of the old text whose bytes all start the file holds nothing more: it goes too.
+    WriteFile(dir.Path / ".a.txt.vantel-old-Prefix", "ol");
     const std::vector<std::string> kept = {".a.txt.vantel-old-Ab12Cd", ".a.txt.vantel-save-busy00",
                                            ".b.txt.vantel-save-Ab12Cd", ".a.txt.Ab12Cd"};
     for (const auto& n : stale)
@@ -461,6 +463,7 @@ TEST(FileSave, CopiesLeftByInterruptedSavesAreFound) {
     WriteFile(f, "now");
     WriteFile(dir.Path / ".a.txt.vantel-old-Ab12Cd", "before");
     WriteFile(spare.Path / "a.txt.vantel-old-Zz99Yy", "before that");
+    WriteFile(dir.Path / ".a.txt.vantel-old-Prefix", "no"); // all of it starts the file
     for (const char* other :
          {".a.txt.vantel-save-Ab12Cd", ".b.txt.vantel-old-Ab12Cd", ".a.txt.vantel-old-Ab12C"})
         WriteFile(dir.Path / other, "not one");
@@ -530,6 +533,34 @@ TEST(FileSave, ReadOnlyFileIsNotReplaced) {
     if (vantel::testing::RerunWithoutRoot())
         return; // root may write any file: the rest is checked as nobody
     ExpectFailedSave(dir.Path, f, "new", "permission denied");
+}
+
+// In a sticky folder only a file's owner may replace it, though others may write it: such a
+// file is written in place, keeping its owner and inode. Set up as root, saved as nobody.
+TEST(FileSave, StickyFolderFileOfAnotherOwnerIsWrittenInPlace) {
+    if (::geteuid() == 0) {
+        TempDir dir;
+        fs::permissions(dir.Path, static_cast<fs::perms>(01777));
+        const fs::path f = dir.Path / "shared.txt";
+        WriteFile(f, "old");
+        fs::permissions(f, static_cast<fs::perms>(0666));
+        struct stat before {};
+        ASSERT_EQ(::stat(f.c_str(), &before), 0);
+        ::setenv("VANTEL_TEST_STICKY_FILE", f.c_str(), 1);
+        vantel::testing::RerunWithoutRoot();
+        ::unsetenv("VANTEL_TEST_STICKY_FILE");
+        struct stat after {};
+        ASSERT_EQ(::stat(f.c_str(), &after), 0);
+        EXPECT_EQ(ReadFile(f), "new");
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, 0u);
+        EXPECT_EQ(Entries(dir.Path), std::vector<std::string>{"shared.txt"});
+        return;
+    }
+    const char* file = std::getenv("VANTEL_TEST_STICKY_FILE");
+    if (file == nullptr)
+        GTEST_SKIP() << "needs another owner's file, set up by a privileged run";
+    SaveBytes(file, "new");
 }
 
 TEST(FileSave, BodyThatRaisesLeavesTheOldFile) {
