@@ -170,7 +170,7 @@ void TVanCustomEditor::SetMarkedText(std::string_view Text, bool MatchCase, bool
             return;
         FMarks.reset();
     } else {
-        FMarks.emplace(Text, MatchCase);
+        FMarks.emplace(Text, MatchCase, Encoding());
         FMarksWholeWord = WholeWord;
     }
     InvalidateAll(false);

@@ -6,8 +6,8 @@
 namespace vantel {
 
 std::int32_t CountMatches(TParaList& Text, std::string_view FindText, bool MatchCase,
-                          bool WholeWord, std::string_view Delimiters) {
-    const TSearchPattern pattern(FindText, MatchCase);
+                          bool WholeWord, std::string_view Delimiters, TTextEncoding Encoding) {
+    const TSearchPattern pattern(FindText, MatchCase, Encoding);
     const int len = pattern.Length();
     if (len <= 0)
         return 0;
@@ -24,8 +24,13 @@ std::int32_t CountMatches(TParaList& Text, std::string_view FindText, bool Match
             if (hit < 0)
                 break;
             const int at = from + hit;
-            if (WholeWord && !IsWholeWord(std::string_view(s, static_cast<std::size_t>(n)), at, len,
-                                          Delimiters)) {
+            const std::string_view line(s, static_cast<std::size_t>(n));
+            // A UTF-8 match begins and ends where characters do, as the search takes it.
+            const bool onCharacters =
+                !Encoding.IsUtf8() ||
+                (Encoding.IsClusterStart(line, static_cast<std::size_t>(at)) &&
+                 Encoding.IsClusterStart(line, static_cast<std::size_t>(at + len)));
+            if (!onCharacters || (WholeWord && !IsWholeWord(line, at, len, Delimiters, Encoding))) {
                 from = at + 1;
                 continue;
             }

@@ -238,7 +238,7 @@ void DrawLine(TVanCanvas& Canvas, const TPaintInput& In, const TPaintState& P, s
             if (Hit < 0)
                 break;
             const int At = From + Hit;
-            if (In.MarksWholeWord && !IsWholeWord(Line, At, MarkLen, In.Delimiters)) {
+            if (In.MarksWholeWord && !IsWholeWord(Line, At, MarkLen, In.Delimiters, In.Encoding)) {
                 From = At + 1;
                 continue;
             }

@@ -64,7 +64,8 @@ public:
     }
     std::int32_t CountMatches(const std::string& findText, std::uint8_t options) override {
         return vantel::CountMatches(FEditor.Paras(), findText, (options & soMatchCase) != 0,
-                                    (options & soWholeWord) != 0, FEditor.WordDelimiters());
+                                    (options & soWholeWord) != 0, FEditor.WordDelimiters(),
+                                    FEditor.Encoding());
     }
 
 private:

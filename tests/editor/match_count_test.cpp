@@ -42,3 +42,36 @@ TEST_F(EditorFixture, CountMatchesTakesWhatTheSearchWouldFind) {
         ++steps;
     EXPECT_EQ(steps, CountMatches(Editor.Paras(), "ab", true, false, Editor.WordDelimiters()));
 }
+
+// In a UTF-8 text the count folds and bounds words by characters, as the search does, and
+// takes no match that begins or ends inside a character.
+TEST_F(EditorFixture, CountMatchesInUtf8FoldsCharacters) {
+    struct Case {
+        const char* Para;
+        const char* Find;
+        bool MatchCase, WholeWord;
+        std::int32_t Want;
+    };
+    const Case cases[] = {
+        {"\xC3\x89T\xC3\x89 \xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9", false, false, 2}, // ÉTÉ été
+        {"\xC3\x89T\xC3\x89 \xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9", true, false, 1},
+        {"\xC3\xA9t\xC3\xA9s \xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9", false, true, 1}, // étés été
+        {"\xC3\xA9t\xC3\xA9\xC3\xA9 \xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9", false, true, 1},
+        {"e\xCC\x81 e", "e", true, false, 1}, // not the e of an e with a combining accent
+    };
+    for (const Case& c : cases) {
+        Load({c.Para});
+        Editor.SetEncoding(kUtf8);
+        EXPECT_EQ(CountMatches(Editor.Paras(), c.Find, c.MatchCase, c.WholeWord,
+                               Editor.WordDelimiters(), Editor.Encoding()),
+                  c.Want)
+            << c.Para << " / " << c.Find;
+        const std::uint8_t options = static_cast<std::uint8_t>((c.MatchCase ? soMatchCase : 0) |
+                                                               (c.WholeWord ? soWholeWord : 0));
+        std::int32_t steps = 0;
+        Editor.SetCaretPosition(1, 1);
+        while (Editor.Search(c.Find, options) && steps < 10)
+            ++steps;
+        EXPECT_EQ(steps, c.Want) << "search: " << c.Para << " / " << c.Find;
+    }
+}
