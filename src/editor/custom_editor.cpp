@@ -966,7 +966,8 @@ void TVanCustomEditor::DeleteWord() {
     const std::int32_t L = Node->TextLen;
     const std::int16_t Start = CaretPos();
     std::int32_t I = Start;
-    while (I <= L && !IsDelimiter(S[I - 1]))
+    while (I <= L &&
+           !IsDelimiterAt(S, static_cast<std::size_t>(L), static_cast<std::size_t>(I - 1)))
         ++I;
     while (I <= L && IsWhiteSpace(S[I - 1]))
         ++I;

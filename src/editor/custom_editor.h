@@ -169,6 +169,10 @@ public:
     const std::string& WordDelimiters() const { return FWordDelimiters; }
     void SetWordDelimiters(const std::string& Value);
     bool IsDelimiter(char Ch) const;
+    // The same for the character that holds byte Offset of the Len bytes at S: in UTF-8 letters,
+    // marks and digits of every script belong to words, and every byte of a character answers
+    // as the character does, so that word steps stop only where characters begin.
+    bool IsDelimiterAt(const char* S, std::size_t Len, std::size_t Offset) const;
 
     // ---- Events (an unassigned event is skipped) ----
     TShowStatusEvent OnShowStatus;

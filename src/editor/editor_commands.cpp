@@ -220,9 +220,10 @@ void TVanCustomEditor::WordLeft(bool Extend) {
         const char* s = GetPara(FPos.CaretPara, len);
         pos = std::min<std::int32_t>(pos, len + 1);
         std::int32_t i = pos - 1;
-        while (i > 0 && IsDelimiter(s[i - 1]))
+        const auto n = static_cast<std::size_t>(len);
+        while (i > 0 && IsDelimiterAt(s, n, static_cast<std::size_t>(i - 1)))
             --i;
-        while (i > 0 && !IsDelimiter(s[i - 1]))
+        while (i > 0 && !IsDelimiterAt(s, n, static_cast<std::size_t>(i - 1)))
             --i;
         MoveCaretToPP(FPos.CaretPara, ClampPos(i + 1), Extend);
     } else if (FPos.CaretPara > 1) {
@@ -238,9 +239,10 @@ void TVanCustomEditor::WordRight(bool Extend) {
         MoveCaretTo(FPos.CaretLine + 1, 1, Extend);
         return;
     }
-    while (i <= len && !IsDelimiter(s[i - 1]))
+    const auto n = static_cast<std::size_t>(len);
+    while (i <= len && !IsDelimiterAt(s, n, static_cast<std::size_t>(i - 1)))
         ++i;
-    while (i <= len && IsDelimiter(s[i - 1]))
+    while (i <= len && IsDelimiterAt(s, n, static_cast<std::size_t>(i - 1)))
         ++i;
     MoveCaretToPP(FPos.CaretPara, ClampPos(i), Extend);
 }

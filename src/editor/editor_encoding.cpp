@@ -208,6 +208,16 @@ std::int32_t TVanCustomEditor::ConvertEncoding(TTextEncoding To) {
     return 0;
 }
 
+bool TVanCustomEditor::IsDelimiterAt(const char* S, std::size_t Len, std::size_t Offset) const {
+    const auto b = static_cast<unsigned char>(S[Offset]);
+    if (!Encoding().IsUtf8() ||
+        (b < 0x80 && (Offset + 1 == Len || static_cast<unsigned char>(S[Offset + 1]) < 0x80)))
+        return IsDelimiter(S[Offset]);
+    const std::string_view text(S, Len);
+    return !kUtf8.IsWordChar(kUtf8.Decode(text, kUtf8.ClusterStartAt(text, Offset)),
+                             WordDelimiters());
+}
+
 std::int32_t TVanCustomEditor::CharColumn(std::int32_t Line, std::int16_t Col) {
     if (!Encoding().IsUtf8() || Col <= 1 || Line < 1 || Line > ParaList->LineCount)
         return Col;

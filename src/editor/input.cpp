@@ -250,6 +250,9 @@ void TVanCustomEditor::WordSelect(std::int32_t Line, std::int16_t Col, bool Exte
     std::int16_t PLen = 0;
     const char* P = GetPara(Para, PLen);
     const auto At = [&](int Pos) { return P[Pos - 1]; }; // character at position Pos (from 1)
+    const auto Delimiter = [&](int Pos) {
+        return IsDelimiterAt(P, static_cast<std::size_t>(PLen), static_cast<std::size_t>(Pos - 1));
+    };
 
     const std::int16_t LineLen = LineLength(Line);
     if (Col > LineLen)
@@ -257,15 +260,15 @@ void TVanCustomEditor::WordSelect(std::int32_t Line, std::int16_t Col, bool Exte
     int Pos = std::max<int>(S + Col, S + 1);
     if (Pos > 1 && PLen > 0) {
         Pos = std::min<int>(Pos, PLen);
-        while (Pos > 0 && IsDelimiter(At(Pos)))
+        while (Pos > 0 && Delimiter(Pos))
             --Pos;
-        while (Pos > 0 && !IsDelimiter(At(Pos)))
+        while (Pos > 0 && !Delimiter(Pos))
             --Pos;
         ++Pos;
     }
     const int Start = Pos;
     int End = Start;
-    while (End <= PLen && !IsDelimiter(At(End)))
+    while (End <= PLen && !Delimiter(End))
         ++End;
     while (End <= PLen && IsWhiteSpace(At(End)))
         ++End;

@@ -316,3 +316,26 @@ TEST_F(EditorFixture, Utf8WrapCountsCells) {
         Editor.SetWordWrap(false);
     }
 }
+
+// Word steps in UTF-8: letters of every script belong to words, punctuation beyond ASCII parts
+// them, and a step never stops inside a character.
+TEST_F(EditorFixture, Utf8WordStepsTakeLettersOfEveryScript) {
+    Editor.SetEncoding(kUtf8);
+    // "été—hiver Москва, 東京 x"
+    const std::string Line = "\xC3\xA9t\xC3\xA9\xE2\x80\x94hiver \xD0\x9C\xD0\xBE\xD1\x81\xD0"
+                             "\xBA\xD0\xB2\xD0\xB0, \xE6\x9D\xB1\xE4\xBA\xAC x";
+    Load({Line});
+    const std::vector<std::int16_t> Starts = {1, 9, 15, 29, 36};
+    for (std::size_t I = 1; I < Starts.size(); ++I) {
+        Editor.WordRight(false);
+        EXPECT_EQ(Editor.CaretCol, Starts[I]) << I;
+    }
+    for (std::size_t I = Starts.size() - 1; I > 0; --I) {
+        Editor.WordLeft(false);
+        EXPECT_EQ(Editor.CaretCol, Starts[I - 1]) << I;
+    }
+    // Deleting the word at the caret takes the letters and the blank after them.
+    Editor.MoveCaretTo(1, 15, false);
+    Editor.DeleteWord();
+    EXPECT_EQ(Text(), "\xC3\xA9t\xC3\xA9\xE2\x80\x94hiver , \xE6\x9D\xB1\xE4\xBA\xAC x");
+}
