@@ -590,7 +590,8 @@ void TMainForm::UpdateButtons() {
     const bool any = !Children().empty();
     TMDIChild* active = ActiveChild();
     const bool text = TextPresent();
-    SaveBtn->setEnabled(text);
+    // A text emptied on purpose is saved empty: Save needs changes or text, not text.
+    SaveBtn->setEnabled(text || (active && active->Editor1().Modified()));
     for (QToolButton* b : {TileBtn, NextWinBtn, CascadeBtn, SplitBtn, PrintBtn})
         b->setEnabled(any);
     // Arranging windows means nothing while they are tabs.
@@ -650,10 +651,13 @@ void TMainForm::UpdateStatusBar() {
 }
 
 void TMainForm::File1Click() {
-    const bool active = ActiveChild() != nullptr;
+    TMDIChild* child = ActiveChild();
+    const bool active = child != nullptr;
     const bool text = TextPresent();
-    for (QAction* a : {Print1, Save1, Save2, SaveAs1})
-        a->setEnabled(active && text);
+    const bool savable = active && (text || child->Editor1().Modified());
+    for (QAction* a : {Save1, Save2, SaveAs1})
+        a->setEnabled(savable);
+    Print1->setEnabled(active && text);
     PrintBtn->setEnabled(active && text);
     Close1->setEnabled(active);
     Revert1->setEnabled(active);

@@ -264,6 +264,30 @@ TEST_F(MainFormTest, AnEmptyDocumentOffersNothingThatNeedsText) {
     EXPECT_FALSE(f.SearchAgainBtn->isEnabled());
 }
 
+// A file the user empties on purpose is saved empty: Save stays offered while the emptied text
+// is modified (Print, which needs text, does not).
+TEST_F(MainFormTest, AnEmptiedDocumentCanStillBeSaved) {
+    const fs::path p = File("log.txt", "old line\r\n");
+    TMainForm& f = Start();
+    f.OpenFiles({Q(p)});
+    TMDIChild* c = f.ActiveChild();
+    ASSERT_NE(c, nullptr);
+    c->Editor1().SelectAll(true);
+    c->Editor1Widget()->setFocus();
+    QTest::keyClick(c->Editor1Widget(), Qt::Key_Delete);
+    Settle();
+    ASSERT_EQ(c->Editor1().TextLength(), 0);
+    f.UpdateButtons();
+    for (QAction* a : {f.Save1, f.Save2, f.SaveAs1})
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_TRUE(f.SaveBtn->isEnabled());
+    EXPECT_FALSE(f.Print1->isEnabled());
+    f.Save1->trigger();
+    Settle();
+    EXPECT_EQ(ReadFile(p), "");
+    EXPECT_FALSE(c->Editor1().Modified());
+}
+
 // New documents take the encoding the settings give (UTF-8 unless changed); the status bar
 // names it and counts the column in characters.
 TEST_F(MainFormTest, NewDocumentsTakeTheSettingsEncodingAndTheColumnCountsCharacters) {
