@@ -869,7 +869,7 @@ bool TVanCustomEditor::DeleteAtCaret() {
             if (const std::uint16_t Code =
                     ParaList->DeleteRange(this, B.Para, B.Pos, E.Para, E.Pos)) {
                 DoOnError(Code);
-                return true;
+                return false;
             }
             UpdateVertScrollRange();
             InvalidateAll(false);
@@ -880,7 +880,7 @@ bool TVanCustomEditor::DeleteAtCaret() {
         const std::uint16_t Code = ParaList->JoinParas(this, Para, Pos);
         if (Code != 0) {
             DoOnError(Code);
-            return true;
+            return false;
         }
         UpdateVertScrollRange();
         InvalidateAll(false);
@@ -1047,7 +1047,8 @@ std::uint16_t TVanCustomEditor::InsertString(const char* S) {
             bool Saved;
             ~TAgreed() { Flag = Saved; }
         } Agreed{FUnrecordedAgreed, std::exchange(FUnrecordedAgreed, true)};
-        DeleteAtCaret();
+        if (!DeleteAtCaret())
+            return 0; // refused and reported already: the text stays as it was
     }
     if (S == nullptr || *S == '\0')
         return 0;

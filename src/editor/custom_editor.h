@@ -237,7 +237,8 @@ public:
     // at the caret, or over the character there in overwrite mode.
     void InsertTyped(std::string_view Bytes);
     [[nodiscard]] std::uint16_t InsertString(const char* S);
-    // False when the user declined a deletion that could not be undone (nothing changed).
+    // False when nothing changed: the user declined a deletion that could not be undone, or the
+    // store refused the change (reported through OnError). Replacing a block stops then.
     bool DeleteAtCaret();
     void DeleteSelection();
     void Backspace();

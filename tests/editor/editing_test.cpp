@@ -541,6 +541,14 @@ TEST_F(EditingFixture, DeletingABlockWhoseEndsWouldNotFitInOneParagraphChangesNo
     EXPECT_EQ(Text(), A + "\n" + B);
     EXPECT_FALSE(Editor.CanUndo());
     EXPECT_TRUE(Editor.HasSelection());
+    // Typing, Enter, a tab or a paste over that block would replace it: refused as a whole.
+    Editor.InsertChar('x');
+    Editor.NewLine(true, true);
+    Editor.InsertTab();
+    EXPECT_EQ(Editor.InsertString("pasted"), 0);
+    EXPECT_EQ(Errors, std::vector<std::uint16_t>(5, 266));
+    EXPECT_EQ(Text(), A + "\n" + B);
+    EXPECT_FALSE(Editor.CanUndo());
 }
 
 TEST_F(EditingFixture, DeleteWordAfterTheEndLeavesTheBlockInsideTheText) {
