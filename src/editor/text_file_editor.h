@@ -64,6 +64,8 @@ public:
     // lines were cut at a NUL): saving it over that file would lose the rest. A save makes the
     // text and the file one again.
     bool Incomplete() const { return FIncomplete; }
+    // For a text restored from elsewhere (a recovery copy) that lacks part of its file.
+    void SetIncomplete(bool Value) { FIncomplete = Value; }
 
     // The file's state on the disk as the last load or save left it.
     const TFileState& DiskState() const { return FDiskState; }

@@ -123,6 +123,7 @@ std::string FormatRecoveryInfo(const TRecoveryInfo& Info) {
       << "line_end=" << LineEndKey(Info.LineEnd) << '\n'
       << "final_line_end=" << (Info.FinalLineEnd ? 1 : 0) << '\n'
       << "utf8_bom=" << (Info.Utf8Bom ? 1 : 0) << '\n'
+      << "incomplete=" << (Info.Incomplete ? 1 : 0) << '\n'
       << "disk=" << (Info.DiskState.Exists ? 1 : 0) << ' ' << Info.DiskState.Device << ' '
       << Info.DiskState.Inode << ' ' << Info.DiskState.Size << ' ' << Info.DiskState.ModifiedSec
       << ' ' << Info.DiskState.ModifiedNsec << '\n';
@@ -155,6 +156,8 @@ bool ParseRecoveryInfo(const std::string& Text, TRecoveryInfo& Info) {
             info.FinalLineEnd = value != "0";
         } else if (key == "utf8_bom") {
             info.Utf8Bom = value == "1";
+        } else if (key == "incomplete") {
+            info.Incomplete = value == "1";
         } else if (key == "disk") {
             std::istringstream d(value);
             int exists = 0;
@@ -348,6 +351,7 @@ void TRecovery::Tick() {
         info.LineEnd = editor.LineEnd();
         info.FinalLineEnd = editor.FinalLineEnd();
         info.Utf8Bom = editor.Utf8Bom();
+        info.Incomplete = editor.Incomplete();
         info.DiskState = editor.DiskState();
         TJob job;
         job.Id = doc.Id;
@@ -465,6 +469,7 @@ void TRecovery::Recover(const TDeadSessions& Dead) {
             editor.SetLineEnd(copy.Info.LineEnd);
             editor.SetFinalLineEnd(copy.Info.FinalLineEnd);
             editor.SetUtf8Bom(copy.Info.Utf8Bom);
+            editor.SetIncomplete(copy.Info.Incomplete);
             // The file as the document knew it: a change made since is asked about on saving.
             editor.RememberDiskState(copy.Info.DiskState);
             editor.SetModified(true);

@@ -41,7 +41,8 @@ struct TRecoveryInfo {
     TLineEnd LineEnd = TLineEnd::leLf;
     bool FinalLineEnd = true;
     bool Utf8Bom = false;
-    TFileState DiskState; // the file as the document last read or wrote it
+    bool Incomplete = false; // the text lacks part of its file (a save over it asks first)
+    TFileState DiskState;    // the file as the document last read or wrote it
 
     friend bool operator==(const TRecoveryInfo&, const TRecoveryInfo&) = default;
 };

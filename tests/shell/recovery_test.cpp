@@ -98,6 +98,7 @@ TEST(RecoveryInfo, DescriptionRoundTripsAndOnlyOursParse) {
     info.LineEnd = TLineEnd::leCrLf;
     info.FinalLineEnd = false;
     info.Utf8Bom = true;
+    info.Incomplete = true;
     info.DiskState = {true, 2049, 123456, 77, 1700000000, 999999999};
     TRecoveryInfo back;
     ASSERT_TRUE(ParseRecoveryInfo(FormatRecoveryInfo(info), back));
@@ -221,6 +222,36 @@ TEST_F(RecoveryTest, DiscardRemovesWhatAKilledSessionLeft) {
     EXPECT_EQ(Dialogs->Questions.size(), 1u);
     EXPECT_TRUE(Form->Children().empty());
     EXPECT_EQ(Entries(Root), std::vector<std::string>{Recovery->SessionFolder().filename()});
+}
+
+} // namespace
+} // namespace vantel
+
+namespace vantel {
+namespace {
+
+// A text that lacked part of its file still does after recovery: a save over the file asks.
+TEST_F(RecoveryTest, ARecoveredIncompleteTextIsStillMarked) {
+    WriteFile(Dir / "nul.bin", std::string("a\0b\nc\n", 6));
+    {
+        TMainForm& f = Start();
+        f.OpenFileNames({(Dir / "nul.bin").string()});
+        Settle();
+        ASSERT_TRUE(f.ActiveChild()->FileEditor1().Incomplete());
+        Type(*f.ActiveChild(), "x");
+        Copy();
+        Recovery->Abandon();
+        Dialogs->Answers = {TUserDialogs::TAnswer::No};
+        Form.reset();
+    }
+    Dialogs->Choices = {0};
+    TMainForm& g = Start();
+    ASSERT_EQ(g.Children().size(), 1u);
+    EXPECT_TRUE(g.Children()[0]->FileEditor1().Incomplete());
+    EXPECT_TRUE(g.Children()[0]->windowTitle().endsWith(" (incomplete)"));
+    Dialogs->Answers = {TUserDialogs::TAnswer::No, TUserDialogs::TAnswer::No};
+    g.Save1Click();
+    EXPECT_EQ(ReadFile(Dir / "nul.bin"), std::string("a\0b\nc\n", 6));
 }
 
 } // namespace
