@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QIcon>
 
 #include <cstdio>
 #include <filesystem>
@@ -49,6 +50,10 @@ int main(int argc, char* argv[]) {
 
     vantel::TMainForm mainForm(std::move(startup));
     app.SetErrorHandler([&mainForm](const std::exception& e) { mainForm.ShowError(e); });
+    // Installed, the window shows the icon the desktop shows for the program; from the build
+    // tree (no such icon in the theme) it keeps the one drawn in code.
+    if (QIcon::hasThemeIcon(VANTEL_APP_ID))
+        mainForm.setWindowIcon(QIcon::fromTheme(VANTEL_APP_ID));
     mainForm.show();
     return app.exec();
 }
