@@ -127,8 +127,10 @@ protected:
 
 TEST_F(MainFormTest, FirstStartWritesDefaultsAndPlacesTheWindow) {
     TMainForm& f = Start();
-    EXPECT_EQ(f.ConfigFileName, Dir / "bin" / "vantel.cfg");
+    // Nothing new goes beside the executable: the defaults are written to the user's folder.
+    EXPECT_EQ(f.ConfigFileName, Dir / "user" / "vantel.cfg");
     EXPECT_EQ(fs::file_size(f.ConfigFileName), 60u);
+    EXPECT_TRUE(fs::is_empty(Dir / "bin"));
     EXPECT_TRUE(Dialogs->Errors.empty());
     EXPECT_EQ(f.windowTitle(), "Vantel");
     // Three quarters of the screen, centred; the record written keeps those bounds.
