@@ -145,9 +145,10 @@ std::filesystem::path ConfigFilePath(const std::filesystem::path& exeDir,
                                      const std::filesystem::path& userDir) {
     const auto beside = exeDir / ConfigFileBaseName;
     std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(beside, ec)))
-        return beside;
-    if (!exeDir.empty() && ::access(exeDir.c_str(), W_OK) == 0)
+    // Only a file that is already there keeps the settings with the program (a portable copy,
+    // or one set up by hand). Whether the folder could take a new file says nothing about who
+    // owns it: root may write into any bin/, and a writable ~/.local/bin is an install too.
+    if (!exeDir.empty() && std::filesystem::exists(std::filesystem::symlink_status(beside, ec)))
         return beside;
     return userDir / ConfigFileBaseName;
 }

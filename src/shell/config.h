@@ -69,9 +69,9 @@ public:
 // The user's own configuration folder: $XDG_CONFIG_HOME/vantel, else ~/.config/vantel.
 std::filesystem::path UserConfigDir();
 
-// Where vantel.cfg lives: beside the executable when a file is already there or that folder is
-// writable (a portable or per-user install keeps its settings with it), otherwise in the user's
-// configuration folder (an install where users cannot write).
+// Where vantel.cfg lives: beside the executable when a file is already there (a portable copy
+// keeps its settings with it), otherwise in the user's configuration folder. Nothing new is ever
+// put beside the executable, whoever runs it and whatever the folder's rights.
 std::filesystem::path ConfigFilePath(const std::filesystem::path& exeDir,
                                      const std::filesystem::path& userDir = UserConfigDir());
 

@@ -292,8 +292,8 @@ void TMainForm::FormShow() {
                     child = c;
             if (child)
                 FMDIArea->setActiveSubWindow(child);
-            else
-                child = OpenFileWindow(name, false);
+            else // a name no file has yet is a new document of that name, as in other editors
+                child = OpenFileWindow(name, !FileExists(name));
             if (file.Line > 0)
                 PlaceCaret(*child, file.Line, file.Column);
         } catch (const std::exception& e) {

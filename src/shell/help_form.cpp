@@ -334,9 +334,10 @@ QWidget* TdbHelpScrn::MakeGeneralPage() {
          "window of its own. Files dragged as a group from the file manager and "
          "dropped on the main window each open in an editor window.",
          // One label: three lines of their own wrap in the box at odd places.
-         "Vantel's greatest strength is in it's ability to handle text files up to 16 "
-         "megabytes in size, making it useful for a far greater range of purposes "
-         "than most editors that suffer from a 32k or 64k limit."},
+         "Vantel's greatest strength is its ability to handle large text files: files of "
+         "hundreds of megabytes open, edit, search and save without effort. It reads and "
+         "writes UTF-8 and Windows-1252 text, and saves each file back in its own encoding "
+         "and line ends."},
         "Vantel was written in C++ on the Qt toolkit.");
 }
 

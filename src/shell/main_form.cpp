@@ -924,7 +924,13 @@ void TMainForm::CreateDialogs() {
             TVanCustomEditor* editor = ActiveEditor();
             if (editor == nullptr)
                 return nullptr;
-            return std::make_unique<TEditorSearchTarget<TVanCustomEditor>>(*editor);
+            // The pane that shows the editor, so the dialogs can keep off its match.
+            const QWidget* view = nullptr;
+            for (TVanEditorWidget* pane :
+                 {ActiveChild()->Editor1Widget(), ActiveChild()->Editor2Widget()})
+                if (pane != nullptr && &pane->Editor() == editor)
+                    view = pane->viewport();
+            return std::make_unique<TEditorSearchTarget<TVanCustomEditor>>(*editor, view);
         });
     SearchCommands->OnSearchDone = [this] { Search1Click(); };
     SearchCommands->OnInform = [this](const QString& message) {

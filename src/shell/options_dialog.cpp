@@ -201,6 +201,15 @@ TdbOptions::TdbOptions(QWidget* mainWindow, TdbHelpScrn* helpScreen)
     NewEncodingCombo->addItem(kWindows1252.Name());
     SetHint(NewEncodingCombo, "The encoding of the text of new documents");
     encodingLabel->setBuddy(NewEncodingCombo);
+    // The two labels take the width their texts need in the font in use; the combos follow.
+    const int labelWidth =
+        std::max(keyboardLabel->sizeHint().width(), encodingLabel->sizeHint().width());
+    const int comboLeft = 10 + labelWidth + 4;
+    const int roomRight = DesktopGroup->width() - 10 - comboLeft;
+    keyboardLabel->setGeometry(10, 20, labelWidth, 16);
+    KeyboardCombo->setGeometry(comboLeft, 16, std::min(210, roomRight), 22);
+    encodingLabel->setGeometry(10, 81, labelWidth, 16);
+    NewEncodingCombo->setGeometry(comboLeft, 77, std::min(166, roomRight), 22);
 
     OKBtn = Control<QPushButton>(this, "&Ok ", "Save settings", "OKBtn", QRect(150, 287, 77, 27));
     OKBtn->setDefault(true);

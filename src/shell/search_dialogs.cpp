@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -231,6 +233,39 @@ void TSearchCommands::PlaceAndShow(QDialog& dialog) {
     dialog.show();
     dialog.raise();
     dialog.activateWindow();
+    if (std::unique_ptr<TSearchTarget> target = FTarget ? FTarget() : nullptr)
+        KeepOffTheMatch(dialog, *target);
+}
+
+void TSearchCommands::KeepOffTheMatch(QDialog& dialog, const TSearchTarget& target) {
+    const std::optional<QRect> rows = target.MatchRowsOnScreen();
+    if (!rows || !dialog.isVisible())
+        return;
+    QRect frame = dialog.frameGeometry();
+    // Just after the first show the window manager may not have framed the dialog yet: allow
+    // for a title bar.
+    constexpr int kTitleAllowance = 32;
+    if (frame == dialog.geometry())
+        frame.setTop(frame.top() - kTitleAllowance);
+    if (!frame.intersects(*rows))
+        return;
+    const QScreen* screen = QGuiApplication::screenAt(rows->center());
+    if (screen == nullptr)
+        screen = dialog.screen();
+    const QRect avail = screen->availableGeometry();
+    const int below = rows->bottom() + 1;
+    const int above = rows->top() - frame.height();
+    int top = below;
+    if (below + frame.height() > avail.bottom() + 1) {
+        // No room below: above, or where the most of the screen is when neither side has room.
+        top = above >= avail.top() || rows->top() - avail.top() > avail.bottom() - rows->bottom()
+                  ? std::max(above, avail.top())
+                  : std::min(below, avail.bottom() + 1 - frame.height());
+    }
+    const int left = std::clamp(frame.left(), avail.left(),
+                                std::max(avail.left(), avail.right() + 1 - frame.width()));
+    // A window's position is its frame's, so a title bar added later still fits above.
+    dialog.move(left, top);
 }
 
 void TSearchCommands::Find1Click() {
@@ -313,6 +348,7 @@ void TSearchCommands::ReplaceDialog1Replace(bool all) {
     }
     Reported([&] {
         const std::int32_t count = target->Replace(*find, *replacement, FSearchOptions);
+        KeepOffTheMatch(*FReplaceDialog, *target);
         if (count == -1) {
             NotFound(text);
         } else if (all && count > 0) {
@@ -348,6 +384,9 @@ bool TSearchCommands::SearchAndCount(TSearchTarget& target, const QString& text,
     }
     target.MarkMatches(FFindDialog->HighlightAllCB->isChecked() ? bytes : std::string(),
                        FSearchOptions);
+    // The find dialog closes after its search; the replace dialog stays for the next step.
+    if (found)
+        KeepOffTheMatch(*FReplaceDialog, target);
     if (OnMatchCount) {
         OnMatchCount(text, target.CountMatches(bytes, FSearchOptions), wrapped);
     }

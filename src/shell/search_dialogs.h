@@ -6,6 +6,7 @@
 #include "editor/search.h"
 
 #include <QDialog>
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
@@ -40,13 +41,18 @@ public:
     }
     // The encoding the search and replacement texts are given in.
     virtual TTextEncoding Encoding() const { return {}; }
+    // Where a match found just now is on the screen (global coordinates): the caret's row with
+    // one row above and below it, across the view; nullopt when not known.
+    virtual std::optional<QRect> MatchRowsOnScreen() const { return std::nullopt; }
 };
 
 // Adapts any editor with the editor's search operations; instantiated where the editor class
 // is known, so that this header does not depend on it.
 template <class TEditor> class TEditorSearchTarget final : public TSearchTarget {
 public:
-    explicit TEditorSearchTarget(TEditor& editor) : FEditor(editor) {}
+    // `view`: the widget the editor paints into, for MatchRowsOnScreen (none: not known).
+    explicit TEditorSearchTarget(TEditor& editor, const QWidget* view = nullptr)
+        : FEditor(editor), FView(view) {}
     TTextEncoding Encoding() const override { return FEditor.Encoding(); }
     bool Search(const std::string& findText, std::uint8_t options) override {
         return FEditor.Search(findText, options);
@@ -67,9 +73,21 @@ public:
                                     (options & soWholeWord) != 0, FEditor.WordDelimiters(),
                                     FEditor.Encoding());
     }
+    std::optional<QRect> MatchRowsOnScreen() const override {
+        if (FView == nullptr)
+            return std::nullopt;
+        // The caret ends a match found forward and starts one found backward; the row on either
+        // side takes in a match that runs over a wrapped row's end.
+        std::int16_t col = 0;
+        const int row = FEditor.GetCaretPosition(col) - FEditor.TopLineNumber();
+        const int height = FEditor.CellHeight();
+        return QRect(FView->mapToGlobal(QPoint(0, (row - 1) * height)),
+                     QSize(FView->width(), 3 * height));
+    }
 
 private:
     TEditor& FEditor;
+    const QWidget* FView;
 };
 
 // A dialog's text as bytes of the character set; nullopt when it holds a character the set
@@ -179,6 +197,8 @@ private:
     // nothing may leave the dialog's button or the short-cut that started it.
     template <class F> void Reported(F&& command);
     void PlaceAndShow(QDialog& dialog);
+    // Moves a shown dialog that covers the match up or down, off the match's rows.
+    void KeepOffTheMatch(QDialog& dialog, const TSearchTarget& target);
 
     QWidget* FMainWindow;
     std::uint8_t& FSearchOptions;

@@ -2,8 +2,8 @@
 # Installs the build into a fresh prefix and checks it as the desktop and a user meet it:
 #   install_test.sh BUILD_DIR APP_ID
 # the files in their places, validated by the desktop's own tools; the command line answering
-# without a display; and the installed desktop entry starting the program from a prefix whose
-# bin/ cannot be written, with the configuration going to $XDG_CONFIG_HOME/vantel/.
+# without a display; and the installed desktop entry starting the program, with the
+# configuration going to $XDG_CONFIG_HOME/vantel/ and nothing written beside the executable.
 set -euo pipefail
 build=$1
 id=$2
@@ -62,20 +62,15 @@ set -e
 [[ ! -s $tmp/out ]] || fail "an unknown option wrote on standard output"
 grep -q "Usage: vantel" "$tmp/err" || fail "an unknown option printed no usage"
 
-# Started from the installed desktop entry with bin/ closed to writing. root may write
-# anywhere, so then the program runs as nobody.
+# Started from the installed desktop entry by whoever runs this test, root included, with bin/
+# left writable (as in a ~/.local install, and as any bin/ is to root): the program still writes
+# nothing there.
 config=$tmp/config
 home=$tmp/home
 mkdir -p "$config" "$home"
 printf 'one\ntwo\nthree\n' >"$tmp/doc.txt"
-chmod a-w "$prefix/bin"
-runner=()
-if [[ $(id -u) == 0 ]]; then
-  chmod 755 "$tmp"
-  chown nobody "$config" "$home"
-  runner=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
-fi
-"${runner[@]}" env -i PATH="$prefix/bin:/usr/bin:/bin" HOME="$home" XDG_CONFIG_HOME="$config" \
+[[ -w $prefix/bin ]] || fail "the installed bin/ is not writable for this test"
+env -i PATH="$prefix/bin:/usr/bin:/bin" HOME="$home" XDG_CONFIG_HOME="$config" \
   QT_QPA_PLATFORM=offscreen gio launch "$desktop" "$tmp/doc.txt" >/dev/null 2>&1 ||
   fail "gio launch of the installed desktop entry failed"
 

@@ -3,6 +3,7 @@
 #include "platform/editor_widget.h"
 
 #include "editor/fixed_font.h"
+#include "editor/text_encoding.h"
 #include "keyboard/command_processor.h"
 #include "keyboard/controller.h"
 #include "store/para_list.h"
@@ -519,6 +520,32 @@ TEST_F(WidgetTest, ClipboardTextCrossesAsLinesAndCharacters) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("café\nline two"));
     QGuiApplication::clipboard()->setText(QString::fromUtf8("a\nb\r\n€ ✓"));
     EXPECT_EQ(W->Clipboard().GetText().value(), std::string("a\r\nb\r\n\x80 ?"));
+}
+
+} // namespace
+} // namespace vantel
+
+namespace vantel {
+namespace {
+
+// A UTF-8 line on the grid: a wide character takes two cells and an accented letter one, so the
+// characters after them stand where their cells say; a byte that is not UTF-8 shows a glyph of
+// its own.
+TEST_F(WidgetTest, Utf8LinePutsCharactersInTheirCells) {
+    Ed().SetEncoding(kUtf8);
+    Load({"a\xE6\x9D\xB1\xC3\xA9\xE9x", "x", "\xC3\xA9"});
+    Ed().SetCaretPosition(1, 1); // before the cells compared
+    const QImage Img = W->Snapshot();
+    const auto CellPixels = [&](int Line, int Col) {
+        const QPoint P = Cell(Line, Col);
+        return Img.copy(P.x(), P.y() + 1, CW(), LH() - 1);
+    };
+    const QImage Blank = CellPixels(1, 7);
+    EXPECT_TRUE(CellPixels(1, 6) == CellPixels(2, 1)) << "x after a wide and an accented letter";
+    EXPECT_TRUE(CellPixels(1, 4) == CellPixels(3, 1)) << "the accented letter in cell 4";
+    EXPECT_FALSE(CellPixels(1, 5) == Blank) << "the invalid byte shows";
+    EXPECT_FALSE(CellPixels(1, 5) == CellPixels(1, 4));
+    EXPECT_FALSE(CellPixels(1, 5) == CellPixels(1, 6));
 }
 
 } // namespace

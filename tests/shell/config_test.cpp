@@ -268,24 +268,44 @@ TEST_F(ConfigFileTest, FileThatCannotBeCreatedIsReportedOnce) {
     EXPECT_THROW(WriteConfigFile(impossible, rec), EConfigFileError);
 }
 
-TEST_F(ConfigFileTest, LocationBesideTheProgramOrInTheUserFolder) {
+TEST_F(ConfigFileTest, LocationBesideTheProgramOnlyWhenAFileIsThere) {
     const fs::path exeDir = dir / "bin";
     const fs::path userDir = dir / "home" / "vantel";
     fs::create_directory(exeDir);
-    // A writable program folder keeps the file with the program.
-    EXPECT_EQ(ConfigFilePath(exeDir, userDir), exeDir / ConfigFileBaseName);
-    // A program folder that is not there (or not ours) sends it to the user's folder.
-    EXPECT_EQ(ConfigFilePath(dir / "nowhere", userDir), userDir / ConfigFileBaseName);
-    if (::geteuid() != 0) {
-        fs::permissions(exeDir, fs::perms::owner_read | fs::perms::owner_exec);
-        EXPECT_EQ(ConfigFilePath(exeDir, userDir), userDir / ConfigFileBaseName);
-        // An existing file beside the program is used even when the folder is read-only.
+    const auto readOnly = fs::perms::owner_read | fs::perms::owner_exec;
+    // Each case holds as root too: the rule never asks whether the folder could be written.
+    struct TCase {
+        const char* What;
+        bool FileThere;
+        fs::perms Rights;
+        bool Beside;
+    };
+    const TCase cases[] = {
+        {"writable program folder, no file", false, fs::perms::owner_all, false},
+        {"read-only program folder, no file", false, readOnly, false},
+        {"a file beside a writable program", true, fs::perms::owner_all, true},
+        {"a file beside a read-only program", true, readOnly, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
         fs::permissions(exeDir, fs::perms::owner_all);
-        WriteAll(exeDir / ConfigFileBaseName, std::vector<std::uint8_t>(60, 0));
-        fs::permissions(exeDir, fs::perms::owner_read | fs::perms::owner_exec);
-        EXPECT_EQ(ConfigFilePath(exeDir, userDir), exeDir / ConfigFileBaseName);
-        fs::permissions(exeDir, fs::perms::owner_all);
+        fs::remove(exeDir / ConfigFileBaseName);
+        if (c.FileThere)
+            WriteAll(exeDir / ConfigFileBaseName, std::vector<std::uint8_t>(60, 0));
+        fs::permissions(exeDir, c.Rights);
+        EXPECT_EQ(ConfigFilePath(exeDir, userDir),
+                  (c.Beside ? exeDir : userDir) / ConfigFileBaseName);
     }
+    fs::permissions(exeDir, fs::perms::owner_all);
+    // A program folder that is not there sends it to the user's folder.
+    EXPECT_EQ(ConfigFilePath(dir / "nowhere", userDir), userDir / ConfigFileBaseName);
+    // Reading and writing go where the rule says: a first start leaves the program folder empty.
+    fs::remove(exeDir / ConfigFileBaseName);
+    TConfigRec rec;
+    const fs::path chosen = ConfigFilePath(exeDir, userDir);
+    EXPECT_TRUE(ReadConfigFile(chosen, rec, DefaultConfig()).Created);
+    EXPECT_TRUE(fs::is_empty(exeDir));
+    EXPECT_EQ(fs::file_size(userDir / ConfigFileBaseName), 60u);
 }
 
 TEST(ConfigLocation, UserFolderFollowsXdgConfigHome) {

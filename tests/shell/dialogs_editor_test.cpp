@@ -9,11 +9,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <set>
+#include <string>
 
 namespace vantel {
 namespace {
@@ -92,7 +95,8 @@ protected:
     std::uint8_t searchOptions = 0;
     AnsweringSearchCommands commands{
         &main, searchOptions, [this]() -> std::unique_ptr<TSearchTarget> {
-            return std::make_unique<TEditorSearchTarget<TVanCustomEditor>>(Editor());
+            return std::make_unique<TEditorSearchTarget<TVanCustomEditor>>(Editor(),
+                                                                           widget->viewport());
         }};
 };
 
@@ -160,6 +164,66 @@ TEST_F(EditorCommandsTest, ReplaceAllThenReplaceReplacesOnlyTheNextMatch) {
     commands.FindNext1Click();
     EXPECT_EQ(Para(1), "xyz xyz xyz");
     EXPECT_EQ(Selection(), (Block{1, 1, 1, 4, true}));
+}
+
+// The cells of the selected match on the screen.
+QRect MatchCells(TVanEditorWidget& widget) {
+    TVanCustomEditor& e = widget.Editor();
+    std::int32_t l1 = 0, l2 = 0;
+    std::int16_t c1 = 0, c2 = 0;
+    EXPECT_TRUE(e.GetSelection(l1, c1, l2, c2));
+    EXPECT_EQ(l1, l2);
+    const int w = e.CellWidth();
+    const int h = e.CellHeight();
+    const QPoint at(e.LeftMargin() + (c1 - 1 - e.LeftColumn()) * w, (l1 - e.TopLineNumber()) * h);
+    return QRect(widget.viewport()->mapToGlobal(at), QSize((c2 - c1) * w, h));
+}
+
+// The dialogs move off the match they find, so that Replace is never pressed blind: with the
+// text where the dialogs first appear, matches on rows the dialog covers each time.
+TEST_F(EditorCommandsTest, TheDialogsKeepOffTheMatchOnTheScreen) {
+    main.move(150, 150);
+    main.resize(500, 400);
+    widget->setGeometry(0, 0, 500, 400);
+    QApplication::processEvents();
+    std::string text;
+    const std::set<int> needles{1, 8, 13, 20};
+    for (int row = 1; row <= 40; ++row)
+        text += needles.count(row) ? "a needle in row " + std::to_string(row) + "\r\n" : "hay\r\n";
+    SetText(text.c_str());
+    const QRect screen = main.screen()->availableGeometry();
+
+    commands.Replace1Click();
+    TReplaceDialog& replace = *commands.ReplaceDialog();
+    replace.FindEdit->setText("needle");
+    replace.ReplaceEdit->setText("pin");
+    for (const int row : needles) {
+        SCOPED_TRACE(row);
+        QTest::mouseClick(replace.FindNextBtn, Qt::LeftButton);
+        QApplication::processEvents();
+        ASSERT_EQ(Caret().first, row);
+        EXPECT_FALSE(replace.frameGeometry().intersects(MatchCells(*widget)));
+        EXPECT_TRUE(screen.contains(replace.frameGeometry()));
+    }
+    // Replace takes this match and goes on to the next: the dialog keeps off that one too.
+    Editor().SetCaretPosition(7, 1);
+    QTest::mouseClick(replace.FindNextBtn, Qt::LeftButton);
+    QTest::mouseClick(replace.ReplaceBtn, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(Para(8), "a pin in row 8");
+    ASSERT_EQ(Caret().first, 13);
+    EXPECT_FALSE(replace.frameGeometry().intersects(MatchCells(*widget)));
+    replace.close();
+
+    // Opened over a match found before, the find dialog keeps off it as well.
+    Editor().SetCaretPosition(1, 1);
+    Find("needle", false, false);
+    ASSERT_EQ(Caret().first, 1);
+    commands.Find1Click();
+    QApplication::processEvents();
+    EXPECT_FALSE(commands.FindDialog()->frameGeometry().intersects(MatchCells(*widget)));
+    EXPECT_TRUE(screen.contains(commands.FindDialog()->frameGeometry()));
+    commands.FindDialog()->close();
 }
 
 TEST_F(EditorCommandsTest, GoToLine) {

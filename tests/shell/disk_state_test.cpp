@@ -270,7 +270,7 @@ TEST_F(DiskStateTest, FileNamesAreBytes) {
     for (const auto& e : fs::directory_iterator(Dir))
         entries.push_back(e.path().filename().string());
     std::sort(entries.begin(), entries.end());
-    EXPECT_EQ(entries, (std::vector<std::string>{"bin", "caf\xE9.txt", "caf\xE9.txt.BAK"}));
+    EXPECT_EQ(entries, (std::vector<std::string>{"bin", "caf\xE9.txt", "caf\xE9.txt.BAK", "user"}));
     // Opening the same bytes again finds the window.
     Form->OpenFileNames({name});
     EXPECT_EQ(Form->Children().size(), 1u);

@@ -63,16 +63,19 @@ TEST_F(HelpScreenTest, OpensAtGeneralWithOneTabPerPage) {
     }
 }
 
-// The paragraph about file sizes flows as one text: as three word-wrapped labels it broke after
-// "up to" and again after "16 megabytes".
+// The paragraph about file sizes flows as one text: as three word-wrapped labels it broke in
+// the middle of its sentences. It says what the editor takes today: large files, two encodings.
 TEST_F(HelpScreenTest, GeneralPageKeepsTheSizeParagraphWhole) {
     help.ShowOver(main);
     QGroupBox* box = help.Notebook()->widget(0)->findChild<QGroupBox*>();
     ASSERT_NE(box, nullptr);
     int holding = 0;
     for (const QLabel* l : box->findChildren<QLabel*>()) {
-        if (l->text().contains("16 megabytes in size") && l->text().endsWith("64k limit."))
+        if (l->text().contains("large text files") && l->text().contains("UTF-8") &&
+            l->text().endsWith("line ends."))
             ++holding;
+        EXPECT_FALSE(l->text().contains("megabytes in size")) << l->text().toStdString();
+        EXPECT_FALSE(l->text().contains("it's")) << l->text().toStdString();
         EXPECT_LE(l->geometry().right(), box->contentsRect().right()) << l->text().toStdString();
     }
     EXPECT_EQ(holding, 1);

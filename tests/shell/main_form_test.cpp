@@ -127,8 +127,10 @@ protected:
 
 TEST_F(MainFormTest, FirstStartWritesDefaultsAndPlacesTheWindow) {
     TMainForm& f = Start();
-    EXPECT_EQ(f.ConfigFileName, Dir / "bin" / "vantel.cfg");
+    // Nothing new goes beside the executable: the defaults are written to the user's folder.
+    EXPECT_EQ(f.ConfigFileName, Dir / "user" / "vantel.cfg");
     EXPECT_EQ(fs::file_size(f.ConfigFileName), 60u);
+    EXPECT_TRUE(fs::is_empty(Dir / "bin"));
     EXPECT_TRUE(Dialogs->Errors.empty());
     EXPECT_EQ(f.windowTitle(), "Vantel");
     // Three quarters of the screen, centred; the record written keeps those bounds.
@@ -1125,12 +1127,33 @@ TEST_F(MainFormTest, CommandLineMessagesComeAfterTheWindowIsShown) {
     Dialogs->OnMessage = [&] {
         windowShown.push_back(Form && Form->windowHandle() && Form->windowHandle()->isVisible());
     };
-    TMainForm& f = Start({Q(Dir / "missing.txt"), Q(odd)});
+    fs::create_directory(Dir / "folder");
+    TMainForm& f = Start({Q(Dir / "folder"), Q(odd)});
     Settle();
     EXPECT_EQ(Dialogs->Errors.size(), 1u);
     EXPECT_EQ(Dialogs->Infos.size(), 1u);
     EXPECT_EQ(windowShown, (std::vector<bool>{true, true}));
-    EXPECT_EQ(f.Children().size(), 2u); // the missing file opens empty, as it did
+    EXPECT_EQ(f.Children().size(), 2u); // the folder's window stays, empty
+}
+
+// A name on the command line that no file has yet is a new document of that name, as vim, gedit
+// and Kate take it: no error box, the encoding of new documents, written on the first save.
+TEST_F(MainFormTest, CommandLineNameOfNoFileIsANewDocument) {
+    const fs::path p = Dir / "new.txt";
+    TMainForm& f = Start({Q(p)});
+    Settle();
+    EXPECT_TRUE(Dialogs->Errors.empty());
+    ASSERT_EQ(f.Children().size(), 1u);
+    TMDIChild& c = *f.Children()[0];
+    EXPECT_EQ(c.windowTitle(), DocumentCaption(Q(p)));
+    EXPECT_TRUE(c.Editor1().Encoding().IsUtf8());
+    QTest::sendKeyEvent(QTest::Click, c.Editor1Widget(), Qt::Key_unknown,
+                        QString::fromUtf8("\u00e9"), {});
+    Settle();
+    f.Save1->trigger();
+    Settle();
+    EXPECT_EQ(ReadFile(p), "\xC3\xA9\n");
+    EXPECT_FALSE(fs::exists(Dir / "new.txt.BAK"));
 }
 
 TEST_F(MainFormTest, TheLoadReportIsShownOnceAndSaveErrorsChangeNothing) {

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -220,6 +221,32 @@ TEST_F(OptionsTest, NewDocumentEncodingGoesToTheSettings) {
     dialog.NewEncodingCombo->setCurrentIndex(0);
     dialog.LoadSettings(settings);
     EXPECT_EQ(dialog.NewEncodingCombo->currentText(), "Windows-1252");
+}
+
+// Every caption shows whole: no label, check box or radio button is narrower than its text or
+// runs under a control beside it, and each lies inside its group.
+TEST_F(OptionsTest, EveryCaptionHasRoomForItsText) {
+    dialog.show();
+    QApplication::processEvents();
+    for (QWidget* w : dialog.findChildren<QWidget*>()) {
+        if (!qobject_cast<QLabel*>(w) && !qobject_cast<QAbstractButton*>(w))
+            continue;
+        if (qobject_cast<QPushButton*>(w))
+            continue;
+        const QString text = qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text()
+                                                      : qobject_cast<QAbstractButton*>(w)->text();
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_GE(w->width(), w->sizeHint().width());
+        EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry()));
+        for (QWidget* other :
+             w->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (other != w && other->isVisible()) {
+                EXPECT_FALSE(w->geometry().intersects(other->geometry()))
+                    << "runs under " << other->objectName().toStdString();
+            }
+        }
+    }
+    dialog.hide();
 }
 
 TEST_F(OptionsTest, HelpButtonOpensTheHelpScreenOverTheOpenDialog) {
