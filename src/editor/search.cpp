@@ -352,7 +352,7 @@ std::int32_t TVanCustomEditor::DoSearch(std::optional<std::string_view> FindText
     // hold asks first (no makes no change). Each replacement is a record of its own: a header
     // and both texts with their NULs; the matches are counted only when the text could hold
     // more of them than the history has room for.
-    if (run.ReplaceAll) {
+    if (run.ReplaceAll && list.UndoBuffer->Size() != 0) {
         const std::int64_t PerMatch = 14 + std::int64_t(run.FindLen()) + run.ReplLen();
         std::int64_t Matches = list.ByteCount / std::max(1, run.FindLen()) + 1;
         if (Matches * PerMatch > std::int64_t(list.UndoBuffer->Size()))

@@ -16,6 +16,9 @@
 #include <map>
 #include <vector>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 namespace vantel {
 
 namespace {
@@ -118,8 +121,55 @@ QString DisplayFileName(const std::string& FileName) {
     return QFile::decodeName(QByteArray::fromStdString(FileName));
 }
 
+namespace {
+
+// The entry of Dir whose shown name is Shown, when exactly one is; empty otherwise.
+std::string EntryShownAs(const std::string& Dir, const QString& Shown) {
+    DIR* d = ::opendir(Dir.empty() ? "." : Dir.c_str());
+    if (!d)
+        return {};
+    std::string found;
+    int matches = 0;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string entry = e->d_name;
+        if (QFile::decodeName(QByteArray::fromStdString(entry)) == Shown) {
+            found = entry;
+            ++matches;
+        }
+    }
+    ::closedir(d);
+    return matches == 1 ? found : std::string();
+}
+
+bool Exists(const std::string& Path) {
+    struct stat st;
+    return ::lstat(Path.c_str(), &st) == 0;
+}
+
+} // namespace
+
 std::string FileNameBytes(const QString& Name) {
-    return QFile::encodeName(Name).toStdString();
+    std::string bytes = QFile::encodeName(Name).toStdString();
+    if (bytes.empty() || Exists(bytes))
+        return bytes;
+    // A name that is not valid UTF-8 comes back from a file dialog with its bad bytes replaced,
+    // so its plain encoding names no file: find the entries the dialog showed, one path
+    // component at a time, and keep their real bytes. A component with no such entry (a new
+    // file's name) is taken as encoded.
+    const QStringList parts = Name.split('/');
+    std::string path;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            path += '/';
+        const std::string plain = QFile::encodeName(parts[i]).toStdString();
+        if (parts[i].isEmpty() || Exists(path + plain)) {
+            path += plain;
+            continue;
+        }
+        const std::string real = EntryShownAs(path, parts[i]);
+        path += real.empty() ? plain : real;
+    }
+    return path;
 }
 
 bool ConfirmSaveOverFile(TMainForm& Form, TMDIChild& Child) {

@@ -43,20 +43,12 @@ inline bool RerunWithoutRoot() {
     const std::filesystem::path Program = Dir / "test-program";
     std::error_code Error;
     std::filesystem::copy_file("/proc/self/exe", Program, Error);
-    if (!Error)
-        std::filesystem::permissions(
-            Dir,
-            std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                std::filesystem::perms::others_exec,
-            Error);
-    if (!Error)
-        std::filesystem::permissions(
-            Program,
-            std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                std::filesystem::perms::others_exec,
-            Error);
+    using std::filesystem::perms;
+    const perms Readable = perms::owner_all | perms::group_read | perms::group_exec |
+                           perms::others_read | perms::others_exec;
+    for (const std::filesystem::path& P : {Dir, Program})
+        if (!Error)
+            std::filesystem::permissions(P, Readable, Error);
     if (Error) {
         ADD_FAILURE() << "cannot copy the test program: " << Error.message();
         std::filesystem::remove_all(Dir, Error);

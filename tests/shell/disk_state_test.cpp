@@ -276,5 +276,28 @@ TEST_F(DiskStateTest, FileNamesAreBytes) {
     EXPECT_EQ(Form->Children().size(), 1u);
 }
 
+// The file dialogs give names as text, with the bytes that are not UTF-8 replaced: the name the
+// dialog showed still opens the file under its own bytes, and a new name saved into a folder whose
+// name is not UTF-8 lands in that folder.
+TEST_F(DiskStateTest, NamesPickedInTheFileDialogsKeepTheirBytes) {
+    const std::string name = Name("caf\xE9.txt");
+    WriteFile(name, "picked");
+    Dialogs->OpenAnswers.push_back({DisplayFileName(name)});
+    Form->Open1Click();
+    Settle();
+    ASSERT_EQ(Form->Children().size(), 1u);
+    EXPECT_TRUE(Dialogs->Errors.empty()) << Dialogs->Errors[0].toStdString();
+    EXPECT_EQ(Form->Children()[0]->FileEditor1().FileName(), name);
+    EXPECT_EQ(TextOf(Form->Children()[0]->Editor1()), "picked\n");
+
+    const std::string folder = Name("d\xFCr");
+    fs::create_directory(folder);
+    const std::string target = folder + "/new.txt";
+    EXPECT_EQ(FileNameBytes(DisplayFileName(target)), target);
+    EXPECT_EQ(FileNameBytes(DisplayFileName(name)), name);
+    // A name that exists as its plain UTF-8 encoding is that file.
+    EXPECT_EQ(FileNameBytes(QString::fromUtf8("/tmp/caf\u00e9")), "/tmp/caf\xC3\xA9");
+}
+
 } // namespace
 } // namespace vantel
