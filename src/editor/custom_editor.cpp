@@ -1,6 +1,12 @@
 #include "editor/custom_editor.h"
 
 #include "editor/block_text.h"
+#include "editor/match_count.h"
+#include "editor/text_encoding.h"
+#include "editor/view_painter.h"
+#include "keyboard/command_codes.h"
+#include "keyboard/controller.h"
+#include "keyboard/virtual_keys.h"
 #include "store/narrow.h"
 #include "store/para_list.h"
 #include "store/text_routines.h"
@@ -12,8 +18,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace vantel {
 
@@ -654,7 +662,7 @@ void TVanCustomEditor::PlaceCaret(std::int16_t DispCol) {
 }
 
 void TVanCustomEditor::PositionSystemCaret(std::int16_t X, std::int16_t Y) {
-    // The caret pair offsets the cell for its active shape (display.cpp).
+    // The caret pair offsets the cell for its active shape.
     PositionCaretShape(X, Y);
 }
 
@@ -1388,6 +1396,1563 @@ std::uint16_t TVanCustomEditor::AppendText(const char* S, std::size_t Len) {
         InvalidateAll(true);
     }
     return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Display
+//
+// The editor's display: what it hands the painter (PaintView), the font and colour
+// objects it owns, the font-changed handling and the caret pair's part in it.
+
+namespace {
+
+// A light tint behind the caret's line and a light yellow behind marked matches: both leave
+// the text and the block's colours readable.
+constexpr TColor kCaretLineColor = RGBColor(0xE8, 0xF1, 0xFC);
+constexpr TColor kMarkColor = RGBColor(0xFF, 0xE9, 0x85);
+
+std::int16_t Low16(std::int32_t V) {
+    return static_cast<std::int16_t>(V & 0xFFFF);
+}
+
+} // namespace
+
+std::unique_ptr<TVanFixedFont> TVanCustomEditor::MakeFixedFont() {
+    auto Font = std::make_unique<TVanFixedFont>();
+    Font->OnChange = [this] { FontChanged(); };
+    return Font;
+}
+
+std::unique_ptr<TVanColors> TVanCustomEditor::MakeHighlightColors() {
+    auto Colors = std::make_unique<TVanColors>(clHighlightText, clHighlight);
+    Colors->OnChange = [this] { RepaintNow(); };
+    return Colors;
+}
+
+void TVanCustomEditor::SetColor(TColor Value) {
+    if (Value == FColor)
+        return;
+    FColor = Value;
+    RepaintNow();
+}
+
+void TVanCustomEditor::SetEnabled(bool Value) {
+    if (Value == FEnabled)
+        return;
+    FEnabled = Value;
+    RepaintNow();
+}
+
+bool TVanCustomEditor::DoOnDrawLine(TVanCanvas& Canvas, const TRect& Rect, const char* S,
+                                    std::int16_t Len, std::int32_t Line, std::int16_t HBLine_,
+                                    std::int16_t HBCol_, std::int32_t HELine_,
+                                    std::int16_t HECol_) {
+    bool WasDrawn = false;
+    if (OnDrawLine)
+        OnDrawLine(*this, Canvas, Rect, S, Len, Low16(Line), FPos.LeftCol, FViewport.VisibleCols,
+                   HBLine_, HBCol_, Low16(HELine_), HECol_, WasDrawn);
+    return WasDrawn;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paint
+
+void TVanCustomEditor::Paint(TVanCanvas& Canvas) {
+    const TSize Client = Host() ? Host()->ClientSize() : TSize{};
+    // The glyphs are loaded on the first paint that shows them and let go when bookmarks are
+    // switched off.
+    if (FShowBookmarks) {
+        if (!FMarkersBitmap && LoadBitmapResource)
+            FMarkersBitmap = std::make_unique<TVanBitmap>(LoadBitmapResource("MARKERS"));
+    } else {
+        FMarkersBitmap.reset();
+    }
+    TDrawRowHook DrawRow;
+    if (OnDrawLine)
+        DrawRow = [this](TVanCanvas& C, const TRect& Rect, const char* S, std::int16_t Len,
+                         std::int32_t Line, std::int16_t BLine, std::int16_t BCol,
+                         std::int32_t ELine, std::int16_t ECol) {
+            return DoOnDrawLine(C, Rect, S, Len, Line, BLine, BCol, ELine, ECol);
+        };
+
+    // The numbers' room grows with the text (from 99 to 100 paragraphs, say).
+    if (UpdateNumbersWidth()) {
+        InvalidateAll(false);
+        if (HandleAllocated() && Host()->HasFocus())
+            PlaceCaret(0);
+    }
+
+    TPaintInput In{*ParaList, FPos};
+    In.LeftMargin = TextLeft();
+    In.CharWidth = FViewport.CharWidth;
+    In.LineHeight = FViewport.LineHeight;
+    In.VisibleCols = FViewport.VisibleCols;
+    In.VisibleLines = FViewport.VisibleLines;
+    In.ClientWidth = Client.Width;
+    In.ClientHeight = Client.Height;
+    In.TextColor = FEnabled ? FFixedFont->Color() : clGrayText;
+    In.BackColor = FColor;
+    In.HiTextColor = FHighlightColors->TextColor();
+    In.HiBackColor = FHighlightColors->BackColor();
+    In.ShowBlock = FEnabled && HasSelection() &&
+                   !(FHideSelection && !(HandleAllocated() && Host()->HasFocus()));
+    In.Markers = FShowBookmarks ? FMarkersBitmap.get() : nullptr;
+    In.DrawRow = &DrawRow;
+    In.Encoding = Encoding();
+    if (FShowLineNumbers) {
+        In.NumbersLeft = FLeftMargin;
+        In.NumberColor = clGrayText;
+    }
+    if (FHighlightCaretLine) {
+        In.CaretLine = FPos.CaretLine;
+        In.CaretLineColor = kCaretLineColor;
+        FCaretLineShown = FPos.CaretLine;
+    }
+    if (FMarks) {
+        In.Marks = &*FMarks;
+        In.MarksWholeWord = FMarksWholeWord;
+        In.Delimiters = FWordDelimiters;
+        In.MarkColor = kMarkColor;
+    }
+    PaintView(Canvas, In);
+
+    PaintFinished();
+}
+
+bool TVanCustomEditor::UpdateNumbersWidth() {
+    int Width = 0;
+    if (FShowLineNumbers) {
+        int Digits = 1;
+        for (std::int32_t N = ParaList->ParaCount; N >= 10; N /= 10)
+            ++Digits;
+        // Room for two digits at least, and half a cell either side.
+        Width = (std::max(Digits, 2) + 1) * FViewport.CharWidth;
+    }
+    const std::int16_t New = Clamp16(Width);
+    if (New == FNumbersWidth)
+        return false;
+    FNumbersWidth = New;
+    MeasureWindow();
+    ApplyWrapToWindow();
+    return true;
+}
+
+void TVanCustomEditor::SetShowLineNumbers(bool Value) {
+    if (Value == FShowLineNumbers)
+        return;
+    FShowLineNumbers = Value;
+    UpdateNumbersWidth();
+    if (HandleAllocated() && Host()->HasFocus())
+        PlaceCaret(0);
+    InvalidateAll(false);
+}
+
+void TVanCustomEditor::SetHighlightCaretLine(bool Value) {
+    if (Value == FHighlightCaretLine)
+        return;
+    FHighlightCaretLine = Value;
+    FCaretLineShown = 0;
+    if (FPos.CaretLine >= 1)
+        InvalidateLines(FPos.CaretLine, FPos.CaretLine);
+}
+
+void TVanCustomEditor::SetMarkedText(std::string_view Text, bool MatchCase, bool WholeWord) {
+    if (Text.empty()) {
+        if (!FMarks)
+            return;
+        FMarks.reset();
+    } else {
+        FMarks.emplace(Text, MatchCase, Encoding());
+        FMarksWholeWord = WholeWord;
+    }
+    InvalidateAll(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Font and caret
+
+void TVanCustomEditor::FontChanged() {
+    if (!HandleAllocated())
+        return;
+    MeasureWindow();
+    UpdateNumbersWidth();
+    ApplyWrapToWindow();
+    if (Host()->HasFocus()) {
+        ApplyCaretMetrics();
+        PlaceCaret(0);
+    }
+}
+
+void TVanCustomEditor::ApplyCaretMetrics() {
+    FCaret->SetCellHeight(FViewport.LineHeight);
+    FCaret->SetCellWidth(FViewport.CharWidth);
+    FCaret->SetInsertMode(FInsertMode);
+}
+
+void TVanCustomEditor::PositionCaretShape(std::int32_t X, std::int32_t Y) {
+    // A thin vertical caret stands in the gap before the character; the others fill the cell.
+    // In the first pixel column there is no gap to the left: the caret stays in the cell rather
+    // than falling off the window.
+    // With the focus the caret exists, also when the focus came before the window was set up.
+    if (!FCaret->Linked() && HandleAllocated() && Host()->HasFocus()) {
+        FCaret->SetLinked(true);
+        ApplyCaretMetrics();
+        FCaret->SetVisible(true);
+    }
+    const TVanCaret& Shape = *FCaret->Caret();
+    const bool FillsCell = Shape.Shape() == csBlock || Shape.Shape() == csHalfBlock ||
+                           Shape.Shape() == csHorzLine || Shape.CaretWidth() > 4;
+    if (X != kCaretOffScreen && X > 0 && !FillsCell)
+        --X;
+    FCaret->SetPosition(X, Y);
+}
+
+void TVanCustomEditor::CaretModeChanged() {
+    FCaret->SetInsertMode(FInsertMode);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The editor as a window
+//
+// The editor as a window: scroll bar requests, the mouse (placing the caret, dragging a block,
+// line selection in the left margin, double clicks), the focus and the keys.
+
+namespace {
+
+// Switches the window's redrawing off for its lifetime and on again on every way out.
+class TRedrawOff {
+public:
+    explicit TRedrawOff(TWindowHost* Host) : FHost(Host) {
+        if (FHost)
+            FHost->SetRedraw(false);
+    }
+    ~TRedrawOff() {
+        if (FHost)
+            FHost->SetRedraw(true);
+    }
+    TRedrawOff(const TRedrawOff&) = delete;
+    TRedrawOff& operator=(const TRedrawOff&) = delete;
+
+private:
+    TWindowHost* FHost;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Scroll bars
+
+void TVanCustomEditor::HorzScroll(TScrollRequest Request, int Position) {
+    switch (Request) {
+    case srLineUp:
+        ScrollView(-1, 0);
+        break;
+    case srLineDown:
+        ScrollView(1, 0);
+        break;
+    case srPageUp:
+        ScrollView(Clamp16(-(FViewport.VisibleCols - 1)), 0);
+        break;
+    case srPageDown:
+        ScrollView(Clamp16(FViewport.VisibleCols - 1), 0);
+        break;
+    case srThumbPosition:
+    case srThumbTrack:
+        if (Position != FPos.LeftCol) {
+            FPos.LeftCol = Clamp16(std::max(Position, 0));
+            UpdateHorzScrollPos();
+            InvalidateAll(true);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TVanCustomEditor::VertScroll(TScrollRequest Request, int Position) {
+    switch (Request) {
+    case srLineUp:
+        ScrollView(0, -1);
+        break;
+    case srLineDown:
+        ScrollView(0, 1);
+        break;
+    case srPageUp:
+        ScrollView(0, -FViewport.VisibleLines);
+        break;
+    case srPageDown:
+        ScrollView(0, FViewport.VisibleLines);
+        break;
+    case srThumbPosition:
+    case srThumbTrack: {
+        // Exact at both ends whatever the scaling.
+        std::int64_t T;
+        if (Position <= 1)
+            T = 1;
+        else if (Position >= FViewport.VScrollMax)
+            T = FViewport.VisibleLines > LineCount() ? 1
+                                                     : LineCount() - (FViewport.VisibleLines - 1);
+        else
+            T = std::int64_t(Position) * FViewport.VScrollScale;
+        SetTopLine(static_cast<std::int32_t>(std::clamp<std::int64_t>(T, 1, LineCount())));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse
+
+void TVanCustomEditor::MouseToLineCol(int X, int Y, std::int32_t& Line, std::int16_t& Col) {
+    const TSize Client = Host() ? Host()->ClientSize() : TSize{};
+    std::int64_t L;
+    if (Y < 0)
+        L = std::int64_t(FPos.TopLine) - 1;
+    else if (Y >= Client.Height)
+        L = std::int64_t(FPos.TopLine) + FViewport.VisibleLines;
+    else {
+        L = Y / FViewport.LineHeight + std::int64_t(FPos.TopLine);
+        if (Y > FViewport.VisibleLines * FViewport.LineHeight)
+            --L;
+    }
+    Line = static_cast<std::int32_t>(std::clamp<std::int64_t>(L, 1, LineCount()));
+
+    const int D =
+        (X - TextLeft() + FViewport.CharWidth / 2) / FViewport.CharWidth + 1 + FPos.LeftCol;
+    Col = D < 1 ? std::int16_t(1) : ColumnPosition(Line, Clamp16(D));
+    const std::int16_t Len = LineLength(Line);
+    if (!FScrollPastEnd && Col > Len + 1)
+        Col = Clamp16(Len + 1);
+    if (FViewport.VisibleCols * FViewport.CharWidth + TextLeft() - FViewport.CharWidth / 2 <= X &&
+        X < Client.Width)
+        Col = Clamp16(FViewport.VisibleCols + FPos.LeftCol);
+}
+
+bool TVanCustomEditor::CursorQuery(int X) {
+    FInLeftMargin = X <= TextLeft();
+    return FInLeftMargin;
+}
+
+void TVanCustomEditor::MouseActivate() {
+    if (HandleAllocated() && !Host()->HasFocus())
+        Host()->SetFocus();
+}
+
+void TVanCustomEditor::MouseDown(int X, int Y, bool Shift) {
+    if (HandleAllocated() && !Host()->HasFocus() && Host()->CanFocus())
+        Host()->SetFocus();
+    if (TextLength() == 0 || !HandleAllocated())
+        return;
+    Host()->CaptureMouse();
+    FMouseSelecting = true;
+    FDragExtend = Shift;
+    if (FInLeftMargin) {
+        std::int32_t Line;
+        std::int16_t Col;
+        MouseToLineCol(X, Y, Line, Col);
+        if (Shift) {
+            if (Line >= FPos.HBLine) {
+                FAnchorLine = FPos.HBLine;
+                FAnchorCol = FPos.HBCol;
+            } else {
+                FAnchorLine = FPos.HELine;
+                FAnchorCol = FPos.HECol;
+            }
+        } else {
+            FAnchorLine = Line;
+            FAnchorCol = 1;
+        }
+    }
+    FLastLine = -1;
+    FLastCol = -1;
+    DragPass(X, Y);
+    // Every later pass extends the block from where the caret was first put.
+    FDragExtend = true;
+}
+
+void TVanCustomEditor::MouseDrag(int X, int Y) {
+    if (!FMouseSelecting)
+        return;
+    // The button went up without our seeing it (another window took the release): end here.
+    if (!Host()->LeftButtonDown()) {
+        MouseUp();
+        return;
+    }
+    DragPass(X, Y);
+}
+
+void TVanCustomEditor::DragPass(int X, int Y) {
+    std::int32_t Line;
+    std::int16_t Col;
+    MouseToLineCol(X, Y, Line, Col);
+    if (Line == FLastLine && (FInLeftMargin || Col == FLastCol))
+        return;
+    if (FInLeftMargin) {
+        const bool OffScreen =
+            Line < FPos.TopLine || Line > FPos.TopLine + FViewport.VisibleLines - 1;
+        {
+            std::optional<TRedrawOff> Off;
+            if (OffScreen)
+                Off.emplace(Host());
+            if (Line < FAnchorLine || Y < 0)
+                SetSelection(Line, 1, FAnchorLine, FAnchorCol, false);
+            else if (Line < LineCount())
+                SetSelection(FAnchorLine, FAnchorCol, Line + 1, 1, true);
+            else
+                SetSelection(FAnchorLine, FAnchorCol, Line, Clamp16(LineLength(Line) + 1), true);
+        }
+        if (OffScreen) {
+            FViewport.PaintPending = false;
+            InvalidateAll(true);
+        }
+    } else {
+        MoveCaretTo(Line, Col, FDragExtend);
+        UpdateWindow();
+    }
+    FLastLine = Line;
+    FLastCol = Col;
+}
+
+void TVanCustomEditor::MouseUp() {
+    if (!FMouseSelecting)
+        return;
+    if (Host())
+        Host()->ReleaseMouse();
+    FMouseSelecting = false;
+}
+
+void TVanCustomEditor::DoubleClick(int X, int Y, bool Shift) {
+    if (!HandleAllocated())
+        return;
+    std::int32_t Line;
+    std::int16_t Col;
+    MouseToLineCol(X, Y, Line, Col);
+    if (FInLeftMargin)
+        ParaSelect(Line, Shift);
+    else
+        WordSelect(Line, Col, Shift);
+}
+
+void TVanCustomEditor::ParaSelect(std::int32_t Line, bool Extend) {
+    std::uint16_t Start = 0;
+    const std::int32_t Para = ParaList->LineToPara(Line, Start);
+    const std::int16_t End = Clamp16(ParaList->GetParaLength(Para) + 1);
+    if (!Extend || (FPos.HB.Para == Para && FPos.HE.Para == Para))
+        SetSelectionPP(Para, 1, Para, End, true);
+    else if (Para > FPos.HB.Para)
+        SetSelectionPP(FPos.HB.Para, FPos.HB.Pos, Para, End, true);
+    else
+        SetSelectionPP(Para, 1, FPos.HE.Para, FPos.HE.Pos, false);
+}
+
+void TVanCustomEditor::WordSelect(std::int32_t Line, std::int16_t Col, bool Extend) {
+    std::uint16_t S = 0;
+    const std::int32_t Para = ParaList->LineToPara(Line, S);
+    std::int16_t PLen = 0;
+    const char* P = GetPara(Para, PLen);
+    const auto At = [&](int Pos) { return P[Pos - 1]; }; // character at position Pos (from 1)
+    const auto Delimiter = [&](int Pos) {
+        return IsDelimiterAt(P, static_cast<std::size_t>(PLen), static_cast<std::size_t>(Pos - 1));
+    };
+
+    const std::int16_t LineLen = LineLength(Line);
+    if (Col > LineLen)
+        Col = LineLen;
+    int Pos = std::max<int>(S + Col, S + 1);
+    if (Pos > 1 && PLen > 0) {
+        Pos = std::min<int>(Pos, PLen);
+        while (Pos > 0 && Delimiter(Pos))
+            --Pos;
+        while (Pos > 0 && !Delimiter(Pos))
+            --Pos;
+        ++Pos;
+    }
+    const int Start = Pos;
+    int End = Start;
+    while (End <= PLen && !Delimiter(End))
+        ++End;
+    while (End <= PLen && IsWhiteSpace(At(End)))
+        ++End;
+    const std::int16_t StartCol = Clamp16(Start - S);
+    const std::int16_t EndCol = Clamp16(End - S);
+
+    if (!Extend)
+        SetSelection(Line, StartCol, Line, EndCol, true);
+    else if (Line > FPos.HBLine || (Line == FPos.HBLine && StartCol > FPos.HBCol))
+        SetSelection(FPos.HBLine, FPos.HBCol, Line, EndCol, true);
+    else
+        SetSelection(Line, StartCol, FPos.HELine, FPos.HECol, false);
+}
+
+void TVanCustomEditor::MouseWheel(std::int32_t Lines, std::int16_t Cols) {
+    if (Lines != 0 || Cols != 0)
+        ScrollView(Cols, Lines);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Focus and size
+
+void TVanCustomEditor::FocusIn() {
+    if (Controller())
+        SetInsertMode(Controller()->InsertMode());
+    FCaret->SetLinked(true);
+    ApplyCaretMetrics();
+    PlaceCaret(0);
+    FCaret->SetVisible(true);
+    if (FHideSelection)
+        InvalidateAll(false);
+}
+
+void TVanCustomEditor::FocusOut() {
+    FCaret->SetLinked(false);
+    if (FHideSelection)
+        InvalidateAll(false);
+    if (Controller())
+        Controller()->SetInsertMode(FInsertMode);
+}
+
+void TVanCustomEditor::Resized() {
+    // Showing or hiding a scroll bar while measuring resizes the window again; the measuring
+    // loop under way reads the new size itself.
+    if (FMeasuring)
+        return;
+    FMeasuring = true;
+    struct TReset {
+        bool& Flag;
+        ~TReset() { Flag = false; }
+    } Reset{FMeasuring};
+    MeasureWindow();
+    ApplyWrapToWindow();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys
+
+bool TVanCustomEditor::KeyDown(std::uint16_t Key, std::uint8_t Shift) {
+    TCommandCode Cmd = ccUnbound;
+    bool Second = false;
+    if (Controller()) {
+        TVanCommandProcessor& Commands = Controller()->EntryCommands();
+        Second = Commands.State() == TVanCommandProcessor::psAwaitSecond;
+        Cmd = Commands.Translate(TVanKeyEvent{Key, Shift});
+    }
+    if (ProcessCommand(Cmd, Key))
+        return true;
+    // The second key of a two-key sequence is never typed: when no table binds the pair, or
+    // the pair names a command this editor does not carry out, the key is swallowed with a beep.
+    if (Second && Cmd != ccAwaitSecondKey) {
+        if (Host() != nullptr)
+            Host()->Beep();
+        FSkipNextChar = true;
+        return true;
+    }
+    bool Handled = false;
+    if (Key == vkReturn && FWantEnter) {
+        NewLine(FInsertMode && !GetReadOnly(), true);
+        Handled = true;
+    } else if (Key == vkTab && FWantTab) {
+        InsertTab();
+        Handled = true;
+    }
+    // The character of the first key of a two-key sequence is not typed; the second key is a
+    // command and leaves the flag set, so its character is dropped too.
+    FSkipNextChar = Cmd == ccAwaitSecondKey;
+    return Handled;
+}
+
+void TVanCustomEditor::SysKeyDown(std::uint16_t Key, std::uint8_t Shift) {
+    if (!Controller())
+        return;
+    TVanCommandProcessor& Commands = Controller()->EntryCommands();
+    const bool Second = Commands.State() == TVanCommandProcessor::psAwaitSecond;
+    const TCommandCode Cmd = Commands.Translate(TVanKeyEvent{Key, Shift});
+    const bool Done = Cmd != ccNone && ProcessCommand(Cmd, Key);
+    if (!Done && Second && Cmd != ccAwaitSecondKey && Host() != nullptr)
+        Host()->Beep();
+}
+
+bool TVanCustomEditor::KeyChar(std::uint8_t Ch) {
+    if (FSkipNextChar || Ch < 32)
+        return false;
+    ProcessCommand(ccChar, Ch);
+    return true;
+}
+
+bool TVanCustomEditor::KeyText(std::string_view Bytes) {
+    if (Bytes.size() == 1)
+        return KeyChar(static_cast<std::uint8_t>(Bytes[0]));
+    if (FSkipNextChar || Bytes.empty())
+        return false;
+    if (!GetReadOnly())
+        InsertTyped(Bytes);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+//
+// Command codes executed by the editor, the caret moves that exist only as commands, and the
+// bookmark operations.
+
+namespace {
+
+// A caret position or column: at least 1.
+std::int16_t ClampPos(std::int32_t Pos) {
+    return Clamp16(std::max(Pos, 1));
+}
+
+// The bookmark number a command takes from its key: the digit keys 0..9 (virtual keys 48..57)
+// give 0..9, every other key a number above 9, for which the command does nothing.
+std::uint8_t MarkerFromKey(std::uint16_t KeyCode) {
+    return static_cast<std::uint8_t>(KeyCode - 48);
+}
+
+} // namespace
+
+std::int32_t TVanCustomEditor::PageSize() const {
+    return FViewport.VisibleLines > 1 ? FViewport.VisibleLines - 1 : 1;
+}
+
+bool TVanCustomEditor::ProcessCommand(std::uint16_t Command, std::uint16_t KeyCode) {
+    const bool caretInWindow = FPos.TopLine <= FPos.CaretLine &&
+                               FPos.CaretLine <= FPos.TopLine + FViewport.VisibleLines - 1;
+    switch (Command) {
+    case ccChar:
+        if (!GetReadOnly())
+            InsertChar(static_cast<std::uint8_t>(KeyCode & 0xFF));
+        return true;
+    case ccBack:
+        if (GetReadOnly())
+            MoveLeft(false);
+        else
+            Backspace();
+        return true;
+    case ccDel:
+        DeleteAtCaret();
+        return true;
+    case ccDelEol:
+        DeleteToEndOfLine();
+        return true;
+    case ccDelLine:
+        DeleteLine();
+        return true;
+    case ccDelWord:
+        DeleteWord();
+        return true;
+    case ccNewLine:
+        NewLine(InsertMode() && !GetReadOnly(), true);
+        return true;
+    case ccTab:
+        InsertTab();
+        return true;
+    case ccIns:
+        SetInsertMode(!InsertMode());
+        return true;
+    case ccCopy:
+        if (HasSelection())
+            CopyToClipboard();
+        return true;
+    case ccCut:
+        CutToClipboard();
+        return true;
+    case ccPaste:
+        PasteFromClipboard();
+        return true;
+    case ccUndo:
+        Undo();
+        return true;
+    case ccRedo:
+        Redo();
+        return true;
+
+    case ccLeft:
+    case ccExtendLeft:
+        MoveLeft(Command == ccExtendLeft);
+        return true;
+    case ccRight:
+    case ccExtendRight:
+        MoveRight(Command == ccExtendRight);
+        return true;
+    case ccUp:
+    case ccExtendUp:
+        MoveCaretBy(0, -1, false, Command == ccExtendUp);
+        return true;
+    case ccDown:
+    case ccExtendDown:
+        MoveCaretBy(0, 1, false, Command == ccExtendDown);
+        return true;
+    case ccHome:
+    case ccExtendHome:
+        MoveCaretTo(FPos.CaretLine, 1, Command == ccExtendHome);
+        return true;
+    case ccEnd:
+    case ccExtendEnd:
+        MoveToLineEnd(Command == ccExtendEnd);
+        return true;
+    case ccWordLeft:
+    case ccExtWordLeft:
+        WordLeft(Command == ccExtWordLeft);
+        return true;
+    case ccWordRight:
+    case ccExtWordRight:
+        WordRight(Command == ccExtWordRight);
+        return true;
+    case ccPrevPage:
+    case ccExtendPgUp:
+        MoveCaretBy(0, -PageSize(), true, Command == ccExtendPgUp);
+        return true;
+    case ccNextPage:
+    case ccExtendPgDn:
+        MoveCaretBy(0, PageSize(), true, Command == ccExtendPgDn);
+        return true;
+
+    case ccTopOfPage:
+        if (caretInWindow)
+            MoveCaretBy(0, FPos.TopLine - FPos.CaretLine, false, false);
+        else
+            SetTopLine(FPos.CaretLine);
+        return true;
+    case ccExtTopOfPage:
+        if (caretInWindow)
+            MoveCaretBy(0, FPos.TopLine - FPos.CaretLine, false, true);
+        return true;
+    case ccBotOfPage:
+        if (caretInWindow)
+            MoveCaretBy(0, FPos.TopLine + FViewport.VisibleLines - 1 - FPos.CaretLine, false,
+                        false);
+        else
+            SetTopLine(std::max<std::int32_t>(1, FPos.CaretLine - (FViewport.VisibleLines - 1)));
+        return true;
+    case ccExtBotOfPage:
+        if (caretInWindow)
+            MoveCaretBy(0, FPos.TopLine + FViewport.VisibleLines - 1 - FPos.CaretLine, false, true);
+        return true;
+
+    case ccFirstPage:
+    case ccExtFirstPage:
+        MoveCaretTo(1, 1, Command == ccExtFirstPage);
+        return true;
+    case ccLastPage:
+    case ccExtLastPage: {
+        const std::int32_t last = LineCount();
+        MoveCaretTo(last, ClampPos(LineLength(last) + 1), Command == ccExtLastPage);
+        return true;
+    }
+    case ccScrollUp:
+        ScrollView(0, -1);
+        return true;
+    case ccScrollDown:
+        ScrollView(0, 1);
+        return true;
+
+    case ccCtrlChar:
+        return true;
+
+    default:
+        break;
+    }
+    if (Command >= ccGotoMarker0 && Command <= ccGotoMarker9) {
+        GotoMarker(MarkerFromKey(KeyCode));
+        return true;
+    }
+    if (Command >= ccSetMarker0 && Command <= ccSetMarker9) {
+        SetMarker(MarkerFromKey(KeyCode));
+        return true;
+    }
+    if (Command >= ccUserFirst) {
+        DoOnUserCommand(Command);
+        return true;
+    }
+    // ccNone, the grid and table codes and the unnamed ones belong to other kinds of controls
+    // that share the command tables.
+    return false;
+}
+
+void TVanCustomEditor::MoveLeft(bool Extend) {
+    const std::int16_t pos = CaretPos();
+    if (pos >= 2) {
+        MoveCaretToPP(FPos.CaretPara, PrevCharPos(FPos.CaretPara, pos), Extend);
+    } else if (FPos.CaretLine > 1 && WrapAtLeft()) {
+        MoveCaretTo(FPos.CaretLine - 1, ClampPos(LineLength(FPos.CaretLine - 1) + 1), Extend);
+    }
+}
+
+void TVanCustomEditor::MoveRight(bool Extend) {
+    const std::int16_t pos = CaretPos();
+    const std::int32_t len = ParaList->GetParaLength(FPos.CaretPara);
+    if (pos <= len || ScrollPastEnd())
+        MoveCaretToPP(FPos.CaretPara, NextCharPos(FPos.CaretPara, pos), Extend);
+    else
+        MoveCaretTo(FPos.CaretLine + 1, 1, Extend);
+}
+
+void TVanCustomEditor::MoveToLineEnd(bool Extend) {
+    const std::int32_t n = LineLength(FPos.CaretLine);
+    const std::int32_t len = ParaList->GetParaLength(FPos.CaretPara);
+    // A wrapped line that more lines of its paragraph follow: the caret stands before the
+    // line's last character (where it was wrapped), so that it stays on this line.
+    if (FPos.CaretLineStart + n < len)
+        MoveCaretTo(FPos.CaretLine, ClampPos(n), Extend);
+    else
+        MoveCaretTo(FPos.CaretLine, ClampPos(n + 1), Extend);
+}
+
+void TVanCustomEditor::WordLeft(bool Extend) {
+    std::int32_t pos = CaretPos();
+    if (pos > 1) {
+        std::int16_t len = 0;
+        const char* s = GetPara(FPos.CaretPara, len);
+        pos = std::min<std::int32_t>(pos, len + 1);
+        std::int32_t i = pos - 1;
+        const auto n = static_cast<std::size_t>(len);
+        while (i > 0 && IsDelimiterAt(s, n, static_cast<std::size_t>(i - 1)))
+            --i;
+        while (i > 0 && !IsDelimiterAt(s, n, static_cast<std::size_t>(i - 1)))
+            --i;
+        MoveCaretToPP(FPos.CaretPara, ClampPos(i + 1), Extend);
+    } else if (FPos.CaretPara > 1) {
+        MoveCaretTo(FPos.CaretLine - 1, ClampPos(LineLength(FPos.CaretLine - 1) + 1), Extend);
+    }
+}
+
+void TVanCustomEditor::WordRight(bool Extend) {
+    std::int16_t len = 0;
+    const char* s = GetPara(FPos.CaretPara, len);
+    std::int32_t i = CaretPos();
+    if (i > len) {
+        MoveCaretTo(FPos.CaretLine + 1, 1, Extend);
+        return;
+    }
+    const auto n = static_cast<std::size_t>(len);
+    while (i <= len && !IsDelimiterAt(s, n, static_cast<std::size_t>(i - 1)))
+        ++i;
+    while (i <= len && IsDelimiterAt(s, n, static_cast<std::size_t>(i - 1)))
+        ++i;
+    MoveCaretToPP(FPos.CaretPara, ClampPos(i), Extend);
+}
+
+namespace {
+
+// A bookmark belongs to the text: every view of it shows the glyph.
+void RepaintRing(TVanCustomEditor& Editor) {
+    TVanCustomEditor* v = &Editor;
+    do {
+        v->InvalidateAll(false);
+        v = v->NextView();
+    } while (v != &Editor);
+}
+
+} // namespace
+
+void TVanCustomEditor::GotoMarker(std::uint8_t Index) {
+    if (Index > 9)
+        return;
+    const TParaPos m = ParaList->Markers[Index];
+    if (m.Para != 0 && m.Pos != 0)
+        MoveCaretToPP(m.Para, m.Pos, false);
+}
+
+void TVanCustomEditor::SetMarker(std::uint8_t Index) {
+    if (Index > 9)
+        return;
+    ParaList->SetMarker(Index, FPos.CaretPara, CaretPos());
+    RepaintRing(*this);
+}
+
+void TVanCustomEditor::SetMarkerAt(std::uint8_t Index, std::int32_t Line, std::int16_t Col) {
+    if (Index > 9)
+        return;
+    if (Line < 1 || Line > LineCount() || Col < 1)
+        throw EInvalidLineOrCol();
+    ParaList->SetMarkerAtLine(Index, Line, Col);
+    RepaintRing(*this);
+}
+
+void TVanCustomEditor::ClearMarker(std::uint8_t Index) {
+    if (Index > 9)
+        return;
+    ParaList->SetMarker(Index, 0, 0);
+    RepaintRing(*this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The views ring
+//
+// The ring of views that share one text store, and how a change made through one view is carried
+// into the positions of all of them.
+
+void TVanCustomEditor::Attach(TVanCustomEditor* Editor) {
+    if (Editor == nullptr || Editor == this || !Editor->ParaList)
+        return;
+    if (Editor->ParaList == ParaList)
+        return; // already a view of that text
+    // A view that shares its store with others only leaves their ring, so that their text is not
+    // destroyed under them; a lone view's own store goes.
+    Detach();
+    ParaList = Editor->ParaList;
+
+    auto* x = dynamic_cast<TVanCustomEditor*>(ParaList->Editor);
+    if (x == nullptr) {
+        x = Editor;
+        ParaList->Editor = Editor;
+    }
+    NextEditor = x->NextEditor;
+    PrevEditor = x;
+    x->NextEditor->PrevEditor = this;
+    x->NextEditor = this;
+
+    // A new view stands at the start, which exists in every text. A view that had moved in its
+    // old text might point beyond the end of this one, so it starts over at the start as well.
+    ChangeTopLine(1);
+    FPos = TViewPosition{};
+
+    RefreshView(true);
+}
+
+void TVanCustomEditor::Detach() {
+    if (NextEditor == this && PrevEditor == this) {
+        ParaList.reset();
+        return;
+    }
+    NextEditor->PrevEditor = PrevEditor;
+    PrevEditor->NextEditor = NextEditor;
+    if (ParaList && ParaList->Editor == static_cast<TParaView*>(this))
+        ParaList->Editor = PrevEditor;
+    NextEditor = PrevEditor = this;
+}
+
+void TVanCustomEditor::WalkRing(const TRingChange& Change) {
+    TVanCustomEditor* start = PrevEditor;
+    TVanCustomEditor* v = start;
+    do {
+        // The next view is taken first: an adjustment never changes the ring, but this keeps
+        // the walk independent of what the visit does.
+        TVanCustomEditor* next = v->PrevEditor;
+        v->ApplyChange(Change, v == this);
+        v = next;
+    } while (v != start);
+}
+
+void TVanCustomEditor::ApplyChange(const TRingChange& Change, bool IsOriginator) {
+    const TViewPosition Old = FPos;
+    FPos = vantel::AdjustForChange(FPos, Change, *ParaList,
+                                   {IsOriginator, FLinesDeferred, ScrollPastEnd()});
+    // Listeners hear of every change of the top line.
+    if (FPos.TopLine != Old.TopLine)
+        DoOnTopLineChanged(FPos.TopLine);
+    // The view that made the change repaints the changed lines and places its caret in the
+    // operation; every other view repaints in full and takes fresh scroll bars at its next paint.
+    if (IsOriginator)
+        return;
+    FViewport.MarkScrollBarsDirty();
+    InvalidateAll(false);
+}
+
+void TVanCustomEditor::ViewsCharsInserted(std::int32_t Para, std::int16_t Pos, std::int16_t Count) {
+    WalkRing({TRingChange::rkCharsInserted, Para, Pos, Count});
+}
+
+void TVanCustomEditor::ViewsCharsDeleted(std::int32_t Para, std::int16_t Pos, std::int16_t Count) {
+    WalkRing({TRingChange::rkCharsDeleted, Para, Pos, Count});
+}
+
+void TVanCustomEditor::ViewsParaSplit(std::int32_t Para, std::int16_t Pos, std::int16_t Indent) {
+    WalkRing({TRingChange::rkParaSplit, Para, Pos, Indent});
+}
+
+void TVanCustomEditor::ViewsParaDeleted(std::int32_t Para) {
+    WalkRing({TRingChange::rkParaDeleted, Para, 0, 0});
+}
+
+void TVanCustomEditor::ViewsParasJoined(std::int32_t Para, std::int16_t Pos) {
+    WalkRing({TRingChange::rkParasJoined, Para, Pos, 0});
+}
+
+void TVanCustomEditor::DeferRingLines(bool Defer) {
+    TVanCustomEditor* v = this;
+    do {
+        v->FLinesDeferred = Defer;
+        v = v->NextEditor;
+    } while (v != this);
+}
+
+void TVanCustomEditor::ViewsRecalcPositions() {
+    TVanCustomEditor* v = this;
+    do {
+        TVanCustomEditor* next = v->PrevEditor;
+        v->RecalcPositions();
+        v = next;
+    } while (v != this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The document's encoding
+//
+// The document's encoding as the editor holds it: in the shared text store, as the way its
+// wrapping counts cells, so that every view of the text agrees on it.
+
+namespace {
+
+// Wrapping of UTF-8 text: grapheme clusters of one or two cells; a wide one that does not fit
+// the room left goes to the next line.
+class TUtf8Measure : public TTextMeasure {
+public:
+    std::uint16_t Width(const char* S, std::uint16_t Len, std::uint8_t TabSize) const override {
+        const std::string_view text(S, Len);
+        unsigned col = 0;
+        for (std::size_t p = 0; p < Len;) {
+            const auto b = static_cast<unsigned char>(S[p]);
+            if (b == '\t') {
+                col = (col / TabSize + 1) * TabSize;
+                ++p;
+            } else if (b < 0x80 && (p + 1 == Len || static_cast<unsigned char>(S[p + 1]) < 0x80)) {
+                ++col; // plain ASCII, the common case, without a call
+                ++p;
+            } else {
+                int cells = 1;
+                p = kUtf8.NextCluster(text, p, cells);
+                col += static_cast<unsigned>(cells);
+            }
+        }
+        return static_cast<std::uint16_t>(std::min(col, 65535u));
+    }
+
+    std::int32_t Position(const char* S, std::uint16_t Len, std::int32_t Column,
+                          std::uint8_t TabSize) const override {
+        const std::string_view text(S, Len);
+        std::int32_t col = 1; // where the character at p begins
+        for (std::size_t p = 0; p < Len;) {
+            int cells = 1;
+            const std::size_t e = kUtf8.NextCluster(text, p, cells);
+            const std::int32_t next =
+                S[p] == '\t' ? ((col - 1) / TabSize + 1) * TabSize + 1 : col + cells;
+            if (Column < next)
+                return static_cast<std::int32_t>(p) + 1;
+            col = next;
+            p = e;
+        }
+        return Len + 1 + (Column - col);
+    }
+
+    std::uint16_t FirstMisfit(const char* S, std::uint16_t Len, std::uint16_t Column,
+                              std::uint8_t TabSize) const override {
+        const std::string_view text(S, Len);
+        std::size_t p = 0;
+        unsigned col = 0;
+        while (p < Len && col < Column) {
+            const auto b = static_cast<unsigned char>(S[p]);
+            if (b == '\t') {
+                col = (col / TabSize + 1) * TabSize;
+                ++p;
+                continue;
+            }
+            if (b < 0x80 && (p + 1 == Len || static_cast<unsigned char>(S[p + 1]) < 0x80)) {
+                ++col;
+                ++p;
+                continue;
+            }
+            int cells = 1;
+            const std::size_t e = kUtf8.NextCluster(text, p, cells);
+            const auto w = static_cast<unsigned>(cells);
+            if (col + w > Column && p > 0)
+                break;
+            col += w;
+            p = e;
+        }
+        return static_cast<std::uint16_t>(p);
+    }
+};
+
+const TUtf8Measure kUtf8Measure;
+
+} // namespace
+
+TTextEncoding TVanCustomEditor::Encoding() const {
+    return ParaList && ParaList->Measure == &kUtf8Measure ? kUtf8 : kWindows1252;
+}
+
+void TVanCustomEditor::SetEncoding(TTextEncoding Value) {
+    if (!ParaList)
+        return;
+    ParaList->SetMeasure(Value.IsUtf8() ? &kUtf8Measure : nullptr);
+    // Every view shows the same bytes as other characters now.
+    TVanCustomEditor* v = this;
+    do {
+        v->FViewport.MarkScrollBarsDirty();
+        v->InvalidateAll(false);
+        v = v->NextEditor;
+    } while (v != this);
+}
+
+std::int16_t TVanCustomEditor::NextCharPos(std::int32_t Para, std::int16_t Pos) {
+    const TParaNode* node = ParaList->GetParaNode(Para);
+    if (node == nullptr || Pos < 1 || Pos > node->TextLen || !Encoding().IsUtf8())
+        return static_cast<std::int16_t>(std::min<std::int32_t>(Pos + 1, 32767));
+    const std::string_view text(node->GetText(), node->TextLen);
+    return static_cast<std::int16_t>(
+        Encoding().NextCluster(text, static_cast<std::size_t>(Pos - 1)) + 1);
+}
+
+std::int16_t TVanCustomEditor::PrevCharPos(std::int32_t Para, std::int16_t Pos) {
+    const TParaNode* node = ParaList->GetParaNode(Para);
+    if (node == nullptr || Pos < 2 || Pos > node->TextLen + 1 || !Encoding().IsUtf8())
+        return static_cast<std::int16_t>(std::max(Pos - 1, 1));
+    const std::string_view text(node->GetText(), node->TextLen);
+    return static_cast<std::int16_t>(
+        Encoding().PrevCluster(text, static_cast<std::size_t>(Pos - 1)) + 1);
+}
+
+std::uint16_t TVanCustomEditor::CharBytesAt(std::int32_t Para, std::int16_t Pos) {
+    const TParaNode* node = ParaList->GetParaNode(Para);
+    if (node == nullptr || Pos < 1 || Pos > node->TextLen)
+        return 1;
+    return static_cast<std::uint16_t>(NextCharPos(Para, Pos) - Pos);
+}
+
+namespace {
+
+// The bytes of Text (in From) in To appended to Out; false when To lacks one of its characters.
+// An invalid UTF-8 byte stays the byte it is: in Windows-1252 every byte is a character.
+bool Convert(std::string_view Text, TTextEncoding From, TTextEncoding To, std::string& Out) {
+    for (std::size_t p = 0; p < Text.size();) {
+        const TCharUnit u = From.Decode(Text, p);
+        if (u.Invalid)
+            Out.push_back(Text[p]);
+        else if (!To.AppendChar(From.TextCode(u), Out))
+            return false;
+        p += u.Length;
+    }
+    return true;
+}
+
+} // namespace
+
+std::int32_t TVanCustomEditor::ConvertEncoding(TTextEncoding To) {
+    const TTextEncoding from = Encoding();
+    if (To == from || GetReadOnly())
+        return 0;
+    // Every paragraph first, so that a refusal changes nothing.
+    std::vector<std::pair<std::int32_t, std::string>> changed;
+    std::int64_t bytes = ParaList->ByteCount;
+    for (std::int32_t para = 1; para <= ParaList->ParaCount; ++para) {
+        const TParaNode* node = ParaList->GetParaNode(para);
+        const std::string_view text(node->GetText(), node->TextLen);
+        std::string out;
+        if (!Convert(text, from, To, out))
+            return para;
+        if (out == text)
+            continue;
+        bytes += static_cast<std::int64_t>(out.size()) - static_cast<std::int64_t>(text.size());
+        if (out.size() > static_cast<std::size_t>(ParaList->ParaLengthLimit) ||
+            bytes > ParaList->ByteLimit) {
+            DoOnError(out.size() > static_cast<std::size_t>(ParaList->ParaLengthLimit) ? 268 : 267);
+            return -1;
+        }
+        changed.emplace_back(para, std::move(out));
+    }
+    // The caret stays before the same character.
+    const std::int32_t caretPara = FPos.CaretPara;
+    std::int32_t before = 0;
+    {
+        const TParaNode* node = ParaList->GetParaNode(caretPara);
+        const std::string_view text(node->GetText(), node->TextLen);
+        const std::size_t end =
+            std::min<std::size_t>(static_cast<std::size_t>(CaretPos() - 1), text.size());
+        for (std::size_t p = 0; p < end; p = from.NextCluster(text, p))
+            ++before;
+    }
+    {
+        TUndoGroup group(*ParaList->UndoBuffer);
+        for (const auto& [para, text] : changed) {
+            const std::uint16_t old = ParaList->GetParaLength(para);
+            const std::uint16_t code = ParaList->ReplaceChars(
+                this, para, 1, old, text.data(), static_cast<std::uint16_t>(text.size()));
+            if (code != 0) {
+                DoOnError(code);
+                break;
+            }
+        }
+        ParaList->ChangeMeasure(To.IsUtf8() ? &kUtf8Measure : nullptr);
+    }
+    const TParaNode* node = ParaList->GetParaNode(caretPara);
+    const std::string_view text(node->GetText(), node->TextLen);
+    std::size_t at = 0;
+    for (std::int32_t i = 0; i < before && at < text.size(); ++i)
+        at = To.NextCluster(text, at);
+    SetEncoding(To); // the views' repaint
+    MoveCaretToPP(caretPara, static_cast<std::int16_t>(at + 1), false);
+    UpdateVertScrollRange();
+    InvalidateAll(false);
+    return 0;
+}
+
+bool TVanCustomEditor::IsDelimiterAt(const char* S, std::size_t Len, std::size_t Offset) const {
+    const auto b = static_cast<unsigned char>(S[Offset]);
+    if (!Encoding().IsUtf8() ||
+        (b < 0x80 && (Offset + 1 == Len || static_cast<unsigned char>(S[Offset + 1]) < 0x80)))
+        return IsDelimiter(S[Offset]);
+    const std::string_view text(S, Len);
+    return !kUtf8.IsWordChar(kUtf8.Decode(text, kUtf8.ClusterStartAt(text, Offset)),
+                             WordDelimiters());
+}
+
+std::int32_t TVanCustomEditor::CharColumn(std::int32_t Line, std::int16_t Col) {
+    if (!Encoding().IsUtf8() || Col <= 1 || Line < 1 || Line > ParaList->LineCount)
+        return Col;
+    const char* s = nullptr;
+    std::uint16_t len = 0;
+    ParaList->GetLine(Line, s, len);
+    const std::string_view text(s, len);
+    const std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(Col) - 1, len);
+    std::int32_t n = 1;
+    for (std::size_t p = 0; p < end; p = kUtf8.NextCluster(text, p))
+        ++n;
+    // Past the end each column is a blank.
+    return n + (Col - 1 - static_cast<std::int32_t>(end));
+}
+
+std::int16_t TVanCustomEditor::CharStartColumn(std::int32_t Line, std::int16_t Col) {
+    if (!Encoding().IsUtf8() || Col <= 1 || Line < 1 || Line > ParaList->LineCount)
+        return Col;
+    std::uint16_t start = 0;
+    const std::int32_t para = ParaList->LineToPara(Line, start);
+    const TParaNode* node = ParaList->GetParaNode(para);
+    const std::size_t at = start + static_cast<std::size_t>(Col) - 1;
+    if (node == nullptr || at >= node->TextLen)
+        return Col;
+    const std::string_view text(node->GetText(), node->TextLen);
+    const std::size_t snapped = kUtf8.ClusterStartAt(text, at);
+    return snapped < start ? Col : static_cast<std::int16_t>(snapped - start + 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Search and replace
+
+struct TVanCustomEditor::TSearchRun {
+    TSearchPattern Pattern;
+    std::string Replacement;
+    bool ReplaceAll = false;
+    bool WholeWord = false;
+    TParaPos RangeStart;
+    TParaPos RangeEnd;
+    std::int32_t CurPara = 1;
+    std::int32_t CurPos = 1; // forwards: where the search goes on; backwards: the match found
+    std::int32_t Limit = 0;  // backwards: a match must lie within the first Limit characters
+    const char* Text = "";
+    std::int32_t Len = 0;
+    std::int32_t Count = 0;
+    std::uint16_t Error = 0;
+    bool Found = false;
+
+    TSearchRun(std::string_view Find, bool MatchCase, TTextEncoding Encoding)
+        : Pattern(Find, MatchCase, Encoding) {}
+    int FindLen() const { return Pattern.Length(); }
+    int ReplLen() const { return static_cast<int>(Replacement.size()); }
+
+    void Load(TParaList& List) {
+        const TParaNode* node = List.GetParaNode(CurPara);
+        Text = node ? node->GetText() : "";
+        Len = node ? node->TextLen : 0;
+    }
+
+    // The match at CurPos lies entirely in [RangeStart, RangeEnd).
+    bool InRange() const {
+        const std::int32_t e = CurPos + FindLen() - 1;
+        if (RangeStart.Para < CurPara && CurPara < RangeEnd.Para)
+            return true;
+        if (RangeStart.Para == RangeEnd.Para)
+            return CurPara == RangeStart.Para && CurPos >= RangeStart.Pos && e < RangeEnd.Pos;
+        if (CurPara == RangeStart.Para)
+            return CurPos >= RangeStart.Pos;
+        if (CurPara == RangeEnd.Para)
+            return e < RangeEnd.Pos;
+        return false;
+    }
+};
+
+bool TVanCustomEditor::Search(std::string_view FindText, std::uint8_t Options) {
+    // A find has no replacement text: the replace bits are not its business.
+    const auto findOnly = static_cast<std::uint8_t>(Options & ~(soReplaceOne | soReplaceAll));
+    return DoSearch(FindText, std::nullopt, findOnly) == 0;
+}
+
+std::int32_t TVanCustomEditor::Replace(std::string_view FindText, std::string_view ReplaceText,
+                                       std::uint8_t Options) {
+    return DoSearch(FindText, ReplaceText, Options);
+}
+
+bool TVanCustomEditor::SelectionMatches(std::string_view S, bool MatchCase) {
+    if (!HasSelection() || FPos.HB.Para != FPos.HE.Para || S.empty())
+        return false;
+    if (FPos.HE.Pos - FPos.HB.Pos != static_cast<std::int32_t>(S.size()))
+        return false;
+    const TParaNode* node = ParaList->GetParaNode(FPos.HB.Para);
+    if (node == nullptr || FPos.HE.Pos - 1 > node->TextLen)
+        return false;
+    // Folded as the matcher folds, so that a match the search highlighted is one the replace
+    // request takes.
+    return TextMatches(std::string_view(node->GetText() + FPos.HB.Pos - 1, S.size()), S, MatchCase,
+                       Encoding());
+}
+
+std::int32_t TVanCustomEditor::DoSearch(std::optional<std::string_view> FindText,
+                                        std::optional<std::string_view> ReplaceText,
+                                        std::uint8_t Options) {
+    // An empty search text finds nothing.
+    if (!FindText || FindText->empty())
+        return -1;
+    bool replaceMode = (Options & (soReplaceOne | soReplaceAll)) != 0;
+    // Without a replacement there is nothing to replace with.
+    if (replaceMode && !ReplaceText)
+        return -1;
+    // A read-only text is searched but never changed.
+    if (GetReadOnly())
+        replaceMode = false;
+
+    const bool backward = (Options & soBackward) != 0;
+    const bool matchCase = (Options & soMatchCase) != 0;
+    const bool inSelection = (Options & soInSelection) != 0;
+    const bool entire = !inSelection && (Options & soEntire) != 0;
+
+    TSearchRun run(*FindText, matchCase, Encoding());
+    run.WholeWord = (Options & soWholeWord) != 0;
+    run.ReplaceAll = replaceMode && (Options & soReplaceAll) != 0;
+    if (replaceMode)
+        run.Replacement.assign(ReplaceText->substr(
+            0, std::min<std::size_t>(ReplaceText->size(), kMaxSearchTextLength)));
+
+    TParaList& list = *ParaList;
+    // Replace All is one user action: one undo takes back every replacement it made (the
+    // highlighted match's included), one redo makes them again. One that the history cannot
+    // hold asks first (no makes no change). Each replacement is a record of its own: a header
+    // and both texts with their NULs; the matches are counted only when the text could hold
+    // more of them than the history has room for.
+    if (run.ReplaceAll && list.UndoBuffer->Size() != 0) {
+        const std::int64_t PerMatch = 14 + std::int64_t(run.FindLen()) + run.ReplLen();
+        std::int64_t Matches = list.ByteCount / std::max(1, run.FindLen()) + 1;
+        if (Matches * PerMatch > std::int64_t(list.UndoBuffer->Size()))
+            Matches = CountMatches(list, FindText->substr(0, std::size_t(run.FindLen())), matchCase,
+                                   run.WholeWord, WordDelimiters());
+        if (Matches > 0 && !MayChangeUnrecorded(Matches * PerMatch))
+            return 0;
+    }
+    std::optional<TUndoGroup> allGroup;
+    if (run.ReplaceAll)
+        allGroup.emplace(*list.UndoBuffer);
+
+    // The highlighted match is replaced first: the first Replace after a find replaces it.
+    if (replaceMode && SelectionMatches(FindText->substr(0, run.FindLen()), matchCase)) {
+        // Checked first, so that a refused replacement does not leave the match deleted.
+        const int grow = run.ReplLen() - run.FindLen();
+        std::uint16_t code =
+            grow > 0 ? list.CheckLimits(FPos.HB.Para, 0, static_cast<std::uint16_t>(grow)) : 0;
+        if (code == 0)
+            code = InsertString(run.Replacement.c_str());
+        if (code != 0) {
+            DoOnError(code);
+            return code;
+        }
+        run.Count = 1;
+    }
+
+    // Start and range, taken after that replacement.
+    const TParaPos end{list.ParaCount + 1, 1};
+    const TParaPos caret{FPos.CaretPara, CaretPos()};
+    TParaPos start;
+    if (inSelection) {
+        start = backward ? FPos.HE : FPos.HB;
+        run.RangeStart = FPos.HB;
+        run.RangeEnd = FPos.HE;
+    } else if (entire) {
+        start = backward
+                    ? TParaPos{list.ParaCount,
+                               static_cast<std::int16_t>(list.GetParaLength(list.ParaCount) + 1)}
+                    : TParaPos{1, 1};
+        run.RangeStart = {1, 1};
+        run.RangeEnd = end;
+    } else {
+        start = caret;
+        run.RangeStart = backward ? TParaPos{1, 1} : caret;
+        run.RangeEnd = backward ? caret : end;
+    }
+    run.CurPara = start.Para;
+    run.CurPos = start.Pos;
+    run.Load(list);
+
+    {
+        TBusyCursor busy(this);
+        // A Replace All may make a replacement in every paragraph: the views keep their
+        // paragraph positions up to date meanwhile and take their line numbers once, after.
+        if (run.ReplaceAll)
+            DeferRingLines(true);
+        auto recalc = [&] {
+            DeferRingLines(false);
+            if (run.Count > 0) {
+                TVanCustomEditor* v = this;
+                do {
+                    v->RecalcPositions();
+                    v = v->NextView();
+                } while (v != this);
+            }
+        };
+        try {
+            if (backward) {
+                run.Limit = std::min<std::int32_t>(run.CurPos - 1, run.Len);
+                SearchBackward(run);
+            } else {
+                SearchForward(run);
+            }
+        } catch (...) {
+            if (run.ReplaceAll)
+                recalc();
+            throw;
+        }
+        if (run.ReplaceAll)
+            recalc();
+    }
+
+    if (run.ReplaceAll && run.Count > 0) {
+        if (inSelection) {
+            // The range followed the replacements, so the same text stays highlighted and the
+            // caret returns to the end it was at.
+            SetSelectionPP(run.RangeStart.Para, run.RangeStart.Pos, run.RangeEnd.Para,
+                           run.RangeEnd.Pos, FPos.ActiveEnd == FPos.HE);
+        } else {
+            // The caret followed the replacements by its paragraph position; its line and
+            // column are taken again, since the replaced paragraphs may have wrapped anew.
+            std::int16_t pos = CaretPos();
+            if (list.WordWrap || !ScrollPastEnd())
+                pos = std::min<std::int16_t>(
+                    pos, static_cast<std::int16_t>(list.GetParaLength(FPos.CaretPara) + 1));
+            FPos.CaretLine = list.ParaToLine(FPos.CaretPara, pos, FPos.CaretCol);
+            std::uint16_t lineStart = 0;
+            list.LineToPara(FPos.CaretLine, lineStart);
+            FPos.CaretLineStart = static_cast<std::int16_t>(lineStart);
+            CollapseSelection(false);
+        }
+        InvalidateAll(true);
+    }
+
+    if (run.Error != 0) {
+        DoOnError(run.Error);
+        return run.Error;
+    }
+    if (run.Count > 0)
+        return run.Count;
+    return run.Found ? 0 : -1;
+}
+
+// A match in a UTF-8 text begins and ends where characters do: "e" is not found in the e of an
+// e with a combining accent, nor a byte inside a character.
+bool TVanCustomEditor::OnCharacters(std::string_view Text, int Offset, int Len) const {
+    const TTextEncoding enc = Encoding();
+    if (!enc.IsUtf8())
+        return true;
+    const auto offset = static_cast<std::size_t>(Offset);
+    return enc.IsClusterStart(Text, offset) &&
+           enc.IsClusterStart(Text, offset + static_cast<std::size_t>(Len));
+}
+
+bool TVanCustomEditor::ReplaceHere(TSearchRun& Run) {
+    TParaList& list = *ParaList;
+    const int findLen = Run.FindLen();
+    const int replLen = Run.ReplLen();
+    // The store's replacement does not check the limits itself.
+    std::uint16_t code = 0;
+    if (replLen > findLen)
+        code = list.CheckLimits(Run.CurPara, 0, static_cast<std::uint16_t>(replLen - findLen));
+    if (code == 0) {
+        // A Replace (one) is an undo step of its own, also when it follows the previous one
+        // directly (the undo buffer would merge such neighbours as overtyping); within Replace
+        // All's group this one adds nothing.
+        TUndoGroup group(*list.UndoBuffer);
+        code = list.ReplaceChars(this, Run.CurPara, static_cast<std::int16_t>(Run.CurPos),
+                                 static_cast<std::uint16_t>(findLen), Run.Replacement.data(),
+                                 static_cast<std::uint16_t>(replLen));
+    }
+    if (code != 0) {
+        Run.Error = code;
+        return false;
+    }
+    Run.Load(list);
+    ++Run.Count;
+    // The ends of the range after the replaced text keep covering the same text.
+    const std::int32_t after = Run.CurPos + findLen;
+    const int delta = replLen - findLen;
+    for (TParaPos* p : {&Run.RangeStart, &Run.RangeEnd})
+        if (p->Para == Run.CurPara && p->Pos >= after)
+            p->Pos = static_cast<std::int16_t>(p->Pos + delta);
+    return true;
+}
+
+void TVanCustomEditor::SearchForward(TSearchRun& Run) {
+    TParaList& list = *ParaList;
+    const int findLen = Run.FindLen();
+    while (!Run.Found && Run.Error == 0) {
+        if (Run.CurPara > Run.RangeEnd.Para || Run.CurPara > list.ParaCount)
+            return;
+        const std::int32_t avail = Run.Len - Run.CurPos + 1;
+        const int offset =
+            avail >= findLen ? Run.Pattern.Find(Run.Text + Run.CurPos - 1, avail) : -1;
+        if (offset < 0) {
+            ++Run.CurPara;
+            if (Run.CurPara <= list.ParaCount) {
+                Run.Load(list);
+                Run.CurPos = 1;
+            }
+            continue;
+        }
+        Run.CurPos += offset;
+        const std::string_view text(Run.Text, static_cast<std::size_t>(Run.Len));
+        if ((Run.WholeWord &&
+             !IsWholeWord(text, Run.CurPos - 1, findLen, WordDelimiters(), Encoding())) ||
+            !OnCharacters(text, Run.CurPos - 1, findLen) || !Run.InRange()) {
+            ++Run.CurPos;
+        } else if (Run.ReplaceAll) {
+            if (!ReplaceHere(Run))
+                return;
+            Run.CurPos += Run.ReplLen(); // a replacement is never searched again
+        } else {
+            Run.Found = true;
+            SetSelectionPP(Run.CurPara, static_cast<std::int16_t>(Run.CurPos), Run.CurPara,
+                           static_cast<std::int16_t>(Run.CurPos + findLen), true);
+        }
+    }
+}
+
+void TVanCustomEditor::SearchBackward(TSearchRun& Run) {
+    TParaList& list = *ParaList;
+    const int findLen = Run.FindLen();
+    while (!Run.Found && Run.Error == 0) {
+        if (Run.CurPara < Run.RangeStart.Para || Run.CurPara < 1)
+            return;
+        const int offset = Run.Limit >= findLen ? Run.Pattern.FindLast(Run.Text, Run.Limit) : -1;
+        if (offset < 0) {
+            --Run.CurPara;
+            if (Run.CurPara >= 1) {
+                Run.Load(list);
+                Run.Limit = Run.Len;
+            }
+            continue;
+        }
+        Run.CurPos = offset + 1;
+        const std::string_view text(Run.Text, static_cast<std::size_t>(Run.Len));
+        if ((Run.WholeWord && !IsWholeWord(text, offset, findLen, WordDelimiters(), Encoding())) ||
+            !OnCharacters(text, offset, findLen) || !Run.InRange()) {
+            // Matches that start before this one may still overlap it.
+            Run.Limit = offset + findLen - 1;
+        } else if (Run.ReplaceAll) {
+            if (!ReplaceHere(Run))
+                return;
+            Run.Limit = offset; // the text before the replacement
+        } else {
+            Run.Found = true;
+            SetSelectionPP(Run.CurPara, static_cast<std::int16_t>(Run.CurPos), Run.CurPara,
+                           static_cast<std::int16_t>(Run.CurPos + findLen), false);
+        }
+    }
 }
 
 } // namespace vantel

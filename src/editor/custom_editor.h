@@ -7,6 +7,7 @@
 // It coordinates the objects it is made of: where the view stands (TViewPosition, which follows
 // every change through AdjustForChange: view_position.h), the window side (TViewport:
 // viewport.h), painting (PaintView: view_painter.h) and the text that leaves it (block_text.h).
+// Its own members are all defined in custom_editor.cpp, in the order of the groups below.
 
 #include "editor/canvas.h"
 #include "editor/caret_shapes.h"
@@ -81,7 +82,7 @@ public:
     TVanCustomEditor();
     ~TVanCustomEditor() override;
 
-    // ---- Host services (the window itself is TVanBase::Host); custom_editor.cpp ----
+    // ---- Host services (the window itself is TVanBase::Host) ----
     void SetFontMetrics(const TFontMetrics* Value) { FFontMetrics = Value; }
     void SetClipboard(TClipboard* Value) { FClipboard = Value; }
     void SetSystemCaret(TSystemCaret* Value) { FSystemCaret = Value; }
@@ -90,7 +91,7 @@ public:
     // The platform created (or re-created) the window: scroll bars, measuring, wrap to window.
     void CreateWnd() override;
 
-    // ---- Settings (custom_editor.cpp) ----
+    // ---- Settings ----
     bool AutoIndent() const { return FAutoIndent; }
     void SetAutoIndent(bool Value) { FAutoIndent = Value; }
     TBorderStyle BorderStyle() const { return FBorderStyle; }
@@ -180,7 +181,7 @@ public:
     TUserCommandEvent OnUserCommand;
     TEditorErrorEvent OnError;
 
-    // ---- Read operations (custom_editor.cpp; the texts through block_text.cpp) ----
+    // ---- Read operations (the texts through block_text.h) ----
     std::int32_t GetCaretPosition(std::int16_t& Col) const;
     std::int32_t LineCount() const;
     std::int32_t ParaCount() const;
@@ -202,13 +203,13 @@ public:
     // The shared text store.
     TParaList& Paras() const { return *ParaList; }
 
-    // ---- Raising the events (custom_editor.cpp) ----
+    // ---- Raising the events ----
     virtual void DoOnError(std::uint16_t ErrorCode);
     virtual void DoOnShowStatus(std::int32_t LineNum, std::int16_t ColNum);
     virtual void DoOnTopLineChanged(std::int32_t Line);
     virtual void DoOnUserCommand(std::uint16_t Command);
 
-    // ---- Caret, view and block, for callers outside the editor (custom_editor.cpp) ----
+    // ---- Caret, view and block, for callers outside the editor ----
     void SetCaretPosition(std::int32_t Line, std::int16_t Col);
     void SetTopLine(std::int32_t Line);
     void SetSelection(std::int32_t BLine, std::int16_t BCol, std::int32_t ELine, std::int16_t ECol,
@@ -217,7 +218,7 @@ public:
                         std::int16_t EPos, bool CaretAtEnd);
     void SelectAll(bool CaretAtEnd);
 
-    // ---- Caret movement core (custom_editor.cpp) ----
+    // ---- Caret movement core ----
     void MoveCaret(std::int16_t DeltaCol, std::int32_t DeltaLine, bool KeepRow, bool Extend,
                    bool KeepCharCol);
     void MoveCaretBy(std::int16_t DeltaCol, std::int32_t DeltaLine, bool KeepRow, bool Extend);
@@ -231,7 +232,7 @@ public:
     void ChangeTopLine(std::int32_t Line);
     void RecalcPositions();
 
-    // ---- Editing (custom_editor.cpp) ----
+    // ---- Editing ----
     void InsertChar(std::uint8_t Ch);
     // One typed character of the document's encoding, as its bytes (several in UTF-8): inserted
     // at the caret, or over the character there in overwrite mode.
@@ -265,7 +266,7 @@ public:
     // length need not measure it again.
     [[nodiscard]] std::uint16_t AppendText(const char* S, std::size_t Len);
 
-    // ---- Repainting, measuring and scroll bars: forwards to FViewport (viewport.cpp) ----
+    // ---- Repainting, measuring and scroll bars: forwards to FViewport ----
     void InvalidateAll(bool Update);
     void InvalidateLines(std::int32_t L1, std::int32_t L2);
     void RefreshView(bool Update);
@@ -388,8 +389,7 @@ private:
     std::string FWordDelimiters;
 
 public:
-    // ---- Display (display.cpp; the rows are painted by view_painter.cpp), input and caret
-    // (input.cpp) ----
+    // ---- Display (the rows are painted by PaintView), input and caret ----
     // The font of all text; its changes re-measure the window.
     TVanFixedFont& FixedFont() { return *FFixedFont; }
     const TVanFixedFont& FixedFont() const { return *FFixedFont; }
@@ -469,7 +469,7 @@ public:
     void MouseToLineCol(int X, int Y, std::int32_t& Line, std::int16_t& Col);
     // The cursor query for the mouse at client X: True when the line-select cursor is to show.
     bool CursorQuery(int X);
-    bool IsInLeftMargin() const { return InLeftMargin; }
+    bool IsInLeftMargin() const { return FInLeftMargin; }
     // A click gives the editor the focus.
     void MouseActivate();
     // Left button: down starts a selection that follows the mouse until up; every later
@@ -478,7 +478,7 @@ public:
     void MouseDown(int X, int Y, bool Shift);
     void MouseDrag(int X, int Y);
     void MouseUp();
-    bool IsMouseSelecting() const { return MouseSelecting; }
+    bool IsMouseSelecting() const { return FMouseSelecting; }
     void DoubleClick(int X, int Y, bool Shift);
     // Wheel: lines (positive: towards the end of the text) and columns.
     void MouseWheel(std::int32_t Lines, std::int16_t Cols);
@@ -515,9 +515,9 @@ private:
     std::unique_ptr<TVanCaretPair> FCaret = std::make_unique<TVanCaretPair>(
         [this]() -> TSystemCaret* { return HandleAllocated() ? FSystemCaret : nullptr; });
 
-    bool MouseSelecting = false;
-    bool InLeftMargin = false;
-    bool SkipNextChar = false;
+    bool FMouseSelecting = false;
+    bool FInLeftMargin = false;
+    bool FSkipNextChar = false;
     bool FDragExtend = false;
     std::int32_t FAnchorLine = 0;
     std::int16_t FAnchorCol = 0;
@@ -525,7 +525,7 @@ private:
     std::int16_t FLastCol = -1;
 
 public:
-    // ---- Commands, views ring and search (editor_commands.cpp, views_ring.cpp, search.cpp) ----
+    // ---- Commands, views ring and search (the matcher: search.h) ----
     // Executes a command code (KeyCode: the key that completed it, or the character for
     // ccChar). False when the code is not one of the editor's: the key goes on to the platform.
     virtual bool ProcessCommand(std::uint16_t Command, std::uint16_t KeyCode);
@@ -589,7 +589,7 @@ private:
     // While a Replace All runs, the views of the ring adjust only their paragraph positions;
     // their line numbers are taken again once at the end (RecalcPositions), instead of walking
     // the list to every view's paragraphs for each replacement.
-    bool LinesDeferred = false;
+    bool FLinesDeferred = false;
     void DeferRingLines(bool Defer);
     struct TSearchRun;
     void SearchForward(TSearchRun& Run);

@@ -32,12 +32,12 @@ public:
     // is a run of whole characters that fold to the pattern's and take as many bytes.
     TSearchPattern(std::string_view Text, bool MatchCase, TTextEncoding Encoding = {});
 
-    int Length() const { return Len; }
-    bool MatchCase() const { return Exact; }
+    int Length() const { return FLen; }
+    bool MatchCase() const { return FExact; }
     std::string_view Text() const {
-        return {reinterpret_cast<const char*>(Pat.data()), static_cast<std::size_t>(Len)};
+        return {reinterpret_cast<const char*>(FPat.data()), static_cast<std::size_t>(FLen)};
     }
-    std::uint8_t SkipOf(std::uint8_t Ch) const { return Skip[Ch]; }
+    std::uint8_t SkipOf(std::uint8_t Ch) const { return FSkip[Ch]; }
 
     // 0-based offset of the leftmost match lying entirely in Region[0, N), or -1. N may be
     // negative or shorter than the pattern (no match).
@@ -47,21 +47,21 @@ public:
     int FindLast(const char* Region, int N) const;
 
 private:
-    std::array<std::uint8_t, kMaxSearchTextLength> Pat{};
-    int Len = 0;
-    bool Exact = true;
-    std::array<std::uint8_t, 256> Skip{};
+    std::array<std::uint8_t, kMaxSearchTextLength> FPat{};
+    int FLen = 0;
+    bool FExact = true;
+    std::array<std::uint8_t, 256> FSkip{};
     // The skip table looked up by the byte as it stands in the text (folded first when case is
     // ignored), with 0 for the bytes that match the pattern's last character: one lookup per
-    // step of the scan. LastSkip is the skip after a candidate that failed.
-    std::array<std::uint8_t, 256> Shift{};
-    std::uint8_t LastSkip = 0;
-    const std::uint8_t* Fold = nullptr;
+    // step of the scan. FLastSkip is the skip after a candidate that failed.
+    std::array<std::uint8_t, 256> FShift{};
+    std::uint8_t FLastSkip = 0;
+    const std::uint8_t* FFold = nullptr;
     // The (at most two) bytes of the text that stand for the pattern's first and last
     // character, for the block scan; false when a character has more than two.
-    std::array<std::uint8_t, 2> FirstBytes{};
-    std::array<std::uint8_t, 2> LastBytes{};
-    bool BlockScan = false;
+    std::array<std::uint8_t, 2> FFirstBytes{};
+    std::array<std::uint8_t, 2> FLastBytes{};
+    bool FBlockScan = false;
 
     int HorspoolFind(const std::uint8_t* R, int From, int N) const;
     int FoldedFind(const char* Region, int N) const;
