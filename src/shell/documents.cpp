@@ -284,6 +284,7 @@ void TMainForm::FormShow() {
         std::filesystem::path path = std::filesystem::absolute(file.Name, ec);
         if (ec)
             path = file.Name;
+        const std::vector<TMDIChild*> before = Children();
         try {
             const std::string name = path.lexically_normal().native();
             TMDIChild* child = nullptr;
@@ -297,6 +298,11 @@ void TMainForm::FormShow() {
             if (file.Line > 0)
                 PlaceCaret(*child, file.Line, file.Column);
         } catch (const std::exception& e) {
+            // A name the user typed that cannot be opened (a FIFO, a folder) leaves no empty
+            // window behind its message.
+            for (TMDIChild* c : Children())
+                if (std::find(before.begin(), before.end(), c) == before.end())
+                    delete c;
             ShowError(e);
         }
     }

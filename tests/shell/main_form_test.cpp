@@ -33,6 +33,7 @@
 #include <iterator>
 #include <random>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -1133,7 +1134,25 @@ TEST_F(MainFormTest, CommandLineMessagesComeAfterTheWindowIsShown) {
     EXPECT_EQ(Dialogs->Errors.size(), 1u);
     EXPECT_EQ(Dialogs->Infos.size(), 1u);
     EXPECT_EQ(windowShown, (std::vector<bool>{true, true}));
-    EXPECT_EQ(f.Children().size(), 2u); // the folder's window stays, empty
+    // The folder's window went with its message; the other file's stays.
+    ASSERT_EQ(f.Children().size(), 1u);
+    EXPECT_EQ(f.Children()[0]->FileEditor1().FileName(), odd.string());
+}
+
+// Names on the command line that cannot be opened are reported, one message each, and leave
+// no empty window behind; the names that can be opened still are.
+TEST_F(MainFormTest, CommandLineNamesThatCannotBeOpenedLeaveNoWindow) {
+    fs::create_directory(Dir / "folder");
+    ASSERT_EQ(::mkfifo((Dir / "fifo").c_str(), 0600), 0);
+    const fs::path good = File("good.txt", "text\r\n");
+    TMainForm& f = Start({Q(Dir / "fifo"), Q(good), Q(Dir / "folder")});
+    Settle();
+    ASSERT_EQ(Dialogs->Errors.size(), 2u);
+    EXPECT_NE(Dialogs->Errors[0].indexOf("fifo"), -1) << Dialogs->Errors[0].toStdString();
+    EXPECT_NE(Dialogs->Errors[1].indexOf("folder"), -1) << Dialogs->Errors[1].toStdString();
+    ASSERT_EQ(f.Children().size(), 1u);
+    EXPECT_EQ(f.Children()[0]->FileEditor1().FileName(), good.string());
+    EXPECT_EQ(f.ActiveChild(), f.Children()[0]);
 }
 
 // A name on the command line that no file has yet is a new document of that name, as vim, gedit
