@@ -15,8 +15,8 @@ class TParaList;
 // The text from Begin up to, not including, End (Begin <= End), paragraphs joined by CR LF.
 // rcClipboardTooLarge when it would hold more than Limit bytes, rcOutOfMemory when it cannot be
 // had; Out is left empty then.
-std::uint16_t BlockText(const TParaList& Text, TParaPos Begin, TParaPos End, std::size_t Limit,
-                        std::string& Out);
+[[nodiscard]] std::uint16_t BlockText(const TParaList& Text, TParaPos Begin, TParaPos End,
+                                      std::size_t Limit, std::string& Out);
 
 // Display line Line (1..LineCount) as stored, tabs included.
 std::string LineText(const TParaList& Text, std::int32_t Line);

@@ -161,7 +161,7 @@ public:
     // undo. 0 when done (or when the text is in To already); otherwise nothing changes and the
     // result is the first paragraph holding a character To lacks, or -1 when a paragraph or the
     // text would grow past its limit (OnError has been told).
-    std::int32_t ConvertEncoding(TTextEncoding To);
+    [[nodiscard]] std::int32_t ConvertEncoding(TTextEncoding To);
     // The number of characters before column Col of display line Line, plus one: the column a
     // user counts (Col itself in Windows-1252).
     std::int32_t CharColumn(std::int32_t Line, std::int16_t Col);
@@ -551,11 +551,12 @@ public:
     // match is highlighted. Replace gives -1 when nothing was found, 0 when a match is
     // highlighted, the number of replacements made, or the error code of a refused one.
     bool Search(std::string_view FindText, std::uint8_t Options);
-    virtual std::int32_t Replace(std::string_view FindText, std::string_view ReplaceText,
-                                 std::uint8_t Options);
+    [[nodiscard]] virtual std::int32_t Replace(std::string_view FindText,
+                                               std::string_view ReplaceText, std::uint8_t Options);
     // The core of both; no ReplaceText (nullopt) with a replace bit set does nothing.
-    std::int32_t DoSearch(std::optional<std::string_view> FindText,
-                          std::optional<std::string_view> ReplaceText, std::uint8_t Options);
+    [[nodiscard]] std::int32_t DoSearch(std::optional<std::string_view> FindText,
+                                        std::optional<std::string_view> ReplaceText,
+                                        std::uint8_t Options);
     // The highlighted block lies in one paragraph and equals S (case folded unless MatchCase).
     bool SelectionMatches(std::string_view S, bool MatchCase);
 

@@ -73,7 +73,7 @@ public:
     virtual ~TLineSink() = default;
     // S holds Len characters (no line end, no NUL) followed by a NUL; Len is at most the
     // paragraph length limit of the read. Answers 0, or the result code of a refused paragraph.
-    virtual std::uint16_t AppendLine(const char* S, std::uint16_t Len) = 0;
+    [[nodiscard]] virtual std::uint16_t AppendLine(const char* S, std::uint16_t Len) = 0;
 };
 
 struct TReadOptions {
@@ -131,7 +131,7 @@ TLoadReport ReadTextBytes(std::string_view Bytes, TLineSink& Sink, TReadOptions 
 class TParaListSink : public TLineSink {
 public:
     TParaListSink(TParaList& List, bool Trim) : FList(List), FTrim(Trim) {}
-    std::uint16_t AppendLine(const char* S, std::uint16_t Len) override;
+    [[nodiscard]] std::uint16_t AppendLine(const char* S, std::uint16_t Len) override;
 
 private:
     TParaList& FList;

@@ -339,7 +339,7 @@ TEST_F(SearchFixture, ARefusedReplacementRaisesWithoutAHandler) {
     Load({"ab"});
     Editor.SetByteLimit(3);
     try {
-        Editor.Replace("a", "xyz", soReplaceAll | soEntire);
+        static_cast<void>(Editor.Replace("a", "xyz", soReplaceAll | soEntire));
         FAIL() << "no error raised";
     } catch (const EEditorError& e) {
         EXPECT_EQ(e.Code(), 267);
@@ -366,7 +366,7 @@ TEST_F(SearchFixture, TheHourglassShowsForEverySearch) {
     Load({"abc"});
     Editor.Search("b", 0);
     Editor.Search("zz", 0);
-    Editor.Replace("c", "d", soReplaceAll | soEntire);
+    EXPECT_EQ(Editor.Replace("c", "d", soReplaceAll | soEntire), 1);
     EXPECT_EQ(Host.BusyBegun, 3);
     EXPECT_EQ(Host.BusyEnded, 3);
 }
