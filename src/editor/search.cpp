@@ -46,8 +46,8 @@ TSearchPattern::TSearchPattern(std::string_view Text, bool MatchCase, TTextEncod
         const std::string_view pattern = Text.substr(0, static_cast<std::size_t>(FLen));
         if (std::any_of(pattern.begin(), pattern.end(),
                         [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-            FoldChars = true;
-            Folded = FoldText(pattern);
+            FFoldChars = true;
+            FFolded = FoldText(pattern);
         }
     }
     FFold = FExact ? kIdentity.t.data() : UpperCaseTable();
@@ -87,7 +87,7 @@ int TSearchPattern::Find(const char* Region, int N) const {
     const int L = FLen;
     if (L <= 0 || N < L)
         return -1;
-    if (FoldChars)
+    if (FFoldChars)
         return FoldedFind(Region, N);
     if (L == 1) {
         if (FExact) {
@@ -138,18 +138,18 @@ int TSearchPattern::Find(const char* Region, int N) const {
 
 int TSearchPattern::FoldedFind(const char* Region, int N) const {
     const std::string_view text(Region, static_cast<std::size_t>(N));
-    const char32_t first = Folded.empty() ? 0 : Folded[0];
+    const char32_t first = FFolded.empty() ? 0 : FFolded[0];
     for (int i = 0; i + FLen <= N; ++i) {
         const auto b = static_cast<unsigned char>(Region[i]);
         if ((b & 0xC0) == 0x80 || (b < 0x80 && FoldedUnit(kUtf8, text, std::size_t(i)) != first))
             continue; // inside a character, or an ASCII character that cannot begin the match
         std::size_t p = static_cast<std::size_t>(i);
         std::size_t k = 0;
-        while (k < Folded.size() && p < text.size() && FoldedUnit(kUtf8, text, p) == Folded[k]) {
+        while (k < FFolded.size() && p < text.size() && FoldedUnit(kUtf8, text, p) == FFolded[k]) {
             p += kUtf8.Decode(text, p).Length;
             ++k;
         }
-        if (k == Folded.size() && p == static_cast<std::size_t>(i + FLen))
+        if (k == FFolded.size() && p == static_cast<std::size_t>(i + FLen))
             return i;
     }
     return -1;

@@ -68,8 +68,8 @@ private:
 
     // UTF-8 folding by characters: the pattern's folded code points (an invalid byte stands for
     // itself, above the code space).
-    bool FoldChars = false;
-    std::u32string Folded;
+    bool FFoldChars = false;
+    std::u32string FFolded;
 };
 
 // True when the match of Len characters at 0-based Offset in the paragraph Text is bounded on
