@@ -9,6 +9,7 @@
 #include "shell/options_dialog.h"
 #include "shell/print.h"
 #include "shell/search_dialogs.h"
+#include "shell_test_util.h"
 
 #include <QAction>
 #include <QApplication>
@@ -91,14 +92,9 @@ private:
 class DialogsMainFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/vantel-sh2-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        Dir = tmpl;
-        fs::create_directory(Dir / "bin");
-        TStartup s;
-        s.ExeDir = Dir / "bin";
-        s.UserConfigDir = Dir / "user";
-        s.Dialogs = Dialogs;
+        Dir = shelltest::MakeProgramDir("sh2");
+        ASSERT_FALSE(Dir.empty());
+        TStartup s = shelltest::StartupIn(Dir, Dialogs);
         Form = std::make_unique<TMainForm>(std::move(s));
         Form->show();
         Settle();

@@ -38,14 +38,9 @@ using shelltest::WriteFile;
 class DiskStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/vantel-disk-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        Dir = tmpl;
-        fs::create_directory(Dir / "bin");
-        TStartup s;
-        s.ExeDir = Dir / "bin";
-        s.UserConfigDir = Dir / "user";
-        s.Dialogs = Dialogs;
+        Dir = shelltest::MakeProgramDir("disk");
+        ASSERT_FALSE(Dir.empty());
+        TStartup s = shelltest::StartupIn(Dir, Dialogs);
         Form = std::make_unique<TMainForm>(std::move(s));
         Form->show();
         Settle();

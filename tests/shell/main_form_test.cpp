@@ -48,10 +48,8 @@ using shelltest::WriteFile;
 class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/vantel-shell-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        Dir = tmpl;
-        fs::create_directory(Dir / "bin");
+        Dir = shelltest::MakeProgramDir("shell");
+        ASSERT_FALSE(Dir.empty());
         QGuiApplication::clipboard()->clear();
         // Each test starts from the default settings, in a file of its own.
         RunSettings = AppSettings().FileName();
@@ -71,11 +69,8 @@ protected:
         return StartWith(std::move(named));
     }
     TMainForm& StartWith(std::vector<TFileToOpen> files) {
-        TStartup s;
-        s.ExeDir = Dir / "bin";
-        s.UserConfigDir = Dir / "user";
+        TStartup s = shelltest::StartupIn(Dir, Dialogs);
         s.Files = std::move(files);
-        s.Dialogs = Dialogs;
         Form = std::make_unique<TMainForm>(std::move(s));
         Form->show();
         Form->activateWindow();

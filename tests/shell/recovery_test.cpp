@@ -40,10 +40,8 @@ std::vector<std::string> Entries(const fs::path& dir) {
 class RecoveryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/vantel-recovery-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        Dir = tmpl;
-        fs::create_directory(Dir / "bin");
+        Dir = shelltest::MakeProgramDir("recovery");
+        ASSERT_FALSE(Dir.empty());
         ::setenv("XDG_STATE_HOME", (Dir / "state").c_str(), 1);
         Root = Dir / "state" / "vantel" / "recovery";
     }
@@ -54,10 +52,7 @@ protected:
     }
 
     TMainForm& Start() {
-        TStartup s;
-        s.ExeDir = Dir / "bin";
-        s.UserConfigDir = Dir / "user";
-        s.Dialogs = Dialogs;
+        TStartup s = shelltest::StartupIn(Dir, Dialogs);
         Form = std::make_unique<TMainForm>(std::move(s));
         Form->show();
         Settle();

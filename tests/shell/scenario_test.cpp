@@ -175,15 +175,10 @@ void Play(QWidget* w, const std::string& script) {
 class ScenarioTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/vantel-scenario-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        Dir = tmpl;
-        fs::create_directory(Dir / "bin");
+        Dir = shelltest::MakeProgramDir("scenario");
+        ASSERT_FALSE(Dir.empty());
         QGuiApplication::clipboard()->clear();
-        TStartup s;
-        s.ExeDir = Dir / "bin";
-        s.UserConfigDir = Dir / "user";
-        s.Dialogs = Dialogs;
+        TStartup s = shelltest::StartupIn(Dir, Dialogs);
         Form = std::make_unique<TMainForm>(std::move(s));
         Form->resize(800, 600);
         Form->show();
@@ -768,10 +763,7 @@ TEST_F(ScenarioTest, AShortTextShowsNoVerticalBarALongOneDoes) {
     WriteFile(Dir / "long.txt", text);
     // Started with one file on the command line: its window is maximised at once.
     Form.reset();
-    TStartup s;
-    s.ExeDir = Dir / "bin";
-    s.UserConfigDir = Dir / "user";
-    s.Dialogs = Dialogs;
+    TStartup s = shelltest::StartupIn(Dir, Dialogs);
     s.Files = {{(Dir / "short.txt").string()}};
     Form = std::make_unique<TMainForm>(std::move(s));
     Form->show();

@@ -1,9 +1,10 @@
 #pragma once
 
-// What the shell's tests share: a user who answers the program's questions from a script, and
-// whole-file reads and writes.
+// What the shell's tests share: a user who answers the program's questions from a script, the
+// folders a test program starts in, and whole-file reads and writes.
 
 #include "editor/custom_editor.h"
+#include "shell/main_form.h"
 #include "shell/user_dialogs.h"
 
 #include <deque>
@@ -13,6 +14,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <stdlib.h>
 
 namespace vantel::shelltest {
 
@@ -91,6 +94,24 @@ inline std::string ReadFile(const std::filesystem::path& p) {
 inline void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+// A fresh folder under /tmp holding an empty bin/ for the program; empty when none could be made.
+inline std::filesystem::path MakeProgramDir(const std::string& Tag) {
+    std::string tmpl = "/tmp/vantel-" + Tag + "-XXXXXX";
+    if (!::mkdtemp(tmpl.data()))
+        return {};
+    std::filesystem::create_directory(std::filesystem::path(tmpl) / "bin");
+    return tmpl;
+}
+
+// How a test starts the main window: the program in Dir/bin, the user's folder Dir/user.
+inline TStartup StartupIn(const std::filesystem::path& Dir, std::shared_ptr<TUserDialogs> Dialogs) {
+    TStartup s;
+    s.ExeDir = Dir / "bin";
+    s.UserConfigDir = Dir / "user";
+    s.Dialogs = std::move(Dialogs);
+    return s;
 }
 
 } // namespace vantel::shelltest
