@@ -2,6 +2,7 @@
 
 #include "editor_test_util.h"
 #include "fake_host.h"
+#include "file_bytes.h"
 #include "keyboard/controller.h"
 #include "store/para_list.h"
 
@@ -9,8 +10,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <sys/mount.h>
 #include <unistd.h>
@@ -21,17 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using vantel::testfiles::ReadFile;
+using vantel::testfiles::WriteFile;
 
 class TextFileEditor : public ::testing::Test {
 protected:

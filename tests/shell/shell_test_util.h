@@ -7,6 +7,8 @@
 #include "shell/main_form.h"
 #include "shell/user_dialogs.h"
 
+#include "file_bytes.h"
+
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -86,15 +88,8 @@ inline std::string ParagraphsOf(TVanCustomEditor& e) {
     return out;
 }
 
-inline std::string ReadFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using testfiles::ReadFile;
+using testfiles::WriteFile;
 
 // A fresh folder under /tmp holding an empty bin/ for the program; empty when none could be made.
 inline std::filesystem::path MakeProgramDir(const std::string& Tag) {

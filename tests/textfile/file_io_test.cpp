@@ -1,4 +1,6 @@
 #include "textfile/file_io.h"
+
+#include "file_bytes.h"
 #include "unprivileged.h"
 
 #include "store/para_list.h"
@@ -9,9 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -29,17 +29,8 @@ namespace {
 
 // ---- Helpers ---------------------------------------------------------------------------------
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using vantel::testfiles::ReadFile;
+using vantel::testfiles::WriteFile;
 
 std::vector<std::string> Entries(const fs::path& dir) {
     std::vector<std::string> names;
