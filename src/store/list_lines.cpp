@@ -158,6 +158,7 @@ void TParaList::RewrapAll() {
             }
             List.LineCount = Total;
             List.FIndexValid = false;
+            List.ForgetAnchors();
             List.ResetCurrent();
         }
     } Recount{*this};
