@@ -154,6 +154,7 @@ void TParaList::RewrapAll() {
             }
             List.LineCount = Total;
             List.FIndexValid = false;
+            List.ForgetAnchors();
             List.ResetCurrent();
         }
     } Recount{*this};

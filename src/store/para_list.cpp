@@ -182,6 +182,8 @@ void TParaList::SeekByIndex(bool ByLine, std::int32_t Target) const {
 void TParaList::UpdateCurrent(TParaNode* Node, std::int32_t OldLines) {
     FChunks[FCurChunk].Nodes[FCurSlot] = ToRef(Node);
     CurNode = Node;
+    if (Node->LineCount != OldLines)
+        LogShape(TShapeKind::Lines, FCurChunk, FCurSlot, Node->LineCount - OldLines);
     FChunks[FCurChunk].Lines += Node->LineCount - OldLines;
     IndexAdd(FCurChunk, 0, Node->LineCount - OldLines);
     LineCount += Node->LineCount - OldLines;
@@ -212,6 +214,7 @@ void TParaList::InsertSlot(std::int32_t Para, TParaNode* Node) {
             Back.Lines += ToNode(R)->LineCount;
         FChunks.insert(FChunks.begin() + std::ptrdiff_t(FCurChunk) + 1, std::move(Back));
         FIndexValid = false;
+        ForgetAnchors();
         TParaChunk& Front = FChunks[FCurChunk];
         Front.Nodes.resize(Half);
         Front.Lines -= FChunks[FCurChunk + 1].Lines;
@@ -226,6 +229,7 @@ void TParaList::InsertSlot(std::int32_t Para, TParaNode* Node) {
     C.Nodes.insert(C.Nodes.begin() + std::ptrdiff_t(Slot), ToRef(Node));
     C.Lines += Node->LineCount;
     IndexAdd(FCurChunk, 1, Node->LineCount);
+    LogShape(TShapeKind::Insert, FCurChunk, Slot, Node->LineCount);
     ++ParaCount;
     std::int32_t Line = FCurChunkLine + std::int32_t(Slot);
     const bool Unwrapped = std::size_t(C.Lines) == C.Nodes.size(); // every node one line
@@ -247,10 +251,12 @@ TParaNode* TParaList::RemoveSlot() {
     C.Nodes.erase(C.Nodes.begin() + std::ptrdiff_t(FCurSlot));
     C.Lines -= Node->LineCount;
     IndexAdd(FCurChunk, -1, -Node->LineCount);
+    LogShape(TShapeKind::Remove, FCurChunk, FCurSlot, Node->LineCount);
     --ParaCount;
     if (C.Nodes.empty()) {
         FChunks.erase(FChunks.begin() + std::ptrdiff_t(FCurChunk));
         FIndexValid = false;
+        ForgetAnchors();
         if (FCurChunk == FChunks.size()) {
             --FCurChunk;
             FCurChunkPara -= std::int32_t(FChunks[FCurChunk].Nodes.size());
@@ -272,6 +278,7 @@ TParaNode* TParaList::RemoveSlot() {
             C.Lines += Next.Lines;
             FChunks.erase(FChunks.begin() + std::ptrdiff_t(FCurChunk) + 1);
             FIndexValid = false;
+            ForgetAnchors();
         }
     }
     SetCurrent(FCurChunk, 0, FCurChunkPara, FCurChunkLine, FCurChunkLine, 1);
@@ -529,6 +536,7 @@ std::uint16_t TParaList::AppendPara(const char* S, std::uint16_t Len, bool Trim)
         Last.Nodes.insert(Last.Nodes.end() - 1, ToRef(Node));
         Last.Lines += Node->LineCount;
         IndexAdd(FChunks.size() - 1, 1, Node->LineCount);
+        LogShape(TShapeKind::Insert, FChunks.size() - 1, Last.Nodes.size() - 2, Node->LineCount);
         ++ParaCount;
     } else {
         InsertSlot(ParaCount, Node);

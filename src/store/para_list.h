@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "store/block_pool.h"
+#include "store/para_anchor.h"
 #include "store/para_node.h"
 #include "store/para_view.h"
 #include "store/store_result.h"
@@ -157,6 +158,27 @@ public:
     // Asks every view of the text to recompute its positions.
     void NotifyRewrap();
 
+    // ---- Anchors (list_anchors.cpp) ----
+
+    // While it lives, the list's lookups start from Anchor, where the list could keep that up to
+    // date, and leave it where they ended; then the cache goes back to where it was, so that the
+    // other callers find it as they left it. An anchor held by an outer scope is left to it.
+    class TAnchorScope {
+    public:
+        TAnchorScope(const TParaList& List, TParaAnchor& Anchor);
+        ~TAnchorScope();
+        TAnchorScope(const TAnchorScope&) = delete;
+        TAnchorScope& operator=(const TAnchorScope&) = delete;
+
+    private:
+        const TParaList* FList; // null: an outer scope holds the anchor
+        TParaAnchor& FAnchor;
+        TParaAnchor FSaved;
+    };
+    // Brings Anchor up to date with the changes since it was taken; false when it cannot be
+    // (then a scope does not use it).
+    bool CatchUp(TParaAnchor& Anchor) const;
+
     // Thin pass-throughs to the undo buffer, defined beside the character operations that call
     // them (para_list.cpp): unless UndoSuspended, push a record with the Modified state before
     // the change. True when the change is now in the history.
@@ -295,6 +317,27 @@ private:
             }
     }
     void RebuildIndex() const;
+    // What changed the shape of the chunks, kept for bringing anchors up to date: the display
+    // lines of the node at Slot of Chunk grew by Lines (Lines), or a node of Lines lines came in
+    // there (Insert) or went from there (Remove), the chunks staying as they were.
+    enum class TShapeKind : std::uint8_t { Lines, Insert, Remove };
+    struct TShapeChange {
+        TShapeKind Kind = TShapeKind::Lines;
+        std::size_t Chunk = 0;
+        std::size_t Slot = 0;
+        std::int32_t Lines = 0;
+    };
+    static constexpr std::uint64_t ShapeLogSize = 32;
+    void LogShape(TShapeKind Kind, std::size_t Chunk, std::size_t Slot, std::int32_t Lines) {
+        ++FEpoch;
+        FShapeLog[FEpoch % ShapeLogSize] = {Kind, Chunk, Slot, Lines};
+    }
+    // Chunks split, merged, went or were counted anew: no anchor taken before is used again.
+    void ForgetAnchors() {
+        FHardEpoch = ++FEpoch;
+    }
+    static std::uint64_t NewEpochBase();
+    TParaAnchor TakeAnchor() const;
     // The cache on the first paragraph.
     void ResetCurrent();
     // After the current node changed its place or its line count: its slot names it again, and
@@ -330,6 +373,11 @@ private:
     mutable std::vector<std::int32_t> FIndexParas;
     mutable std::vector<std::int32_t> FIndexLines;
     mutable bool FIndexValid = false;
+    // The changes of shape, the last ShapeLogSize of them, numbered by FEpoch; anchors taken
+    // before FHardEpoch are not used.
+    std::array<TShapeChange, ShapeLogSize> FShapeLog{};
+    std::uint64_t FEpoch = NewEpochBase();
+    std::uint64_t FHardEpoch = FEpoch;
 
     // Links a new node, wrapped with the settings of now, as paragraph Para.
     void LinkNewNode(TParaView* Originator, std::int32_t Para, TParaNodePtr Node);

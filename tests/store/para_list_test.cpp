@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -353,6 +354,99 @@ TEST(ParaList, ChunksSplitAndMerge) {
             ASSERT_TRUE(ListIsConsistent(List)) << K;
         }
     }
+}
+
+// Views keep anchors in the text while it changes under them: whenever the list brings one up
+// to date, the cache it gives is the true place (paragraph, chunk, line), and the lookups from it
+// give what lookups from anywhere give. Chunks split and merge on the way (ChunkSize 1024).
+TEST(ParaList, AnchorsFollowTheChanges) {
+    TParaList List(nullptr, 4096, true);
+    List.SetWrapColumn(6);
+    std::mt19937 Rng(5);
+    auto Text = [&] { return std::string(Rng() % 16, char('a' + Rng() % 26)) + " x"; };
+    Texts Model;
+    for (int I = 0; I < 3000; ++I)
+        Model.push_back(Text());
+    Model.push_back("");
+    Fill(List, Model);
+    std::vector<TParaAnchor> Anchors(4);
+    int Kept = 0, Dropped = 0;
+    for (int Step = 0; Step < 4000; ++Step) {
+        // Half of the changes at or next to an anchor's paragraph.
+        const TParaAnchor& Aim = Anchors[Rng() % Anchors.size()];
+        auto Para = static_cast<std::int32_t>(1 + Rng() % Model.size());
+        if (Rng() % 2)
+            Para = std::clamp<std::int32_t>(Aim.ChunkPara + std::int32_t(Aim.Slot) +
+                                                std::int32_t(Rng() % 3) - 1,
+                                            1, std::int32_t(Model.size()));
+        auto& P = Model[std::size_t(Para - 1)];
+        switch (Rng() % (Step < 2000 ? 4 : 5)) { // more paragraphs, then fewer
+        case 0: {
+            const std::string S = Text();
+            ASSERT_EQ(List.InsertParaBefore(nullptr, Para, S.data(), std::uint16_t(S.size())), 0);
+            Model.insert(Model.begin() + (Para - 1), S);
+            break;
+        }
+        case 1: // wraps anew, mostly into more lines
+            ASSERT_EQ(List.InsertChars(nullptr, Para, 1, "yy yy", 5), 0);
+            P.insert(0, "yy yy");
+            break;
+        case 2:
+            if (!P.empty()) {
+                const auto N = std::uint16_t(1 + Rng() % P.size());
+                List.DeleteChars(nullptr, Para, 1, N);
+                P.erase(0, N);
+            }
+            break;
+        case 3: // a step of the cache alone
+            List.GetParaNode(Para);
+            break;
+        default:
+            if (Model.size() > 1) {
+                List.DeletePara(nullptr, Para);
+                Model.erase(Model.begin() + (Para - 1));
+            }
+            break;
+        }
+        std::vector<std::int32_t> First{1}; // First[P - 1]: the first line of paragraph P
+        List.ForEachPara([&](const TParaNode& N) { First.push_back(First.back() + N.LineCount); });
+        TParaAnchor& A = Anchors[Rng() % Anchors.size()];
+        const TParaAnchor Before = A;
+        const bool Current = List.CatchUp(A);
+        A = Before; // the scope brings it up to date itself
+        (Current ? Kept : Dropped) += 1;
+        const std::int32_t OldPara = List.CurPara, OldLine = List.CurLine;
+        {
+            TParaList::TAnchorScope Scope(List, A);
+            ASSERT_TRUE(ListIsConsistent(List)) << Step;
+            if (Current) {
+                ASSERT_EQ(List.CurPara, A.ChunkPara + std::int32_t(A.Slot)) << Step;
+                ASSERT_EQ(List.CurLine - List.CurLineInPara + 1,
+                          First[std::size_t(List.CurPara - 1)])
+                    << Step;
+            }
+            // Near the anchor and anywhere.
+            const std::int32_t Near = std::clamp<std::int32_t>(
+                List.CurPara + std::int32_t(Rng() % 41) - 20, 1, List.ParaCount);
+            const auto Far = static_cast<std::int32_t>(1 + Rng() % Model.size());
+            for (const std::int32_t Q : {Near, Far}) {
+                std::int16_t Col;
+                ASSERT_EQ(List.ParaToLine(Q, 1, Col), First[std::size_t(Q - 1)]) << Step;
+                const std::int32_t Line = First[std::size_t(Q - 1)] + std::int32_t(Rng() % 2);
+                std::uint16_t Start;
+                const std::int32_t R = List.LineToPara(std::min(Line, List.LineCount), Start);
+                ASSERT_TRUE(R == Q || (R == Q + 1 && Line == First[std::size_t(Q)])) << Step;
+            }
+        }
+        // The cache is back where it was, and right.
+        ASSERT_EQ(List.CurPara, OldPara) << Step;
+        ASSERT_EQ(List.CurLine, OldLine) << Step;
+        ASSERT_TRUE(ListIsConsistent(List)) << Step;
+    }
+    ASSERT_EQ(ParaTexts(List), Model);
+    // Most anchors were brought up to date; the others met a split or merge of their chunk's
+    // neighbourhood, the deletion of their paragraph, or too many changes.
+    EXPECT_GT(Kept, 3 * Dropped);
 }
 
 TEST(ParaList, OutOfMemory) {
