@@ -1399,6 +1399,19 @@ std::uint16_t TVanCustomEditor::AppendText(const char* S, std::size_t Len) {
     return 0;
 }
 
+void TVanCustomEditor::ViewsTextGrew(std::int32_t OldLineCount) {
+    TVanCustomEditor* v = this;
+    do {
+        if (v->HandleAllocated()) {
+            v->UpdateVertScrollRange();
+            if (v->UpdateNumbersWidth() ||
+                OldLineCount <= v->FPos.TopLine + v->FViewport.VisibleLines)
+                v->InvalidateAll(false);
+        }
+        v = v->NextEditor;
+    } while (v != this);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Display
 //
