@@ -21,6 +21,7 @@
 #include "editor/view_position.h"
 #include "editor/viewport.h"
 #include "editor/window_host.h"
+#include "store/para_anchor.h"
 #include "store/para_view.h"
 #include "store/store_result.h"
 #include "store/van_exception.h"
@@ -341,6 +342,10 @@ protected:
     // ---- Per-view state ----
     // Where this view stands in the text: top line, left column, caret and block.
     TViewPosition FPos;
+    // The view's own place in the text, where its lookups start (for its top line, caret and
+    // painting), so that views far apart in one text do not drag one cache between them.
+    // The entry points (input, painting, a change to follow) ask from it: TOwnPlace.
+    TParaAnchor FAnchor;
     // Shared by every view of the ring; the last view to let go destroys it.
     std::shared_ptr<TParaList> ParaList;
     // The window side: cell grid, scroll bars, invalidation and what the next paint owes.
@@ -353,6 +358,7 @@ private:
     // Posted status calls check it, so that a call still queued after the editor is gone does
     // nothing.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+    class TOwnPlace;
 
     bool FAutoIndent = false;
     TBorderStyle FBorderStyle = bsSingle;

@@ -380,7 +380,7 @@ TEST(ParaList, AnchorsFollowTheChanges) {
                                                 std::int32_t(Rng() % 3) - 1,
                                             1, std::int32_t(Model.size()));
         auto& P = Model[std::size_t(Para - 1)];
-        switch (Rng() % (Step < 2000 ? 4 : 5)) { // more paragraphs, then fewer
+        switch (Rng() % (Step < 2000 ? 4 : 6)) { // more paragraphs, then fewer
         case 0: {
             const std::string S = Text();
             ASSERT_EQ(List.InsertParaBefore(nullptr, Para, S.data(), std::uint16_t(S.size())), 0);
@@ -400,6 +400,13 @@ TEST(ParaList, AnchorsFollowTheChanges) {
             break;
         case 3: // a step of the cache alone
             List.GetParaNode(Para);
+            break;
+        case 4: // the next paragraph joined to this one
+            if (Para < std::int32_t(Model.size())) {
+                ASSERT_EQ(List.JoinParas(nullptr, Para, std::int16_t(P.size() + 1)), 0);
+                P += Model[std::size_t(Para)];
+                Model.erase(Model.begin() + Para);
+            }
             break;
         default:
             if (Model.size() > 1) {
@@ -442,6 +449,9 @@ TEST(ParaList, AnchorsFollowTheChanges) {
         ASSERT_EQ(List.CurPara, OldPara) << Step;
         ASSERT_EQ(List.CurLine, OldLine) << Step;
         ASSERT_TRUE(ListIsConsistent(List)) << Step;
+        if (Step % 50 == 0) {
+            ASSERT_EQ(ParaTexts(List), Model) << Step;
+        }
     }
     ASSERT_EQ(ParaTexts(List), Model);
     // Most anchors were brought up to date; the others met a split or merge of their chunk's
