@@ -35,7 +35,8 @@ import sys
 import tempfile
 import time
 
-VIM = ["vim", "-u", "NONE", "-i", "NONE", "-n", "-es"]
+# Encoding UTF-8 whatever the locale, as vim users on this desktop have it.
+VIM = ["vim", "-u", "NONE", "-i", "NONE", "-n", "-es", "--cmd", "set enc=utf-8"]
 MISSING = "zq9xjw7vk"  # a text no corpus holds
 
 

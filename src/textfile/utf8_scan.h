@@ -89,6 +89,11 @@ private:
     std::size_t FPendingLen = 0;
 };
 
-bool IsValidUtf8(std::string_view Bytes);
+// The ways of checking a range: Best is the widest the processor has; the others are there
+// so that each can be compared with the rest (one that the processor lacks falls back to the
+// next narrower).
+enum class TUtf8Kernel : std::uint8_t { Best, Portable, Sse2, Avx2 };
+
+bool IsValidUtf8(std::string_view Bytes, TUtf8Kernel Kernel = TUtf8Kernel::Best);
 
 } // namespace vantel

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <random>
 #include <string>
 
 using namespace vantel;
@@ -57,4 +61,87 @@ TEST(Utf8Scan, DecodeAndEncodeRoundTrip) {
     EXPECT_FALSE(AppendUtf8(0xDC00, s));
     EXPECT_FALSE(AppendUtf8(0x110000, s));
     EXPECT_TRUE(s.empty());
+}
+
+namespace {
+
+// The plain definition: well-formed when the text is a row of sequences that DecodeUtf8 takes.
+bool DecodesWhole(const std::string& S) {
+    const auto* p = reinterpret_cast<const unsigned char*>(S.data());
+    std::size_t i = 0;
+    while (i < S.size()) {
+        char32_t code;
+        const int len = DecodeUtf8(p + i, S.size() - i, code);
+        if (len == 0)
+            return false;
+        i += static_cast<std::size_t>(len);
+    }
+    return true;
+}
+
+} // namespace
+
+// Texts of every length around the vector blocks, mostly well-formed with a fault or none put
+// anywhere: each way of checking, whole and fed in random pieces, agrees with the definition.
+TEST(Utf8Scan, EveryPathAgreesWithTheDecoderOnRandomTexts) {
+    std::mt19937 rng(20261224);
+    auto pick = [&rng](std::uint32_t n) {
+        return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(rng);
+    };
+    // Code points near the edges of each length and of the ranges that are ruled out.
+    const char32_t edges[] = {0x7F,   0x80,    0x7FF,   0x800,   0xFFF,   0x1000,   0xD7FF,  0xE000,
+                              0xFFFF, 0x10000, 0x3FFFF, 0x40000, 0xFFFFF, 0x100000, 0x10FFFF};
+    // Bytes that make or break a sequence.
+    const unsigned char faults[] = {0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
+                                    0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF, 0x00, 'a'};
+    int valid = 0;
+    int invalid = 0;
+    for (int round = 0; round < 4000; ++round) {
+        std::string s;
+        const std::uint32_t chars = pick(round % 4 == 0 ? 400 : 120);
+        const std::uint32_t asciiShare = pick(10);
+        for (std::uint32_t k = 0; k < chars; ++k) {
+            char32_t code;
+            if (pick(10) < asciiShare)
+                code = 0x20 + pick(0x5F);
+            else if (pick(4) == 0)
+                code = edges[pick(std::size(edges))];
+            else
+                code = pick(0x110000);
+            if (!AppendUtf8(code, s))
+                s += "?";
+        }
+        const std::uint32_t mutations = pick(3);
+        for (std::uint32_t m = 0; m < mutations && !s.empty(); ++m) {
+            const std::size_t at = pick(static_cast<std::uint32_t>(s.size()));
+            switch (pick(3)) {
+            case 0:
+                s[at] = static_cast<char>(faults[pick(std::size(faults))]);
+                break;
+            case 1:
+                s.insert(at, 1, static_cast<char>(faults[pick(std::size(faults))]));
+                break;
+            default:
+                s.resize(at);
+                break;
+            }
+        }
+        const bool expected = DecodesWhole(s);
+        (expected ? valid : invalid)++;
+        for (TUtf8Kernel kernel :
+             {TUtf8Kernel::Best, TUtf8Kernel::Portable, TUtf8Kernel::Sse2, TUtf8Kernel::Avx2})
+            ASSERT_EQ(IsValidUtf8(s, kernel), expected)
+                << "kernel " << int(kernel) << " round " << round;
+        TUtf8Validator v;
+        for (std::size_t at = 0; at < s.size();) {
+            const std::size_t n =
+                std::min<std::size_t>(s.size() - at, 1 + pick(round % 2 ? 8 : 200));
+            v.Feed(s.data() + at, n);
+            at += n;
+        }
+        ASSERT_EQ(v.Finish(), expected) << "pieces, round " << round;
+    }
+    // Both outcomes were met often enough to mean something.
+    EXPECT_GT(valid, 1000);
+    EXPECT_GT(invalid, 1000);
 }
