@@ -267,6 +267,10 @@ public:
     // length need not measure it again.
     [[nodiscard]] std::uint16_t AppendText(const char* S, std::size_t Len);
 
+    // Every view of the text after a load added lines at its end: the scroll bars follow, and
+    // a view whose window reached past the old end shows the new lines.
+    void ViewsTextGrew(std::int32_t OldLineCount);
+
     // ---- Repainting, measuring and scroll bars: forwards to FViewport ----
     void InvalidateAll(bool Update);
     void InvalidateLines(std::int32_t L1, std::int32_t L2);
