@@ -606,6 +606,8 @@ void TParaList::SpliceBeforeLast(TParaList& Source) {
     Source.LineCount = SourceLastNode->LineCount;
     FIndexValid = false;
     Source.FIndexValid = false;
+    ForgetAnchors();
+    Source.ForgetAnchors();
     ResetCurrent();
     Source.ResetCurrent();
 }

@@ -459,6 +459,40 @@ TEST(ParaList, AnchorsFollowTheChanges) {
     EXPECT_GT(Kept, 3 * Dropped);
 }
 
+// A background load hands paragraphs over by splicing a list in before the last paragraph: the
+// anchors taken before (at the end, and in a last chunk the splice empties) are not used after.
+TEST(ParaList, AnchorsAfterASplice) {
+    for (const int Own : {1, 3000}) {
+        TParaList List(nullptr, 4096, true);
+        List.SetWrapColumn(6);
+        Texts Model(std::size_t(Own - 1), "aa bb cc dd");
+        Model.push_back("");
+        Fill(List, Model);
+        TParaAnchor AtEnd, Middle;
+        {
+            TParaList::TAnchorScope Scope(List, AtEnd);
+            List.GetParaNode(List.ParaCount);
+        }
+        {
+            TParaList::TAnchorScope Scope(List, Middle);
+            List.GetParaNode(std::max(1, List.ParaCount / 2));
+        }
+        TParaList Source(nullptr, 4096, true);
+        Source.SetWrapColumn(6);
+        Fill(Source, Texts(1500, "ee ff"));
+        List.SetLoading(true);
+        List.SpliceBeforeLast(Source);
+        List.AdoptPool(Source);
+        List.SetLoading(false);
+        for (TParaAnchor* A : {&AtEnd, &Middle}) {
+            TParaList::TAnchorScope Scope(List, *A);
+            ASSERT_TRUE(ListIsConsistent(List)) << Own;
+            std::int16_t Col;
+            EXPECT_EQ(List.ParaToLine(List.ParaCount, 1, Col), List.LineCount) << Own;
+        }
+    }
+}
+
 TEST(ParaList, OutOfMemory) {
     TParaList List(nullptr, 8192, false);
     EXPECT_EQ(List.AppendPara("abcdefg", 7, false),
