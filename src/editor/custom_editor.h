@@ -21,6 +21,7 @@
 #include "editor/view_position.h"
 #include "editor/viewport.h"
 #include "editor/window_host.h"
+#include "store/para_text.h"
 #include "store/para_view.h"
 #include "store/store_result.h"
 #include "store/van_exception.h"
@@ -265,6 +266,11 @@ public:
     // The same for the Len characters at S, which hold no NUL; a loader that knows each line's
     // length need not measure it again.
     [[nodiscard]] std::uint16_t AppendText(const char* S, std::size_t Len);
+    // Count lines in order, each as AppendText takes it, up to the first one refused: answers
+    // how many went in, and in Code 0 or the refusal's code. Those that fit one paragraph go
+    // to the store together.
+    [[nodiscard]] std::size_t AppendLines(const TParaText* Lines, std::size_t Count,
+                                          std::uint16_t& Code);
 
     // ---- Repainting, measuring and scroll bars: forwards to FViewport ----
     void InvalidateAll(bool Update);
@@ -347,6 +353,9 @@ protected:
     TViewport FViewport{*this};
 
 private:
+    // After lines were appended: the first time the text overflows the window, it is painted.
+    void PaintOnceLoaded(std::int32_t OldLines);
+
     const TFontMetrics* FFontMetrics = nullptr;
     TClipboard* FClipboard = nullptr;
     TSystemCaret* FSystemCaret = nullptr;
