@@ -1422,6 +1422,19 @@ void TVanCustomEditor::PaintOnceLoaded(std::int32_t OldLines) {
     }
 }
 
+void TVanCustomEditor::ViewsTextGrew(std::int32_t OldLineCount) {
+    TVanCustomEditor* v = this;
+    do {
+        if (v->HandleAllocated()) {
+            v->UpdateVertScrollRange();
+            if (v->UpdateNumbersWidth() ||
+                OldLineCount <= v->FPos.TopLine + v->FViewport.VisibleLines)
+                v->InvalidateAll(false);
+        }
+        v = v->NextEditor;
+    } while (v != this);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Display
 //

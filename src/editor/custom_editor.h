@@ -272,6 +272,10 @@ public:
     [[nodiscard]] std::size_t AppendLines(const TParaText* Lines, std::size_t Count,
                                           std::uint16_t& Code);
 
+    // Every view of the text after a load added lines at its end: the scroll bars follow, and
+    // a view whose window reached past the old end shows the new lines.
+    void ViewsTextGrew(std::int32_t OldLineCount);
+
     // ---- Repainting, measuring and scroll bars: forwards to FViewport ----
     void InvalidateAll(bool Update);
     void InvalidateLines(std::int32_t L1, std::int32_t L2);

@@ -34,6 +34,15 @@ bool Boundary(TCharUnit A, TCharUnit B, utf8proc_int32_t* State) {
 constexpr int kMaxClusterLookBack = 64;
 
 constexpr char32_t kZeroWidthJoiner = 0x200D;
+constexpr char32_t kEmojiPresentation = 0xFE0F; // variation selector 16
+
+// A character that the emoji presentation selector after it turns into a wide emoji: a
+// pictograph of one cell (a heart, a smiley, a warning sign) or a keycap base.
+bool TakesEmojiPresentation(char32_t Code, const utf8proc_property_t* Props) {
+    return Code == '#' || Code == '*' || (Code >= '0' && Code <= '9') ||
+           Props->boundclass == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC ||
+           Props->boundclass == UTF8PROC_BOUNDCLASS_E_ZWG;
+}
 
 } // namespace
 
@@ -115,6 +124,7 @@ std::size_t TTextEncoding::NextClusterSlow(std::string_view Text, std::size_t Po
                      ? 1
                      : std::clamp(static_cast<int>(pa->charwidth), 1, 2);
     std::size_t p = Pos + a.Length;
+    const std::size_t afterFirst = p;
     utf8proc_int32_t state = 0;
     while (p < Text.size()) {
         const TCharUnit b = Decode(Text, p);
@@ -129,6 +139,9 @@ std::size_t TTextEncoding::NextClusterSlow(std::string_view Text, std::size_t Po
         if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(a.Code),
                                              static_cast<utf8proc_int32_t>(b.Code), &state))
             break;
+        if (Cells && p == afterFirst && b.Code == kEmojiPresentation &&
+            TakesEmojiPresentation(a.Code, pa))
+            *Cells = 2;
         p += b.Length;
         a = b;
         pa = pb;
@@ -189,8 +202,9 @@ int TTextEncoding::CodeCells(char32_t Code) const {
 }
 
 int TTextEncoding::ClusterCellsSlow(std::string_view Text, std::size_t Pos) const {
-    const TCharUnit u = Decode(Text, Pos);
-    return u.Invalid ? 1 : std::max(1, CodeCells(u.Code));
+    int cells = 1;
+    NextClusterSlow(Text, Pos, &cells);
+    return cells;
 }
 
 char32_t TTextEncoding::DisplayCode(TCharUnit Unit) const {

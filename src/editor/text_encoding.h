@@ -83,7 +83,8 @@ public:
     // Cells of one code point: 0 (combining, zero width), 1 or 2 (wide). Windows-1252: 1.
     int CodeCells(char32_t Code) const;
     // Cells of the cluster [Pos, End): 1 or 2. A cluster takes the cells of its first character,
-    // and at least one, so that every caret position has a cell of its own.
+    // and at least one, so that every caret position has a cell of its own; a pictograph or
+    // keycap base followed by the emoji presentation selector U+FE0F is a wide emoji, two.
     int ClusterCells(std::string_view Text, std::size_t Pos, std::size_t End) const {
         if (!IsUtf8() || End == Pos + 1)
             return 1;

@@ -592,6 +592,9 @@ std::size_t TParaList::AppendParas(const TParaText* Paras, std::size_t Count, bo
                 List.ParaCount += Made;
                 List.LineCount += Lines;
                 List.ByteCount += static_cast<std::int32_t>(Bytes);
+                // Anchors taken before ask the cache again (a load takes none).
+                if (Made > 0)
+                    List.ForgetAnchors();
                 List.ResetCurrent();
             }
         };
@@ -614,6 +617,79 @@ std::size_t TParaList::AppendParas(const TParaText* Paras, std::size_t Count, bo
         Done += N;
     }
     return Done;
+}
+
+// ---- Loading in the background ----
+
+void TParaList::SpliceBeforeLast(TParaList& Source) {
+    const std::int32_t Moved = Source.ParaCount - 1;
+    if (Moved <= 0)
+        return;
+    // Every allocation first, so that a failure leaves both lists as they were.
+    std::vector<TParaChunk> Into;
+    Into.reserve(FChunks.size() + Source.FChunks.size() + 1);
+    std::vector<TParaChunk> SourceRest(1);
+    SourceRest.back().Nodes.reserve(1);
+    TParaChunk Tail;
+    Tail.Nodes.reserve(1);
+
+    const TNodeRef SourceLast = Source.FChunks.back().Nodes.back();
+    const TParaNode* SourceLastNode = ToNode(SourceLast);
+    const TNodeRef OwnLast = FChunks.back().Nodes.back();
+    const std::int32_t OwnLastLines = ToNode(OwnLast)->LineCount;
+
+    for (TParaChunk& C : FChunks)
+        Into.push_back(std::move(C));
+    Into.back().Nodes.pop_back();
+    Into.back().Lines -= OwnLastLines;
+    if (Into.back().Nodes.empty())
+        Into.pop_back();
+    for (TParaChunk& C : Source.FChunks)
+        Into.push_back(std::move(C));
+    Into.back().Nodes.pop_back();
+    Into.back().Lines -= SourceLastNode->LineCount;
+    if (Into.back().Nodes.empty())
+        Into.pop_back();
+    // The own last paragraph goes back at the end, where a chunk has room without growing.
+    if (Into.back().Nodes.size() < std::min(ChunkSize, Into.back().Nodes.capacity())) {
+        Into.back().Nodes.push_back(OwnLast);
+        Into.back().Lines += OwnLastLines;
+    } else {
+        Tail.Nodes.push_back(OwnLast);
+        Tail.Lines = OwnLastLines;
+        Into.push_back(std::move(Tail));
+    }
+    FChunks = std::move(Into);
+    SourceRest.back().Nodes.push_back(SourceLast);
+    SourceRest.back().Lines = SourceLastNode->LineCount;
+    Source.FChunks = std::move(SourceRest);
+
+    ParaCount += Moved;
+    ByteCount += Source.ByteCount - SourceLastNode->TextLen;
+    LineCount += Source.LineCount - SourceLastNode->LineCount;
+    Source.ParaCount = 1;
+    Source.ByteCount = SourceLastNode->TextLen;
+    Source.LineCount = SourceLastNode->LineCount;
+    FIndexValid = false;
+    Source.FIndexValid = false;
+    ResetCurrent();
+    Source.ResetCurrent();
+}
+
+void TParaList::AdoptPool(TParaList& Source) {
+    if (Source.FPool) {
+        FAdoptedPools.reserve(FAdoptedPools.size() + 1);
+        FAdoptedPools.push_back(std::move(Source.FPool));
+    }
+}
+
+void TParaList::SetLoading(bool Value) {
+    FLoading = Value;
+    if (!Value && FRewrapPending) {
+        FRewrapPending = false;
+        RewrapAll();
+        NotifyRewrap();
+    }
 }
 
 TParaList::TChangeGuard::~TChangeGuard() {

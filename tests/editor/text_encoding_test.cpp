@@ -120,9 +120,21 @@ TEST(TextEncoding, Cells) {
         {"lone combining mark", "\xCC\x81", 1},
         {"invalid byte", "\xE9", 1},
         {"control", "\x01", 1},
+        {"heart as text", "\xE2\x9D\xA4", 1},
+        {"heart as emoji", "\xE2\x9D\xA4\xEF\xB8\x8F", 2},
+        {"smiley as emoji", "\xE2\x98\xBA\xEF\xB8\x8F", 2},
+        {"keycap one", "1\xEF\xB8\x8F\xE2\x83\xA3", 2},
+        {"keycap hash", "#\xEF\xB8\x8F\xE2\x83\xA3", 2},
+        {"wide emoji with selector", "\xF0\x9F\x98\x80\xEF\xB8\x8F", 2},
+        {"letter with selector", "a\xEF\xB8\x8F", 1},
+        {"selector not right after the base", "\xE2\x9D\xA4\xCC\x81\xEF\xB8\x8F", 1},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(kUtf8.ClusterCells(c.cluster, 0, c.cluster.size()), c.cells) << c.name;
+        int cells = 0;
+        EXPECT_EQ(kUtf8.NextCluster(c.cluster, 0, cells), c.cluster.size()) << c.name;
+        EXPECT_EQ(cells, c.cells) << c.name;
+    }
 
     struct CodeCase {
         char32_t code;

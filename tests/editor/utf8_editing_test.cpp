@@ -33,6 +33,9 @@ const char* const kPieces[] = {
     "\xE9",
     "\x80",
     "\xEF\xBC\xA1",
+    "\xE2\x9D\xA4\xEF\xB8\x8F",  // a heart made a wide emoji by the presentation selector
+    "1\xEF\xB8\x8F\xE2\x83\xA3", // a keycap
+    "\xEF\xB8\x8F",
 };
 
 ::testing::AssertionResult OnCharStart(TParaList& L, std::int32_t Para, std::int32_t Pos) {
@@ -60,8 +63,8 @@ TEST_P(Utf8RandomEditing, CaretOnCharactersAndUndoGivesTheBytesBack) {
             S += LineEnds && Pick(0, 9) == 0 ? "\r\n" : kPieces[Pick(0, NPieces - 1)];
         return S;
     };
-    const char* const Typed[] = {"x",       " ", "\xC3\xA9", "\xE6\x9D\xB1", "\xF0\x9F\x98\x80",
-                                 "\xCC\x81"};
+    const char* const Typed[] = {
+        "x", " ", "\xC3\xA9", "\xE6\x9D\xB1", "\xF0\x9F\x98\x80", "\xCC\x81", "\xEF\xB8\x8F"};
 
     Editor.OnError = [](TVanCustomEditor&, std::uint16_t&) {};
     Editor.SetEncoding(kUtf8);
@@ -99,7 +102,7 @@ TEST_P(Utf8RandomEditing, CaretOnCharactersAndUndoGivesTheBytesBack) {
             break;
         case 6:
             Editor.SetInsertMode(Pick(0, 3) != 0);
-            Editor.InsertTyped(Typed[Pick(0, 5)]);
+            Editor.InsertTyped(Typed[Pick(0, int(std::size(Typed)) - 1)]);
             break;
         case 7:
             Editor.Backspace();

@@ -528,24 +528,41 @@ TEST_F(WidgetTest, ClipboardTextCrossesAsLinesAndCharacters) {
 namespace vantel {
 namespace {
 
-// A UTF-8 line on the grid: a wide character takes two cells and an accented letter one, so the
-// characters after them stand where their cells say; a byte that is not UTF-8 shows a glyph of
-// its own.
+// A UTF-8 line on the grid: a wide character takes two cells, a letter with a combining accent
+// one, so the characters after them and the caret stand where their cells say; a byte that is
+// not UTF-8 shows a glyph of its own.
 TEST_F(WidgetTest, Utf8LinePutsCharactersInTheirCells) {
     Ed().SetEncoding(kUtf8);
-    Load({"a\xE6\x9D\xB1\xC3\xA9\xE9x", "x", "\xC3\xA9"});
-    Ed().SetCaretPosition(1, 1); // before the cells compared
+    // a, a wide ideograph, e with a combining acute, an invalid byte, x, a heart made a wide
+    // emoji by the presentation selector, y.
+    Load({"a\xE6\x9D\xB1"
+          "e\xCC\x81\xE9x\xE2\x9D\xA4\xEF\xB8\x8Fy",
+          "x", "e", "\xE9", "y"});
+    Ed().SetCaretPosition(6, 1); // away from the cells compared
     const QImage Img = W->Snapshot();
     const auto CellPixels = [&](int Line, int Col) {
         const QPoint P = Cell(Line, Col);
         return Img.copy(P.x(), P.y() + 1, CW(), LH() - 1);
     };
-    const QImage Blank = CellPixels(1, 7);
-    EXPECT_TRUE(CellPixels(1, 6) == CellPixels(2, 1)) << "x after a wide and an accented letter";
-    EXPECT_TRUE(CellPixels(1, 4) == CellPixels(3, 1)) << "the accented letter in cell 4";
+    const QImage Blank = CellPixels(1, 12);
+    EXPECT_FALSE(CellPixels(1, 4) == CellPixels(3, 1)) << "the accent is drawn on its letter";
+    EXPECT_FALSE(CellPixels(1, 4) == Blank);
+    EXPECT_TRUE(CellPixels(1, 5) == CellPixels(4, 1)) << "the invalid byte in cell 5, alone";
     EXPECT_FALSE(CellPixels(1, 5) == Blank) << "the invalid byte shows";
-    EXPECT_FALSE(CellPixels(1, 5) == CellPixels(1, 4));
-    EXPECT_FALSE(CellPixels(1, 5) == CellPixels(1, 6));
+    EXPECT_TRUE(CellPixels(1, 6) == CellPixels(2, 1)) << "x after wide, accented and invalid";
+    EXPECT_FALSE(CellPixels(1, 7) == Blank) << "the heart over two cells";
+    EXPECT_FALSE(CellPixels(1, 8) == Blank) << "the heart over two cells";
+    EXPECT_TRUE(CellPixels(1, 9) == CellPixels(5, 1)) << "y after the two cells of the heart";
+    // The caret stands in the cell of the character after it: bytes 8 and 16 are cells 5 and 9.
+    Ed().MoveCaretTo(1, 1, false);
+    Settle();
+    const int X0 = W->CaretRect().x();
+    Ed().MoveCaretTo(1, 8, false);
+    Settle();
+    EXPECT_EQ(W->CaretRect().x() - X0, 4 * CW()) << "after the letter with its accent";
+    Ed().MoveCaretTo(1, 16, false);
+    Settle();
+    EXPECT_EQ(W->CaretRect().x() - X0, 8 * CW()) << "after the heart";
 }
 
 } // namespace

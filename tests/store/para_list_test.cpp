@@ -577,3 +577,73 @@ TEST(ParaList, DestroyingTheListReleasesEveryBlock) {
     }
     EXPECT_EQ(TBlockPool::AllLiveBlocks(), Live);
 }
+
+// A load in the background: a second list with a pool of its own is filled and handed over in
+// pieces of every size (none, within one chunk, across many), while the receiving list is read
+// between them; its pool is then adopted, the second list goes, and the text is edited and
+// re-wrapped, growing and moving nodes that live in the adopted pool.
+TEST(ParaList, SplicedParagraphsAndTheirPoolBecomeTheList) {
+    const std::size_t Live = TBlockPool::AllLiveBlocks();
+    {
+        TParaList Doc(nullptr, 65536, true);
+        Doc.SetWrapColumn(6);
+        Doc.SetLoading(true);
+        std::mt19937 Rng(7);
+        auto Text = [&] { return std::string(Rng() % 20, char('a' + Rng() % 26)) + " z"; };
+        Texts Model;
+        {
+            TParaList Filler(nullptr, 0, true);
+            Filler.SetWrapColumn(6);
+            for (const int Piece : {0, 1, 5, 1023, 1024, 1025, 3000, 1, 0, 2047, 40}) {
+                for (int I = 0; I < Piece; ++I) {
+                    const std::string S = Text();
+                    ASSERT_EQ(Filler.AppendPara(S.data(), std::uint16_t(S.size()), false), 0);
+                    Model.push_back(S);
+                }
+                const std::int32_t Lines = Filler.LineCount - 1;
+                const std::int32_t OldLines = Doc.LineCount;
+                Doc.SpliceBeforeLast(Filler);
+                Model.push_back("");
+                ASSERT_TRUE(ListIsConsistent(Doc)) << Piece;
+                ASSERT_TRUE(ListIsConsistent(Filler)) << Piece;
+                ASSERT_EQ(ParaTexts(Doc), Model) << Piece;
+                ASSERT_EQ(Doc.LineCount, OldLines + Lines);
+                ASSERT_EQ(Filler.ParaCount, 1);
+                Model.pop_back();
+                // Lookups from the far end while the loading list waits for more.
+                std::int16_t Col;
+                std::uint16_t Start;
+                ASSERT_EQ(Doc.LineToPara(Doc.LineCount, Start), Doc.ParaCount);
+                ASSERT_EQ(Doc.ParaToLine(1, 1, Col), 1);
+            }
+            // A change of the layout meanwhile waits for the end of the load.
+            Doc.SetWrapColumn(9);
+            ASSERT_TRUE(ListIsConsistent(Doc));
+            Doc.AdoptPool(Filler);
+        }
+        Doc.SetLoading(false);
+        Model.push_back("");
+        ASSERT_TRUE(ListIsConsistent(Doc));
+        ASSERT_EQ(ParaTexts(Doc), Model);
+        {
+            TParaList Same(nullptr, 0, true);
+            Same.SetWrapColumn(9);
+            Fill(Same, Model);
+            ASSERT_EQ(Doc.LineCount, Same.LineCount);
+        }
+        for (int Step = 0; Step < 2000; ++Step) {
+            const auto Para = static_cast<std::int32_t>(1 + Rng() % Model.size());
+            if (Step % 3 == 0 && Model.size() > 1) {
+                Doc.DeletePara(nullptr, Para);
+                Model.erase(Model.begin() + (Para - 1));
+            } else {
+                ASSERT_EQ(Doc.InsertChars(nullptr, Para, 1, "grow it ", 8), 0);
+                Model[std::size_t(Para - 1)].insert(0, "grow it ");
+            }
+        }
+        Doc.SetWordWrap(false);
+        ASSERT_TRUE(ListIsConsistent(Doc));
+        ASSERT_EQ(ParaTexts(Doc), Model);
+    }
+    EXPECT_EQ(TBlockPool::AllLiveBlocks(), Live);
+}
