@@ -3,6 +3,7 @@
 #include "editor/block_text.h"
 #include "editor/match_count.h"
 #include "editor/text_encoding.h"
+#include "editor/utf8_measure.h"
 #include "editor/view_painter.h"
 #include "keyboard/command_codes.h"
 #include "keyboard/controller.h"
@@ -2430,90 +2431,14 @@ void TVanCustomEditor::ViewsRecalcPositions() {
 // The document's encoding as the editor holds it: in the shared text store, as the way its
 // wrapping counts cells, so that every view of the text agrees on it.
 
-namespace {
-
-// Wrapping of UTF-8 text: grapheme clusters of one or two cells; a wide one that does not fit
-// the room left goes to the next line.
-class TUtf8Measure : public TTextMeasure {
-public:
-    std::uint16_t Width(const char* S, std::uint16_t Len, std::uint8_t TabSize) const override {
-        const std::string_view text(S, Len);
-        unsigned col = 0;
-        for (std::size_t p = 0; p < Len;) {
-            const auto b = static_cast<unsigned char>(S[p]);
-            if (b == '\t') {
-                col = (col / TabSize + 1) * TabSize;
-                ++p;
-            } else if (b < 0x80 && (p + 1 == Len || static_cast<unsigned char>(S[p + 1]) < 0x80)) {
-                ++col; // plain ASCII, the common case, without a call
-                ++p;
-            } else {
-                int cells = 1;
-                p = kUtf8.NextCluster(text, p, cells);
-                col += static_cast<unsigned>(cells);
-            }
-        }
-        return static_cast<std::uint16_t>(std::min(col, 65535u));
-    }
-
-    std::int32_t Position(const char* S, std::uint16_t Len, std::int32_t Column,
-                          std::uint8_t TabSize) const override {
-        const std::string_view text(S, Len);
-        std::int32_t col = 1; // where the character at p begins
-        for (std::size_t p = 0; p < Len;) {
-            int cells = 1;
-            const std::size_t e = kUtf8.NextCluster(text, p, cells);
-            const std::int32_t next =
-                S[p] == '\t' ? ((col - 1) / TabSize + 1) * TabSize + 1 : col + cells;
-            if (Column < next)
-                return static_cast<std::int32_t>(p) + 1;
-            col = next;
-            p = e;
-        }
-        return Len + 1 + (Column - col);
-    }
-
-    std::uint16_t FirstMisfit(const char* S, std::uint16_t Len, std::uint16_t Column,
-                              std::uint8_t TabSize) const override {
-        const std::string_view text(S, Len);
-        std::size_t p = 0;
-        unsigned col = 0;
-        while (p < Len && col < Column) {
-            const auto b = static_cast<unsigned char>(S[p]);
-            if (b == '\t') {
-                col = (col / TabSize + 1) * TabSize;
-                ++p;
-                continue;
-            }
-            if (b < 0x80 && (p + 1 == Len || static_cast<unsigned char>(S[p + 1]) < 0x80)) {
-                ++col;
-                ++p;
-                continue;
-            }
-            int cells = 1;
-            const std::size_t e = kUtf8.NextCluster(text, p, cells);
-            const auto w = static_cast<unsigned>(cells);
-            if (col + w > Column && p > 0)
-                break;
-            col += w;
-            p = e;
-        }
-        return static_cast<std::uint16_t>(p);
-    }
-};
-
-const TUtf8Measure kUtf8Measure;
-
-} // namespace
-
 TTextEncoding TVanCustomEditor::Encoding() const {
-    return ParaList && ParaList->Measure == &kUtf8Measure ? kUtf8 : kWindows1252;
+    return ParaList && ParaList->Measure == &Utf8Measure() ? kUtf8 : kWindows1252;
 }
 
 void TVanCustomEditor::SetEncoding(TTextEncoding Value) {
     if (!ParaList)
         return;
-    ParaList->SetMeasure(Value.IsUtf8() ? &kUtf8Measure : nullptr);
+    ParaList->SetMeasure(Value.IsUtf8() ? &Utf8Measure() : nullptr);
     // Every view shows the same bytes as other characters now.
     TVanCustomEditor* v = this;
     do {
@@ -2611,7 +2536,7 @@ std::int32_t TVanCustomEditor::ConvertEncoding(TTextEncoding To) {
                 break;
             }
         }
-        ParaList->ChangeMeasure(To.IsUtf8() ? &kUtf8Measure : nullptr);
+        ParaList->ChangeMeasure(To.IsUtf8() ? &Utf8Measure() : nullptr);
     }
     const TParaNode* node = ParaList->GetParaNode(caretPara);
     const std::string_view text(node->GetText(), node->TextLen);
