@@ -41,6 +41,10 @@ public:
     std::uint16_t AppendLine(const char* S, std::uint16_t Len) override {
         return FEditor.AppendText(S, Len);
     }
+    std::size_t AppendLines(const TParaText* Lines, std::size_t Count,
+                            std::uint16_t& Code) override {
+        return FEditor.AppendLines(Lines, Count, Code);
+    }
 
 private:
     TVanCustomEditor& FEditor;

@@ -10,6 +10,7 @@
 #include "store/block_pool.h"
 #include "store/para_anchor.h"
 #include "store/para_node.h"
+#include "store/para_text.h"
 #include "store/para_view.h"
 #include "store/store_result.h"
 #include "store/text_measure.h"
@@ -103,6 +104,13 @@ public:
     // Loading: a paragraph holding S goes before the last paragraph. Records nothing, tells no
     // view, leaves Modified alone; the caller has checked the limits. Raises EOutOfMemory.
     [[nodiscard]] std::uint16_t AppendPara(const char* S, std::uint16_t Len, bool Trim);
+    // Loading many: the paragraphs go in, in order, each as AppendPara puts it, each checked
+    // first as CheckLimits(0, 1, Len + 2) checks it, up to the first one a limit refuses.
+    // Answers how many went in, and in Code 0 or the refusal's code. Raises EOutOfMemory
+    // (those before stay in). The chunk, the totals and the cache are brought up to date once
+    // per batch, not once per paragraph.
+    std::size_t AppendParas(const TParaText* Paras, std::size_t Count, bool Trim,
+                            std::uint16_t& Code);
 
     // Loading in the background: another list, filled by another thread from a pool of its
     // own, hands its paragraphs over in pieces. SpliceBeforeLast moves every paragraph of
