@@ -3,6 +3,7 @@
 #include "editor/block_text.h"
 #include "editor/match_count.h"
 #include "editor/text_encoding.h"
+#include "editor/utf8_measure.h"
 #include "editor/view_painter.h"
 #include "keyboard/command_codes.h"
 #include "keyboard/controller.h"
@@ -31,6 +32,36 @@ namespace {
 constexpr std::size_t kClipboardLimit = 65520;
 
 } // namespace
+
+// While it lives, the view's lookups in the text start from its own anchor, which it then
+// keeps for the next time; nested uses in the same view leave it to the outermost. It holds
+// the text and asks whether the view still lives, since a handler may let go of either.
+class TVanCustomEditor::TOwnPlace {
+public:
+    explicit TOwnPlace(TVanCustomEditor& View)
+        : FText(View.ParaList), FAlive(View.FAlive), FHome(View.FAnchor), FLocal(View.FAnchor) {
+        if (FText && !FHome.InUse) {
+            FHome.InUse = true;
+            FScope.emplace(*FText, FLocal);
+        }
+    }
+    ~TOwnPlace() {
+        if (!FScope)
+            return;
+        FScope.reset();
+        if (*FAlive)
+            FHome = FLocal;
+    }
+    TOwnPlace(const TOwnPlace&) = delete;
+    TOwnPlace& operator=(const TOwnPlace&) = delete;
+
+private:
+    std::shared_ptr<TParaList> FText;
+    std::shared_ptr<bool> FAlive;
+    TParaAnchor& FHome;
+    TParaAnchor FLocal;
+    std::optional<TParaList::TAnchorScope> FScope;
+};
 
 const char* const DefaultWordDelimiters = "\t'\r\n ,./?;:`\"<>[]{}-=\\+|()%@&^$#!~*";
 
@@ -367,12 +398,14 @@ std::int16_t TVanCustomEditor::ColumnPosition(std::int32_t Line, std::int16_t Co
 // Caret, view and block for callers outside the editor
 
 void TVanCustomEditor::SetCaretPosition(std::int32_t Line, std::int16_t Col) {
+    const TOwnPlace Place(*this);
     if (Line < 1 || Line > LineCount() || Col < 1)
         throw EInvalidLineOrPara();
     MoveCaretTo(Line, Col, false);
 }
 
 void TVanCustomEditor::SetTopLine(std::int32_t Line) {
+    const TOwnPlace Place(*this);
     if (Line < 1 || Line > LineCount())
         throw EInvalidLineOrPara();
     if (Line != FPos.TopLine)
@@ -730,6 +763,7 @@ void TVanCustomEditor::ChangeTopLine(std::int32_t Line) {
 }
 
 void TVanCustomEditor::RecalcPositions() {
+    const TOwnPlace Place(*this);
     // Paragraph positions survived the re-wrap; line numbers are taken from them again.
     FPos.CaretLine = ParaList->ParaToLine(FPos.CaretPara, CaretPos(), FPos.CaretCol);
     if (ParaList->WordWrap) {
@@ -1390,12 +1424,49 @@ std::uint16_t TVanCustomEditor::AppendText(const char* S, std::size_t Len) {
     }
     if (Code != 0)
         return Code;
+    PaintOnceLoaded(OldLines);
+    return 0;
+}
+
+std::size_t TVanCustomEditor::AppendLines(const TParaText* Lines, std::size_t Count,
+                                          std::uint16_t& Code) {
+    const std::int32_t OldLines = LineCount();
+    const auto Limit = static_cast<std::size_t>(ParaList->ParaLengthLimit);
+    std::size_t Done = 0;
+    Code = 0;
+    while (Done < Count && Code == 0) {
+        std::size_t End = Done;
+        while (End < Count && Lines[End].Len <= Limit)
+            ++End;
+        Done += ParaList->AppendParas(Lines + Done, End - Done, FTrimWhiteSpace, Code);
+        // A line longer than a paragraph may be goes in pieces.
+        if (Code == 0 && Done < Count && (Code = AppendText(Lines[Done].S, Lines[Done].Len)) == 0)
+            ++Done;
+    }
+    if (Code == 0)
+        PaintOnceLoaded(OldLines);
+    return Done;
+}
+
+void TVanCustomEditor::PaintOnceLoaded(std::int32_t OldLines) {
     // The window is painted once while loading: when the text first overflows it.
     if (OldLines <= FViewport.VisibleLines && LineCount() > FViewport.VisibleLines) {
         UpdateVertScrollRange();
         InvalidateAll(true);
     }
-    return 0;
+}
+
+void TVanCustomEditor::ViewsTextGrew(std::int32_t OldLineCount) {
+    TVanCustomEditor* v = this;
+    do {
+        if (v->HandleAllocated()) {
+            v->UpdateVertScrollRange();
+            if (v->UpdateNumbersWidth() ||
+                OldLineCount <= v->FPos.TopLine + v->FViewport.VisibleLines)
+                v->InvalidateAll(false);
+        }
+        v = v->NextEditor;
+    } while (v != this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1458,6 +1529,7 @@ bool TVanCustomEditor::DoOnDrawLine(TVanCanvas& Canvas, const TRect& Rect, const
 // Paint
 
 void TVanCustomEditor::Paint(TVanCanvas& Canvas) {
+    const TOwnPlace Place(*this);
     const TSize Client = Host() ? Host()->ClientSize() : TSize{};
     // The glyphs are loaded on the first paint that shows them and let go when bookmarks are
     // switched off.
@@ -1643,6 +1715,7 @@ private:
 // Scroll bars
 
 void TVanCustomEditor::HorzScroll(TScrollRequest Request, int Position) {
+    const TOwnPlace Place(*this);
     switch (Request) {
     case srLineUp:
         ScrollView(-1, 0);
@@ -1670,6 +1743,7 @@ void TVanCustomEditor::HorzScroll(TScrollRequest Request, int Position) {
 }
 
 void TVanCustomEditor::VertScroll(TScrollRequest Request, int Position) {
+    const TOwnPlace Place(*this);
     switch (Request) {
     case srLineUp:
         ScrollView(0, -1);
@@ -1741,6 +1815,7 @@ void TVanCustomEditor::MouseActivate() {
 }
 
 void TVanCustomEditor::MouseDown(int X, int Y, bool Shift) {
+    const TOwnPlace Place(*this);
     if (HandleAllocated() && !Host()->HasFocus() && Host()->CanFocus())
         Host()->SetFocus();
     if (TextLength() == 0 || !HandleAllocated())
@@ -1773,6 +1848,7 @@ void TVanCustomEditor::MouseDown(int X, int Y, bool Shift) {
 }
 
 void TVanCustomEditor::MouseDrag(int X, int Y) {
+    const TOwnPlace Place(*this);
     if (!FMouseSelecting)
         return;
     // The button went up without our seeing it (another window took the release): end here.
@@ -1824,6 +1900,7 @@ void TVanCustomEditor::MouseUp() {
 }
 
 void TVanCustomEditor::DoubleClick(int X, int Y, bool Shift) {
+    const TOwnPlace Place(*this);
     if (!HandleAllocated())
         return;
     std::int32_t Line;
@@ -1887,6 +1964,7 @@ void TVanCustomEditor::WordSelect(std::int32_t Line, std::int16_t Col, bool Exte
 }
 
 void TVanCustomEditor::MouseWheel(std::int32_t Lines, std::int16_t Cols) {
+    const TOwnPlace Place(*this);
     if (Lines != 0 || Cols != 0)
         ScrollView(Cols, Lines);
 }
@@ -1914,6 +1992,7 @@ void TVanCustomEditor::FocusOut() {
 }
 
 void TVanCustomEditor::Resized() {
+    const TOwnPlace Place(*this);
     // Showing or hiding a scroll bar while measuring resizes the window again; the measuring
     // loop under way reads the new size itself.
     if (FMeasuring)
@@ -1931,6 +2010,7 @@ void TVanCustomEditor::Resized() {
 // Keys
 
 bool TVanCustomEditor::KeyDown(std::uint16_t Key, std::uint8_t Shift) {
+    const TOwnPlace Place(*this);
     TCommandCode Cmd = ccUnbound;
     bool Second = false;
     if (Controller()) {
@@ -1963,6 +2043,7 @@ bool TVanCustomEditor::KeyDown(std::uint16_t Key, std::uint8_t Shift) {
 }
 
 void TVanCustomEditor::SysKeyDown(std::uint16_t Key, std::uint8_t Shift) {
+    const TOwnPlace Place(*this);
     if (!Controller())
         return;
     TVanCommandProcessor& Commands = Controller()->EntryCommands();
@@ -1981,6 +2062,7 @@ bool TVanCustomEditor::KeyChar(std::uint8_t Ch) {
 }
 
 bool TVanCustomEditor::KeyText(std::string_view Bytes) {
+    const TOwnPlace Place(*this);
     if (Bytes.size() == 1)
         return KeyChar(static_cast<std::uint8_t>(Bytes[0]));
     if (FSkipNextChar || Bytes.empty())
@@ -2336,6 +2418,7 @@ void TVanCustomEditor::WalkRing(const TRingChange& Change) {
 }
 
 void TVanCustomEditor::ApplyChange(const TRingChange& Change, bool IsOriginator) {
+    const TOwnPlace Place(*this);
     const TViewPosition Old = FPos;
     FPos = vantel::AdjustForChange(FPos, Change, *ParaList,
                                    {IsOriginator, FLinesDeferred, ScrollPastEnd()});
@@ -2393,90 +2476,14 @@ void TVanCustomEditor::ViewsRecalcPositions() {
 // The document's encoding as the editor holds it: in the shared text store, as the way its
 // wrapping counts cells, so that every view of the text agrees on it.
 
-namespace {
-
-// Wrapping of UTF-8 text: grapheme clusters of one or two cells; a wide one that does not fit
-// the room left goes to the next line.
-class TUtf8Measure : public TTextMeasure {
-public:
-    std::uint16_t Width(const char* S, std::uint16_t Len, std::uint8_t TabSize) const override {
-        const std::string_view text(S, Len);
-        unsigned col = 0;
-        for (std::size_t p = 0; p < Len;) {
-            const auto b = static_cast<unsigned char>(S[p]);
-            if (b == '\t') {
-                col = (col / TabSize + 1) * TabSize;
-                ++p;
-            } else if (b < 0x80 && (p + 1 == Len || static_cast<unsigned char>(S[p + 1]) < 0x80)) {
-                ++col; // plain ASCII, the common case, without a call
-                ++p;
-            } else {
-                int cells = 1;
-                p = kUtf8.NextCluster(text, p, cells);
-                col += static_cast<unsigned>(cells);
-            }
-        }
-        return static_cast<std::uint16_t>(std::min(col, 65535u));
-    }
-
-    std::int32_t Position(const char* S, std::uint16_t Len, std::int32_t Column,
-                          std::uint8_t TabSize) const override {
-        const std::string_view text(S, Len);
-        std::int32_t col = 1; // where the character at p begins
-        for (std::size_t p = 0; p < Len;) {
-            int cells = 1;
-            const std::size_t e = kUtf8.NextCluster(text, p, cells);
-            const std::int32_t next =
-                S[p] == '\t' ? ((col - 1) / TabSize + 1) * TabSize + 1 : col + cells;
-            if (Column < next)
-                return static_cast<std::int32_t>(p) + 1;
-            col = next;
-            p = e;
-        }
-        return Len + 1 + (Column - col);
-    }
-
-    std::uint16_t FirstMisfit(const char* S, std::uint16_t Len, std::uint16_t Column,
-                              std::uint8_t TabSize) const override {
-        const std::string_view text(S, Len);
-        std::size_t p = 0;
-        unsigned col = 0;
-        while (p < Len && col < Column) {
-            const auto b = static_cast<unsigned char>(S[p]);
-            if (b == '\t') {
-                col = (col / TabSize + 1) * TabSize;
-                ++p;
-                continue;
-            }
-            if (b < 0x80 && (p + 1 == Len || static_cast<unsigned char>(S[p + 1]) < 0x80)) {
-                ++col;
-                ++p;
-                continue;
-            }
-            int cells = 1;
-            const std::size_t e = kUtf8.NextCluster(text, p, cells);
-            const auto w = static_cast<unsigned>(cells);
-            if (col + w > Column && p > 0)
-                break;
-            col += w;
-            p = e;
-        }
-        return static_cast<std::uint16_t>(p);
-    }
-};
-
-const TUtf8Measure kUtf8Measure;
-
-} // namespace
-
 TTextEncoding TVanCustomEditor::Encoding() const {
-    return ParaList && ParaList->Measure == &kUtf8Measure ? kUtf8 : kWindows1252;
+    return ParaList && ParaList->Measure == &Utf8Measure() ? kUtf8 : kWindows1252;
 }
 
 void TVanCustomEditor::SetEncoding(TTextEncoding Value) {
     if (!ParaList)
         return;
-    ParaList->SetMeasure(Value.IsUtf8() ? &kUtf8Measure : nullptr);
+    ParaList->SetMeasure(Value.IsUtf8() ? &Utf8Measure() : nullptr);
     // Every view shows the same bytes as other characters now.
     TVanCustomEditor* v = this;
     do {
@@ -2574,7 +2581,7 @@ std::int32_t TVanCustomEditor::ConvertEncoding(TTextEncoding To) {
                 break;
             }
         }
-        ParaList->ChangeMeasure(To.IsUtf8() ? &kUtf8Measure : nullptr);
+        ParaList->ChangeMeasure(To.IsUtf8() ? &Utf8Measure() : nullptr);
     }
     const TParaNode* node = ParaList->GetParaNode(caretPara);
     const std::string_view text(node->GetText(), node->TextLen);

@@ -8,12 +8,16 @@
 #include "editor/custom_editor.h"
 #include "textfile/file_io.h"
 
+#include <cstdint>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace vantel {
 
+class TBackgroundLoad;
 class TVanCustomTextFileEditor;
 
 // Raised by Attach when the other editor is not bound to a file.
@@ -34,6 +38,8 @@ public:
     static constexpr std::size_t MaxBackupExtLength = 3;
 
     TVanCustomTextFileEditor();
+    // A load still running is stopped.
+    ~TVanCustomTextFileEditor() override;
 
     // The extension of the backup copy, without its dot; longer values are cut to 3 characters.
     const std::string& BackupExt() const { return FBackupExt; }
@@ -91,11 +97,34 @@ public:
     // ASCII too), Windows-1252 otherwise; Encoding, when given, is taken instead.
     virtual void LoadFile(const std::string& Name);
     void LoadFile(const std::string& Name, std::optional<TTextEncoding> Encoding);
+    // Files of more bytes than this are read in the background: LoadFile returns with the
+    // start of the file in the text (enough to fill the window), and the rest arrives while the
+    // program takes it (PollLoad). Meanwhile the text is read-only, in every view.
+    // Off unless set: only an owner that calls PollLoad may set it.
+    std::int64_t BackgroundLoadFrom = std::numeric_limits<std::int64_t>::max();
+    bool Loading() const { return FLoad != nullptr; }
+    // The file's bytes in the text so far, and all of them, while Loading.
+    std::int64_t LoadedBytes() const;
+    std::int64_t LoadSize() const;
+    // Takes what the background load has read since the last call into the text and shows it.
+    // True when the load ended with this call: the text is then editable, and LoadReport, the
+    // encoding, the line end and Incomplete are those of the whole file. A read error that
+    // ends the load is raised here, the editor then not open and empty, as when LoadFile
+    // raises.
+    bool PollLoad();
+    // Stops a background load: the text keeps what it shows, is marked incomplete, and is
+    // editable at once. Nothing when no load runs.
+    void CancelLoad();
+    // Read-only too while the text is being loaded.
+    bool GetReadOnly() const override;
+
     // Writes the text to the file Name (with a backup first when MakeBackup is set) and clears
     // Modified; nothing for an empty name. FileName and IsOpen do not change; the disk state is
     // that of Name afterwards. On failure the old file is left as it was, Modified stays, and
     // EInOutError is raised.
     virtual void SaveFile(const std::string& Name);
+    // Told how far a save has come (bytes written of about Total) every few megabytes.
+    std::function<void(std::int64_t Done, std::int64_t Total)> OnSaveProgress;
 
     // Becomes a view of Editor's text, which must be a text-file editor's, and takes its file name
     // and line end (the name without the setter: nothing is loaded).
@@ -103,6 +132,16 @@ public:
 
 private:
     void EmptyText();
+    // Takes the settings of a finished read into the editor.
+    void TakeLoadReport(const TLoadReport& Report, bool Whole);
+    // Ends a background load: Whole when the text holds the whole file. Raises its error
+    // unless Cancelled.
+    void EndLoad(bool Cancelled);
+
+    std::unique_ptr<TBackgroundLoad> FLoad;
+    // The text the load fills, kept alive until it has adopted the load's nodes.
+    std::shared_ptr<TParaList> FLoadInto;
+    std::optional<TTextEncoding> FLoadEncoding; // the encoding asked for, if any
 
     std::string FBackupExt = "BAK";
     std::string FFileName;

@@ -137,6 +137,10 @@ std::int16_t TParaList::ColumnToPos(const char* S, std::uint16_t Len, std::int16
 }
 
 void TParaList::RewrapAll() {
+    if (FLoading) {
+        FRewrapPending = true;
+        return;
+    }
     // The busy cursor is restored on every way out, the failing one included.
     TBusyCursor Busy(ByteCount > 10000 ? Editor : nullptr);
 

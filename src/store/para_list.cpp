@@ -288,12 +288,15 @@ TParaNode* TParaList::RemoveSlot() {
 // ---- Lookup ----
 
 const TParaNode* TParaList::NodeAt(std::int32_t Para) const {
-    // Sequential readers ask for the paragraph after the one before: start where that was.
+    // Sequential readers ask for the paragraph after the one before: start where that was,
+    // unless paragraphs came or went since (the chunk's first paragraph would be another).
     thread_local const TParaList* Last = nullptr;
+    thread_local std::uint64_t Epoch = 0;
     thread_local std::size_t Chunk = 0;
     thread_local std::int32_t First = 1;
-    if (Last != this || Chunk >= FChunks.size() || Para < First) {
+    if (Last != this || Epoch != FEpoch || Chunk >= FChunks.size() || Para < First) {
         Last = this;
+        Epoch = FEpoch;
         Chunk = 0;
         First = 1;
     }
@@ -548,6 +551,150 @@ std::uint16_t TParaList::AppendPara(const char* S, std::uint16_t Len, bool Trim)
         ByteCount -= Node->TrimTrailingBlanks();
     LineCount += Node->LineCount;
     return rcDone;
+}
+
+std::size_t TParaList::AppendParas(const TParaText* Paras, std::size_t Count, bool Trim,
+                                   std::uint16_t& Code) {
+    Code = rcDone;
+    std::int64_t Total = 0;
+    for (std::size_t I = 0; I < Count; ++I)
+        Total += Paras[I].Len + 2;
+    std::size_t Done = 0;
+    if (std::int64_t(ParaCount) + std::int64_t(Count) >= ParaLimit ||
+        std::int64_t(ByteCount) + Total > ByteLimit) {
+        // A limit may be met on the way: each paragraph is asked about as it comes.
+        for (; Done < Count; ++Done) {
+            const std::uint16_t Len = Paras[Done].Len;
+            Code = CheckLimits(0, 1, static_cast<std::uint16_t>(Len + 2));
+            if (Code != rcDone || (Code = AppendPara(Paras[Done].S, Len, Trim)) != rcDone)
+                break;
+        }
+        return Done;
+    }
+    const std::int16_t WrapCol = EffectiveWrapColumn();
+    while (Done < Count) {
+        if (FChunks.back().Nodes.size() >= ChunkSize) {
+            // A full last chunk splits as AppendPara splits it.
+            Code = AppendPara(Paras[Done].S, Paras[Done].Len, Trim);
+            ++Done;
+            continue;
+        }
+        // The new nodes go between the chunk's paragraphs and its (the list's) last one; the
+        // totals follow once, also when a node cannot be had half way.
+        struct TBatch {
+            TParaList& List;
+            TParaChunk& Chunk;
+            TNodeRef LastNode;
+            std::int32_t Made = 0;
+            std::int32_t Lines = 0;
+            std::int64_t Bytes = 0;
+            ~TBatch() {
+                Chunk.Nodes.push_back(LastNode);
+                Chunk.Lines += Lines;
+                List.IndexAdd(List.FChunks.size() - 1, Made, Lines);
+                List.ParaCount += Made;
+                List.LineCount += Lines;
+                List.ByteCount += static_cast<std::int32_t>(Bytes);
+                // Anchors taken before ask the cache again (a load takes none).
+                if (Made > 0)
+                    List.ForgetAnchors();
+                List.ResetCurrent();
+            }
+        };
+        TParaChunk& Chunk = FChunks.back();
+        Chunk.Nodes.reserve(ChunkSize); // before anything changes: no push below raises
+        const std::size_t N = std::min(Count - Done, ChunkSize - Chunk.Nodes.size());
+        TBatch Batch{*this, Chunk, Chunk.Nodes.back()};
+        Chunk.Nodes.pop_back();
+        for (std::size_t I = 0; I < N; ++I) {
+            const TParaText& P = Paras[Done + I];
+            TParaNode* Node =
+                TParaNode::Create(P.S, P.Len, WrapCol, TabSize, *FPool, Measure).release();
+            Chunk.Nodes.push_back(ToRef(Node));
+            ++Batch.Made;
+            Batch.Lines += Node->LineCount;
+            Batch.Bytes += P.Len + 2;
+            if (Trim)
+                Batch.Bytes -= Node->TrimTrailingBlanks();
+        }
+        Done += N;
+    }
+    return Done;
+}
+
+// ---- Loading in the background ----
+
+void TParaList::SpliceBeforeLast(TParaList& Source) {
+    const std::int32_t Moved = Source.ParaCount - 1;
+    if (Moved <= 0)
+        return;
+    // Every allocation first, so that a failure leaves both lists as they were.
+    std::vector<TParaChunk> Into;
+    Into.reserve(FChunks.size() + Source.FChunks.size() + 1);
+    std::vector<TParaChunk> SourceRest(1);
+    SourceRest.back().Nodes.reserve(1);
+    TParaChunk Tail;
+    Tail.Nodes.reserve(1);
+
+    const TNodeRef SourceLast = Source.FChunks.back().Nodes.back();
+    const TParaNode* SourceLastNode = ToNode(SourceLast);
+    const TNodeRef OwnLast = FChunks.back().Nodes.back();
+    const std::int32_t OwnLastLines = ToNode(OwnLast)->LineCount;
+
+    for (TParaChunk& C : FChunks)
+        Into.push_back(std::move(C));
+    Into.back().Nodes.pop_back();
+    Into.back().Lines -= OwnLastLines;
+    if (Into.back().Nodes.empty())
+        Into.pop_back();
+    for (TParaChunk& C : Source.FChunks)
+        Into.push_back(std::move(C));
+    Into.back().Nodes.pop_back();
+    Into.back().Lines -= SourceLastNode->LineCount;
+    if (Into.back().Nodes.empty())
+        Into.pop_back();
+    // The own last paragraph goes back at the end, where a chunk has room without growing.
+    if (Into.back().Nodes.size() < std::min(ChunkSize, Into.back().Nodes.capacity())) {
+        Into.back().Nodes.push_back(OwnLast);
+        Into.back().Lines += OwnLastLines;
+    } else {
+        Tail.Nodes.push_back(OwnLast);
+        Tail.Lines = OwnLastLines;
+        Into.push_back(std::move(Tail));
+    }
+    FChunks = std::move(Into);
+    SourceRest.back().Nodes.push_back(SourceLast);
+    SourceRest.back().Lines = SourceLastNode->LineCount;
+    Source.FChunks = std::move(SourceRest);
+
+    ParaCount += Moved;
+    ByteCount += Source.ByteCount - SourceLastNode->TextLen;
+    LineCount += Source.LineCount - SourceLastNode->LineCount;
+    Source.ParaCount = 1;
+    Source.ByteCount = SourceLastNode->TextLen;
+    Source.LineCount = SourceLastNode->LineCount;
+    FIndexValid = false;
+    Source.FIndexValid = false;
+    ForgetAnchors();
+    Source.ForgetAnchors();
+    ResetCurrent();
+    Source.ResetCurrent();
+}
+
+void TParaList::AdoptPool(TParaList& Source) {
+    if (Source.FPool) {
+        FAdoptedPools.reserve(FAdoptedPools.size() + 1);
+        FAdoptedPools.push_back(std::move(Source.FPool));
+    }
+}
+
+void TParaList::SetLoading(bool Value) {
+    FLoading = Value;
+    if (!Value && FRewrapPending) {
+        FRewrapPending = false;
+        RewrapAll();
+        NotifyRewrap();
+    }
 }
 
 TParaList::TChangeGuard::~TChangeGuard() {

@@ -10,6 +10,7 @@
 #include "store/block_pool.h"
 #include "store/para_anchor.h"
 #include "store/para_node.h"
+#include "store/para_text.h"
 #include "store/para_view.h"
 #include "store/store_result.h"
 #include "store/text_measure.h"
@@ -103,6 +104,28 @@ public:
     // Loading: a paragraph holding S goes before the last paragraph. Records nothing, tells no
     // view, leaves Modified alone; the caller has checked the limits. Raises EOutOfMemory.
     [[nodiscard]] std::uint16_t AppendPara(const char* S, std::uint16_t Len, bool Trim);
+    // Loading many: the paragraphs go in, in order, each as AppendPara puts it, each checked
+    // first as CheckLimits(0, 1, Len + 2) checks it, up to the first one a limit refuses.
+    // Answers how many went in, and in Code 0 or the refusal's code. Raises EOutOfMemory
+    // (those before stay in). The chunk, the totals and the cache are brought up to date once
+    // per batch, not once per paragraph.
+    std::size_t AppendParas(const TParaText* Paras, std::size_t Count, bool Trim,
+                            std::uint16_t& Code);
+
+    // Loading in the background: another list, filled by another thread from a pool of its
+    // own, hands its paragraphs over in pieces. SpliceBeforeLast moves every paragraph of
+    // Source but its last (a loading list's empty last one) to before this list's last
+    // paragraph, without recording or telling anything; Source keeps only its last one. The
+    // moved nodes stay in Source's pool, so while that pool may still be filled this list
+    // must be Loading: read-only for every view, and a re-wrap (which moves nodes) waits until
+    // Loading ends. AdoptPool then takes Source's pool in with this list's own, after which
+    // Source may only be destroyed. A splice that cannot get its memory raises std::bad_alloc
+    // with both lists as they were.
+    void SpliceBeforeLast(TParaList& Source);
+    void AdoptPool(TParaList& Source);
+    bool Loading() const { return FLoading; }
+    // Ending it runs the re-wrap a change of the settings asked for meanwhile.
+    void SetLoading(bool Value);
 
     void SetParaLimit(std::int32_t Value) { ParaLimit = Value; }
     void SetByteLimit(std::int32_t Value) { ByteLimit = Value; }
@@ -364,6 +387,10 @@ private:
 
     // Where the nodes of the list and of its undo records live.
     std::unique_ptr<TBlockPool> FPool = std::make_unique<TBlockPool>();
+    // The pools of lists whose nodes were spliced in.
+    std::vector<std::unique_ptr<TBlockPool>> FAdoptedPools;
+    bool FLoading = false;
+    bool FRewrapPending = false;
     std::vector<TParaChunk> FChunks;
     mutable std::size_t FCurChunk = 0;
     mutable std::size_t FCurSlot = 0;

@@ -23,6 +23,11 @@ public:
     // past the text, Len + 1 plus the columns beyond its end.
     virtual std::int32_t Position(const char* S, std::uint16_t Len, std::int32_t Column,
                                   std::uint8_t TabSize) const = 0;
+    // How many bytes before a change may form one character with the bytes at and after it
+    // (three where a character takes up to four bytes). A re-wrap measures again from the line
+    // before the one that holds the first of them: at a narrow wrap column the single bytes of a
+    // sequence that an edit completes may each stand on a line of their own.
+    virtual std::uint8_t Reach() const = 0;
 };
 
 } // namespace vantel

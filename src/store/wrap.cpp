@@ -53,7 +53,8 @@ std::int32_t WrapLines(const char* Text, std::uint16_t Len, std::int16_t WrapCol
     std::int32_t Count = 1;
     std::uint16_t Start = 0;
     std::int32_t Remaining = Len;
-    const bool Tabs = Len > 0 && HasTab(Text, Len);
+    // A measure expands tabs itself; only the byte-cell wrap needs to know whether any are there.
+    const bool Tabs = !Measure && Len > 0 && HasTab(Text, Len);
     std::uint16_t C = FirstMisfit(Text, Tabs, WrapCol, TabSize, Remaining, false, Measure);
     while (Remaining > C) {
         const auto Next = static_cast<std::uint16_t>(FindLineBreak(Text + Start, C) - Text);
@@ -114,11 +115,18 @@ void TParaNode::RewrapStarts(const char* Text, std::uint16_t TextLen, std::int32
                              std::uint16_t Span, std::int16_t Delta, std::int16_t& FirstLine,
                              std::int16_t& LastLine, const TTextMeasure* Measure) {
     std::vector<std::uint16_t>* Table = &Scratch(std::size_t(LineCount) + 1);
-    const std::int16_t L0 =
-        LineCount == 1 ? 1
-                       : static_cast<std::int16_t>(
-                             FindLineInTable(Table->data(), static_cast<std::uint16_t>(LineCount),
-                                             static_cast<std::uint16_t>(P0 + 1)));
+    const auto LineOf = [&](std::uint16_t Offset) {
+        return LineCount == 1 ? std::int16_t(1)
+                              : static_cast<std::int16_t>(FindLineInTable(
+                                    Table->data(), static_cast<std::uint16_t>(LineCount),
+                                    static_cast<std::uint16_t>(Offset + 1)));
+    };
+    const std::int16_t L0 = LineOf(P0);
+    // The line that holds the first byte the change may join into a character.
+    const std::uint8_t Reach = Measure ? Measure->Reach() : 0;
+    const std::int16_t LReach = Reach == 0   ? L0
+                                : P0 > Reach ? LineOf(static_cast<std::uint16_t>(P0 - Reach))
+                                             : 1;
     if (NoWrap(WrapCol) || TextLen == 0) {
         LineCount = 1;
         FirstLine = LastLine = L0;
@@ -130,12 +138,12 @@ void TParaNode::RewrapStarts(const char* Text, std::uint16_t TextLen, std::int32
             (*Table)[std::size_t(L - 1)] = V;
         };
         auto Grow = [&](std::int32_t N) { Table = &Scratch(std::size_t(N) + 1); };
-        std::int32_t L = L0 > 1 ? L0 - 1 : L0;
+        std::int32_t L = LReach > 1 ? LReach - 1 : LReach;
         const std::int32_t OldCount = LineCount;
         std::uint16_t Start = LineStarts(L);
         std::int32_t Remaining = TextLen - Start;
-        const bool Tabs =
-            Remaining > 0 && HasTab(Text + Start, static_cast<std::uint16_t>(Remaining));
+        const bool Tabs = !Measure && Remaining > 0 &&
+                          HasTab(Text + Start, static_cast<std::uint16_t>(Remaining));
         std::uint16_t C =
             FirstMisfit(Text + Start, Tabs, WrapCol, TabSize, Remaining, false, Measure);
         std::int32_t First = 0, Last = 0;
@@ -171,8 +179,10 @@ void TParaNode::RewrapStarts(const char* Text, std::uint16_t TextLen, std::int32
                 Finished = true;
                 break;
             } else {
+                // A line start that moves ends the line before it elsewhere: a character
+                // before the change that it completes or cuts may go to another line.
                 if (First == 0)
-                    First = L;
+                    First = OldThis != 0 && OldThis != Next ? L - 1 : L;
                 Last = L;
                 if (Span == 0 && std::abs(Delta) <= C && OldThis != 0 &&
                     OldThis == NewPrev - Delta && Delta < 0 && P0 < Next && OldThis >= EditEnd) {

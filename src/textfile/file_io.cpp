@@ -667,6 +667,11 @@ TInputFile::~TInputFile() {
 }
 
 TLoadReport TInputFile::ReadAll(TLineSink& Sink, TReadOptions Options) {
+    return ReadAll(Sink, Options, {});
+}
+
+TLoadReport TInputFile::ReadAll(TLineSink& Sink, TReadOptions Options,
+                                const std::function<bool(std::int64_t)>& Continue) {
     // The buffer is kept small enough to stay in the processor's cache while the text store is
     // filled: a larger one saves a few system calls but makes the kernel's copy into it and the
     // scan after it go to main memory (64 KB read a 100 MB file 4 to 6 times faster than 1 MB).
@@ -678,6 +683,7 @@ TLoadReport TInputFile::ReadAll(TLineSink& Sink, TReadOptions Options) {
         buffer = std::make_unique<char[]>(size);
     }
     TTextReader reader(Sink, Options);
+    std::int64_t read = 0;
     for (;;) {
         const ssize_t n = ::read(FFd, buffer.get(), size);
         if (n < 0) {
@@ -688,6 +694,9 @@ TLoadReport TInputFile::ReadAll(TLineSink& Sink, TReadOptions Options) {
         if (n == 0)
             break;
         reader.FeedInPlace(buffer.get(), static_cast<std::size_t>(n));
+        read += n;
+        if (Continue && !Continue(read))
+            break;
     }
     return reader.Finish();
 }

@@ -82,6 +82,10 @@ public:
     const TFileState& State() const { return FState; }
     // The whole file through the reader; raises EInOutError on a read error.
     TLoadReport ReadAll(TLineSink& Sink, TReadOptions Options);
+    // The same, asking Continue(bytes read so far) after every piece: when it answers false the
+    // reading stops there, and the report is that of the bytes read.
+    TLoadReport ReadAll(TLineSink& Sink, TReadOptions Options,
+                        const std::function<bool(std::int64_t)>& Continue);
     // Raises EInOutError when closing reports an error.
     void Close();
 

@@ -368,3 +368,59 @@ TEST_F(TextFileEditor, AttachTakesTheFileName) {
 }
 
 } // namespace
+
+// A large file read in the background: LoadFile returns with the start of the file shown, the
+// text read-only in every view until the end and with nothing to undo after it; the whole file
+// saves back byte for byte, in the encoding its last byte decides. Stopped early, the text keeps
+// what it shows, marked incomplete, and is editable at once.
+TEST_F(TextFileEditor, LoadsALargeFileInTheBackground) {
+    std::string bytes;
+    for (int i = 0; bytes.size() < (std::size_t{6} << 20); ++i)
+        bytes += "line " + std::to_string(i) + " of the large file\r\n";
+    bytes += "caf\xE9\r\n";
+    const std::string name = File("large.txt", bytes);
+    Editor.BackgroundLoadFrom = 1 << 20;
+    const auto waitForEnd = [this] {
+        for (int i = 0; i < 20000 && !Editor.PollLoad(); ++i)
+            ::usleep(500);
+    };
+
+    Editor.LoadFile(name);
+    ASSERT_TRUE(Editor.Loading());
+    EXPECT_TRUE(Editor.IsOpen());
+    EXPECT_TRUE(Editor.ReadOnly());
+    EXPECT_GT(Editor.LineCount(), 100);
+    EXPECT_TRUE(Editor.Encoding().IsUtf8()); // so far
+    EXPECT_GT(Editor.LoadedBytes(), 0);
+    EXPECT_EQ(Editor.LoadSize(), static_cast<std::int64_t>(bytes.size()));
+    TVanTextFileEditor other;
+    other.Attach(&Editor);
+    EXPECT_TRUE(other.ReadOnly());
+    EXPECT_THROW(Editor.SaveFile((Dir / "early.txt").string()), EInOutError);
+    waitForEnd();
+    ASSERT_FALSE(Editor.Loading());
+    EXPECT_FALSE(Editor.ReadOnly());
+    EXPECT_FALSE(other.ReadOnly());
+    EXPECT_FALSE(Editor.Incomplete());
+    EXPECT_FALSE(Editor.Modified());
+    EXPECT_FALSE(Editor.CanUndo());
+    EXPECT_FALSE(Editor.Encoding().IsUtf8());
+    EXPECT_EQ(Editor.LineEnd(), TLineEnd::leCrLf);
+    Editor.SaveFile((Dir / "out.txt").string());
+    EXPECT_TRUE(ReadFile(Dir / "out.txt") == bytes);
+
+    Editor.LoadFile(name);
+    ASSERT_TRUE(Editor.Loading());
+    Editor.CancelLoad();
+    EXPECT_FALSE(Editor.Loading());
+    EXPECT_TRUE(Editor.Incomplete());
+    EXPECT_FALSE(Editor.ReadOnly());
+    EXPECT_FALSE(Editor.Modified());
+    const std::string shown = TextOf(Editor);
+    EXPECT_LT(shown.size(), bytes.size());
+    Editor.SaveFile((Dir / "part.txt").string());
+    const std::string part = ReadFile(Dir / "part.txt");
+    EXPECT_GT(part.size(), 0u);
+    EXPECT_EQ(bytes.compare(0, part.size(), part), 0);
+    ExpectBusyBalanced();
+}

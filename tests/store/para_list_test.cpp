@@ -97,6 +97,90 @@ TEST(ParaList, LoadingAppendsBeforeTheLastParagraph) {
     EXPECT_TRUE(ListIsConsistent(Trimmed));
 }
 
+// A load hands over the lines of a piece together: the list they make, its totals, its chunks
+// and the line where a limit stops them are those of appending them one by one, each checked
+// first, as a reader's sink does.
+TEST(ParaList, ManyAppendedAtOnceAreAsAppendedOneByOne) {
+    struct Case {
+        bool Wrap;
+        bool Trim;
+        std::int32_t ParaLimit;
+        std::int32_t ByteLimit;
+    } Cases[] = {
+        {false, false, 2147483647, 2147483647},
+        {true, true, 2147483647, 2147483647},
+        {false, true, 2500, 2147483647},
+        {true, false, 2147483647, 30000},
+    };
+    std::mt19937 Rng(7);
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(::testing::Message() << "wrap " << C.Wrap << " trim " << C.Trim << " paras "
+                                          << C.ParaLimit << " bytes " << C.ByteLimit);
+        std::vector<std::string> Lines(3500);
+        for (std::string& L : Lines) {
+            L.assign(Rng() % 4 == 0 ? 0 : Rng() % 120, 'x');
+            for (char& Ch : L)
+                Ch = " abc\t"[Rng() % 5];
+        }
+        TParaList One(nullptr, 8192, false), Many(nullptr, 8192, false);
+        for (TParaList* L : {&One, &Many}) {
+            L->SetWordWrap(C.Wrap);
+            L->SetParaLimit(C.ParaLimit);
+            L->SetByteLimit(C.ByteLimit);
+        }
+        std::size_t OneTaken = 0;
+        std::uint16_t OneCode = 0;
+        for (; OneTaken < Lines.size(); ++OneTaken) {
+            const auto Len = static_cast<std::uint16_t>(Lines[OneTaken].size());
+            if ((OneCode = One.CheckLimits(0, 1, static_cast<std::uint16_t>(Len + 2))) != 0 ||
+                (OneCode = One.AppendPara(Lines[OneTaken].data(), Len, C.Trim)) != 0)
+                break;
+        }
+        std::size_t ManyTaken = 0;
+        std::uint16_t ManyCode = 0;
+        while (ManyTaken < Lines.size() && ManyCode == 0) {
+            std::vector<TParaText> Batch;
+            const std::size_t N = std::min<std::size_t>(1 + Rng() % 1500, Lines.size() - ManyTaken);
+            for (std::size_t I = ManyTaken; I < ManyTaken + N; ++I)
+                Batch.push_back({Lines[I].data(), static_cast<std::uint16_t>(Lines[I].size())});
+            const std::size_t Taken = Many.AppendParas(Batch.data(), N, C.Trim, ManyCode);
+            EXPECT_TRUE(Taken == N || ManyCode != 0);
+            ManyTaken += Taken;
+        }
+        EXPECT_EQ(ManyTaken, OneTaken);
+        EXPECT_EQ(ManyCode, OneCode);
+        EXPECT_EQ(ParaTexts(Many), ParaTexts(One));
+        EXPECT_EQ(Many.ParaCount, One.ParaCount);
+        EXPECT_EQ(Many.LineCount, One.LineCount);
+        EXPECT_EQ(Many.ByteCount, One.ByteCount);
+        EXPECT_TRUE(ListIsConsistent(Many));
+        EXPECT_TRUE(Many.ChunksAreConsistent());
+        // Lookups from anywhere go through the chunks and their index.
+        for (int K = 0; K < 50; ++K) {
+            const auto Para = static_cast<std::int32_t>(1 + Rng() % std::uint32_t(One.ParaCount));
+            ASSERT_EQ(std::string(Many.GetParaNode(Para)->GetText()),
+                      std::string(One.GetParaNode(Para)->GetText()));
+        }
+    }
+}
+
+// A node that cannot be had half way through a batch leaves the list whole, holding the
+// paragraphs made before it.
+TEST(ParaList, ManyAppendedAtOnceStopWholeWhenMemoryEnds) {
+    TParaList List(nullptr, 8192, false);
+    std::vector<TParaText> Batch(2000, TParaText{"line", 4});
+    {
+        TNoMemory NoMemory(1500);
+        std::uint16_t Code = 0;
+        EXPECT_THROW((void)List.AppendParas(Batch.data(), Batch.size(), false, Code), EOutOfMemory);
+    }
+    EXPECT_GE(List.ParaCount, 2);
+    EXPECT_LE(List.ParaCount, 1501);
+    EXPECT_EQ(List.ByteCount, (List.ParaCount - 1) * 6);
+    EXPECT_TRUE(ListIsConsistent(List));
+    EXPECT_TRUE(List.ChunksAreConsistent());
+}
+
 TEST(ParaList, InsertBeyondTheEndPadsAndRecordsThePadding) {
     TParaList List(nullptr, 8192, false);
     Fill(List, {"ab"});
@@ -380,7 +464,7 @@ TEST(ParaList, AnchorsFollowTheChanges) {
                                                 std::int32_t(Rng() % 3) - 1,
                                             1, std::int32_t(Model.size()));
         auto& P = Model[std::size_t(Para - 1)];
-        switch (Rng() % (Step < 2000 ? 4 : 5)) { // more paragraphs, then fewer
+        switch (Rng() % (Step < 2000 ? 4 : 6)) { // more paragraphs, then fewer
         case 0: {
             const std::string S = Text();
             ASSERT_EQ(List.InsertParaBefore(nullptr, Para, S.data(), std::uint16_t(S.size())), 0);
@@ -400,6 +484,13 @@ TEST(ParaList, AnchorsFollowTheChanges) {
             break;
         case 3: // a step of the cache alone
             List.GetParaNode(Para);
+            break;
+        case 4: // the next paragraph joined to this one
+            if (Para < std::int32_t(Model.size())) {
+                ASSERT_EQ(List.JoinParas(nullptr, Para, std::int16_t(P.size() + 1)), 0);
+                P += Model[std::size_t(Para)];
+                Model.erase(Model.begin() + Para);
+            }
             break;
         default:
             if (Model.size() > 1) {
@@ -442,11 +533,48 @@ TEST(ParaList, AnchorsFollowTheChanges) {
         ASSERT_EQ(List.CurPara, OldPara) << Step;
         ASSERT_EQ(List.CurLine, OldLine) << Step;
         ASSERT_TRUE(ListIsConsistent(List)) << Step;
+        if (Step % 50 == 0) {
+            ASSERT_EQ(ParaTexts(List), Model) << Step;
+        }
     }
     ASSERT_EQ(ParaTexts(List), Model);
     // Most anchors were brought up to date; the others met a split or merge of their chunk's
     // neighbourhood, the deletion of their paragraph, or too many changes.
     EXPECT_GT(Kept, 3 * Dropped);
+}
+
+// A background load hands paragraphs over by splicing a list in before the last paragraph: the
+// anchors taken before (at the end, and in a last chunk the splice empties) are not used after.
+TEST(ParaList, AnchorsAfterASplice) {
+    for (const int Own : {1, 3000}) {
+        TParaList List(nullptr, 4096, true);
+        List.SetWrapColumn(6);
+        Texts Model(std::size_t(Own - 1), "aa bb cc dd");
+        Model.push_back("");
+        Fill(List, Model);
+        TParaAnchor AtEnd, Middle;
+        {
+            TParaList::TAnchorScope Scope(List, AtEnd);
+            List.GetParaNode(List.ParaCount);
+        }
+        {
+            TParaList::TAnchorScope Scope(List, Middle);
+            List.GetParaNode(std::max(1, List.ParaCount / 2));
+        }
+        TParaList Source(nullptr, 4096, true);
+        Source.SetWrapColumn(6);
+        Fill(Source, Texts(1500, "ee ff"));
+        List.SetLoading(true);
+        List.SpliceBeforeLast(Source);
+        List.AdoptPool(Source);
+        List.SetLoading(false);
+        for (TParaAnchor* A : {&AtEnd, &Middle}) {
+            TParaList::TAnchorScope Scope(List, *A);
+            ASSERT_TRUE(ListIsConsistent(List)) << Own;
+            std::int16_t Col;
+            EXPECT_EQ(List.ParaToLine(List.ParaCount, 1, Col), List.LineCount) << Own;
+        }
+    }
 }
 
 TEST(ParaList, OutOfMemory) {
@@ -490,6 +618,76 @@ TEST(ParaList, DestroyingTheListReleasesEveryBlock) {
         Fill(List, {"some text to wrap here", "", "more", std::string(3000, 'x')});
         EXPECT_EQ(List.InsertChars(nullptr, 2, 1, "typed", 5), 0);
         List.SetWordWrap(false);
+    }
+    EXPECT_EQ(TBlockPool::AllLiveBlocks(), Live);
+}
+
+// A load in the background: a second list with a pool of its own is filled and handed over in
+// pieces of every size (none, within one chunk, across many), while the receiving list is read
+// between them; its pool is then adopted, the second list goes, and the text is edited and
+// re-wrapped, growing and moving nodes that live in the adopted pool.
+TEST(ParaList, SplicedParagraphsAndTheirPoolBecomeTheList) {
+    const std::size_t Live = TBlockPool::AllLiveBlocks();
+    {
+        TParaList Doc(nullptr, 65536, true);
+        Doc.SetWrapColumn(6);
+        Doc.SetLoading(true);
+        std::mt19937 Rng(7);
+        auto Text = [&] { return std::string(Rng() % 20, char('a' + Rng() % 26)) + " z"; };
+        Texts Model;
+        {
+            TParaList Filler(nullptr, 0, true);
+            Filler.SetWrapColumn(6);
+            for (const int Piece : {0, 1, 5, 1023, 1024, 1025, 3000, 1, 0, 2047, 40}) {
+                for (int I = 0; I < Piece; ++I) {
+                    const std::string S = Text();
+                    ASSERT_EQ(Filler.AppendPara(S.data(), std::uint16_t(S.size()), false), 0);
+                    Model.push_back(S);
+                }
+                const std::int32_t Lines = Filler.LineCount - 1;
+                const std::int32_t OldLines = Doc.LineCount;
+                Doc.SpliceBeforeLast(Filler);
+                Model.push_back("");
+                ASSERT_TRUE(ListIsConsistent(Doc)) << Piece;
+                ASSERT_TRUE(ListIsConsistent(Filler)) << Piece;
+                ASSERT_EQ(ParaTexts(Doc), Model) << Piece;
+                ASSERT_EQ(Doc.LineCount, OldLines + Lines);
+                ASSERT_EQ(Filler.ParaCount, 1);
+                Model.pop_back();
+                // Lookups from the far end while the loading list waits for more.
+                std::int16_t Col;
+                std::uint16_t Start;
+                ASSERT_EQ(Doc.LineToPara(Doc.LineCount, Start), Doc.ParaCount);
+                ASSERT_EQ(Doc.ParaToLine(1, 1, Col), 1);
+            }
+            // A change of the layout meanwhile waits for the end of the load.
+            Doc.SetWrapColumn(9);
+            ASSERT_TRUE(ListIsConsistent(Doc));
+            Doc.AdoptPool(Filler);
+        }
+        Doc.SetLoading(false);
+        Model.push_back("");
+        ASSERT_TRUE(ListIsConsistent(Doc));
+        ASSERT_EQ(ParaTexts(Doc), Model);
+        {
+            TParaList Same(nullptr, 0, true);
+            Same.SetWrapColumn(9);
+            Fill(Same, Model);
+            ASSERT_EQ(Doc.LineCount, Same.LineCount);
+        }
+        for (int Step = 0; Step < 2000; ++Step) {
+            const auto Para = static_cast<std::int32_t>(1 + Rng() % Model.size());
+            if (Step % 3 == 0 && Model.size() > 1) {
+                Doc.DeletePara(nullptr, Para);
+                Model.erase(Model.begin() + (Para - 1));
+            } else {
+                ASSERT_EQ(Doc.InsertChars(nullptr, Para, 1, "grow it ", 8), 0);
+                Model[std::size_t(Para - 1)].insert(0, "grow it ");
+            }
+        }
+        Doc.SetWordWrap(false);
+        ASSERT_TRUE(ListIsConsistent(Doc));
+        ASSERT_EQ(ParaTexts(Doc), Model);
     }
     EXPECT_EQ(TBlockPool::AllLiveBlocks(), Live);
 }
