@@ -615,7 +615,7 @@ private:
     void SearchForward(TSearchRun& Run);
     void SearchBackward(TSearchRun& Run);
     bool OnCharacters(std::string_view Text, int Offset, int Len) const;
-    bool ReplaceHere(TSearchRun& Run);
+    bool ReplaceHere(TSearchRun& Run, int MatchLen);
 };
 
 } // namespace vantel
