@@ -1,14 +1,29 @@
-// vantel-bench panes FILE [KEYS]: what a key costs the store with the text shown in two panes,
-// word wrap on. The typing pane sits at the top of the text, the other pane in the middle of it.
-// A key is what the editor asks of the store for it: the character inserted (or, every other
-// key, removed again) in the typing pane, that pane's caret line and its changed line; then the
-// other pane's share: its top paragraph's line (the view adjusting its position) and the 40
-// lines it repaints. The same keys with the typing pane alone, in the same run, are the
-// baseline; "goto" jumps to a line anywhere (Go to line, a scroll-bar drag) and reads a screen.
+// vantel-bench panes FILE [KEYS]: what a key costs with the text shown in two panes, word wrap
+// on, the typing pane at the top of the text and the other pane far from it (the middle).
+//
+// The store's part: a key is what the editor asks of the store for it: the character inserted
+// (or, every other key, removed again) in the typing pane, that pane's caret line and its
+// changed line; then the other pane's share: its top paragraph's line (the view adjusting its
+// position) and the 40 lines it repaints. Three ways, in interleaved rounds: the typing pane
+// alone (the baseline), two panes sharing the list's one cache, and two panes each asking from
+// an anchor of its own (as the editor's views do).
+//
+// The editor's part: two real views of one text, the keys typed into one (a character, then
+// Backspace) and both painted after each key onto a canvas that draws nothing; the other pane
+// absent, at the top next to the typing one, or far away. Then Go to line to random places in
+// the typing pane and scroll-bar jumps to random places in the other, each with its paint.
+//
+// Each figure: the median of the rounds' per-key (per-jump) times in microseconds, with the
+// fastest and slowest round.
 
+#include "editor/canvas.h"
+#include "editor/custom_editor.h"
+#include "editor/font_metrics.h"
 #include "editor/text_file_editor.h"
 #include "editor/window_host.h"
-#include "headless_host.h"
+#include "keyboard/command_processor.h"
+#include "keyboard/controller.h"
+#include "keyboard/virtual_keys.h"
 #include "store/para_list.h"
 
 #include <algorithm>
@@ -16,7 +31,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,10 +48,28 @@ double UsSince(TClock::time_point Start) {
 }
 
 constexpr int ScreenLines = 40;
+constexpr int Rounds = 5;
+
+// The median of the rounds and their range.
+struct TFigure {
+    std::vector<double> Us;
+    void Add(double V) { Us.push_back(V); }
+    void Print(const char* Name) {
+        std::sort(Us.begin(), Us.end());
+        std::printf("  %-34s %9.3f us  [%.3f - %.3f]\n", Name, Us[Us.size() / 2], Us.front(),
+                    Us.back());
+    }
+    double Median() {
+        std::sort(Us.begin(), Us.end());
+        return Us[Us.size() / 2];
+    }
+};
+
+// ---- The store's part ----
 
 // Reads a screen of display lines from Top; the characters' sum keeps the reads from being
 // optimised away.
-unsigned ReadScreen(TParaList& List, std::int32_t Top) {
+unsigned ReadScreen(const TParaList& List, std::int32_t Top) {
     unsigned Sum = 0;
     for (std::int32_t L = Top; L < Top + ScreenLines && L <= List.LineCount; ++L) {
         const char* S;
@@ -44,13 +80,20 @@ unsigned ReadScreen(TParaList& List, std::int32_t Top) {
     return Sum;
 }
 
-// Keys typed at the start of paragraph 1; with Far, the other pane's work after each. The
-// median of Rounds rounds of Keys keys, in microseconds per key.
-double TimeKeys(TParaList& List, long Keys, bool Far, std::int32_t FarPara, unsigned& Sum) {
-    std::vector<double> Rounds;
-    for (int R = 0; R < 7; ++R) {
-        const auto Start = TClock::now();
-        for (long K = 0; K < Keys; ++K) {
+enum class TPanes { One, SharedCache, Anchors };
+
+// Keys typed at the start of paragraph 1, and the other pane's work after each; microseconds
+// per key.
+double TimeStoreKeys(TParaList& List, long Keys, TPanes Panes, std::int32_t FarPara,
+                     TParaAnchor& Typing, TParaAnchor& Far, unsigned& Sum) {
+    const bool Own = Panes == TPanes::Anchors;
+    TParaAnchor Unused;
+    const auto Start = TClock::now();
+    for (long K = 0; K < Keys; ++K) {
+        {
+            std::optional<TParaList::TAnchorScope> Scope;
+            if (Own)
+                Scope.emplace(List, Typing);
             if (K % 2 == 0) {
                 if (List.InsertChars(nullptr, 1, 1, "x", 1) != 0)
                     throw std::runtime_error("the insertion was refused");
@@ -60,15 +103,182 @@ double TimeKeys(TParaList& List, long Keys, bool Far, std::int32_t FarPara, unsi
             std::int16_t Col;
             const std::int32_t Line = List.ParaToLine(1, 2, Col); // the typing pane's caret
             Sum += List.GetLineLength(Line);
-            if (Far) {
-                const std::int32_t Top = List.ParaToLine(FarPara, 1, Col);
-                Sum += ReadScreen(List, Top);
-            }
         }
-        Rounds.push_back(UsSince(Start) / double(Keys));
+        if (Panes != TPanes::One) {
+            const TParaList::TAnchorScope Scope(List, Own ? Far : Unused);
+            if (!Own)
+                Unused = TParaAnchor{}; // never brought up to date: the shared cache is used
+            std::int16_t Col;
+            const std::int32_t Top = List.ParaToLine(FarPara, 1, Col);
+            Sum += ReadScreen(List, Top);
+        }
     }
-    std::sort(Rounds.begin(), Rounds.end());
-    return Rounds[Rounds.size() / 2];
+    return UsSince(Start) / double(Keys);
+}
+
+void RunStorePart(TParaList& List, long Keys, unsigned& Sum) {
+    List.UndoSuspended = true; // the history's cost is the same with one pane or two
+    const std::int32_t FarPara = std::max(1, List.ParaCount / 2);
+    TParaAnchor Typing, Far;
+    TFigure One, Shared, Own;
+    for (int R = 0; R < Rounds; ++R) {
+        One.Add(TimeStoreKeys(List, Keys, TPanes::One, FarPara, Typing, Far, Sum));
+        Shared.Add(TimeStoreKeys(List, Keys, TPanes::SharedCache, FarPara, Typing, Far, Sum));
+        Own.Add(TimeStoreKeys(List, Keys, TPanes::Anchors, FarPara, Typing, Far, Sum));
+    }
+    std::printf("store, per key (%ld keys a round, %d rounds):\n", Keys, Rounds);
+    One.Print("typing pane alone");
+    Shared.Print("two panes, one shared cache");
+    Own.Print("two panes, an anchor each");
+    std::printf("  far pane's share: shared cache %.3f us, anchors %.3f us\n",
+                Shared.Median() - One.Median(), Own.Median() - One.Median());
+
+    // Go to a line anywhere and read a screen, from the list's cache and from an anchor.
+    std::mt19937 Rng(7);
+    TFigure Jump, JumpOwn;
+    for (int R = 0; R < Rounds; ++R) {
+        for (const bool WithAnchor : {false, true}) {
+            const int Jumps = 2000;
+            TParaAnchor A;
+            const auto Start = TClock::now();
+            for (int J = 0; J < Jumps; ++J) {
+                std::optional<TParaList::TAnchorScope> Scope;
+                if (WithAnchor)
+                    Scope.emplace(List, A);
+                Sum += ReadScreen(List, 1 + std::int32_t(Rng() % std::uint32_t(List.LineCount)));
+            }
+            (WithAnchor ? JumpOwn : Jump).Add(UsSince(Start) / Jumps);
+        }
+    }
+    std::printf("store, go to a random line and read a screen:\n");
+    Jump.Print("from the list's cache");
+    JumpOwn.Print("from the view's anchor");
+}
+
+// ---- The editor's part ----
+
+// A window of 100 x 40 cells of 8 x 16 pixels that paints only when asked.
+class TBenchHost : public TWindowHost, public TFontMetrics {
+public:
+    int VertMax = 0;
+    bool Exists() const override { return true; }
+    TSize ClientSize() const override { return {800, 16 * ScreenLines}; }
+    void Invalidate(const TRect&, bool) override {}
+    void UpdateNow() override {}
+    void ScrollRect(int, int, const TRect&) override {}
+    void SetRedraw(bool) override {}
+    void SetScrollRange(TScrollBarKind Bar, int, int Max, bool) override {
+        if (Bar == TScrollBarKind::Vertical)
+            VertMax = Max;
+    }
+    void SetScrollPos(TScrollBarKind, int, bool) override {}
+    bool HasFocus() const override { return true; }
+    bool CanFocus() const override { return true; }
+    void SetFocus() override {}
+    void Post(std::function<void()>) override {}
+    void Beep() override {}
+    void BeginBusy() override {}
+    void EndBusy() override {}
+    void CaptureMouse() override {}
+    void ReleaseMouse() override {}
+    bool LeftButtonDown() const override { return false; }
+    void RecreateWindow() override {}
+    TTextMetrics GetTextMetrics() const override { return {8, 16, 0}; }
+};
+
+// Draws nothing; counts the bytes it was given.
+class TNullCanvas : public TVanCanvas {
+public:
+    unsigned Bytes = 0;
+    TRect ClipBox() const override { return {0, 0, 800, 16 * ScreenLines}; }
+    void FillRect(const TRect&, TColor) override {}
+    void TextOut(const TRect&, int, int, const char*, int Count, TColor, TColor) override {
+        Bytes += unsigned(Count);
+    }
+    void CharsOut(const TRect&, int, int, const char*, const TGridChar*, int Count, TColor,
+                  TColor) override {
+        Bytes += unsigned(Count);
+    }
+    void CopyBitmap(const TVanBitmap&, const TRect&, const TRect&) override {}
+};
+
+enum class TOther { None, Near, Far };
+
+double TimeEditorKeys(TVanCustomEditor& Typing, TBenchHost& Host, TVanController& Controller,
+                      long Keys, TOther Other, std::int32_t FarLine, TNullCanvas& Canvas) {
+    std::unique_ptr<TVanCustomEditor> View;
+    if (Other != TOther::None) {
+        View = std::make_unique<TVanCustomEditor>();
+        View->SetHost(&Host);
+        View->SetFontMetrics(&Host);
+        View->SetController(&Controller);
+        View->Attach(&Typing);
+        View->CreateWnd();
+        const std::int32_t Line = Other == TOther::Far ? FarLine : 1;
+        View->SetTopLine(Line);
+        View->SetCaretPosition(Line, 1);
+        View->Paint(Canvas);
+    }
+    const auto Start = TClock::now();
+    for (long K = 0; K < Keys; ++K) {
+        if (K % 2 == 0)
+            Typing.KeyText("x");
+        else
+            Typing.KeyDown(vkBack, kmNone);
+        Typing.Paint(Canvas);
+        if (View)
+            View->Paint(Canvas);
+    }
+    return UsSince(Start) / double(Keys);
+}
+
+void RunEditorPart(TVanTextFileEditor& Typing, TBenchHost& Host, TVanController& Controller,
+                   long Keys, TNullCanvas& Canvas) {
+    const std::int32_t FarLine = std::max(1, Typing.LineCount() / 2);
+    TFigure Alone, Near, Far;
+    for (int R = 0; R < Rounds; ++R) {
+        Alone.Add(TimeEditorKeys(Typing, Host, Controller, Keys, TOther::None, FarLine, Canvas));
+        Near.Add(TimeEditorKeys(Typing, Host, Controller, Keys, TOther::Near, FarLine, Canvas));
+        Far.Add(TimeEditorKeys(Typing, Host, Controller, Keys, TOther::Far, FarLine, Canvas));
+    }
+    std::printf("editor, per key with the panes painted (%ld keys a round, %d rounds):\n", Keys,
+                Rounds);
+    Alone.Print("typing pane alone");
+    Near.Print("other pane next to it");
+    Far.Print("other pane far away");
+    std::printf("  far pane's share: %.3f us (a near one's: %.3f us)\n",
+                Far.Median() - Alone.Median(), Near.Median() - Alone.Median());
+
+    // Go to line in the typing pane and scroll-bar drags in the other, to random places.
+    TVanCustomEditor Other;
+    Other.SetHost(&Host);
+    Other.SetFontMetrics(&Host);
+    Other.SetController(&Controller);
+    Other.Attach(&Typing);
+    Other.CreateWnd();
+    Other.SetTopLine(FarLine);
+    Other.Paint(Canvas);
+    std::mt19937 Rng(11);
+    TFigure Goto, Drag;
+    for (int R = 0; R < Rounds; ++R) {
+        const int Jumps = 500;
+        auto Start = TClock::now();
+        for (int J = 0; J < Jumps; ++J) {
+            Typing.SetCaretPosition(1 + std::int32_t(Rng() % std::uint32_t(Typing.LineCount())), 1);
+            Typing.Paint(Canvas);
+        }
+        Goto.Add(UsSince(Start) / Jumps);
+        const int Max = std::max(1, Host.VertMax);
+        Start = TClock::now();
+        for (int J = 0; J < Jumps; ++J) {
+            Other.VertScroll(TVanCustomEditor::srThumbTrack, int(Rng() % unsigned(Max + 1)));
+            Other.Paint(Canvas);
+        }
+        Drag.Add(UsSince(Start) / Jumps);
+    }
+    std::printf("editor, per jump with its paint:\n");
+    Goto.Print("go to a random line");
+    Drag.Print("scroll-bar drag to a random place");
 }
 
 } // namespace
@@ -86,37 +296,29 @@ bool RunPanesBench(int argc, char** argv, int& status) {
         const long Keys = argc == 4 ? std::strtol(argv[3], nullptr, 10) : 2000;
         if (Keys <= 0)
             throw std::runtime_error("KEYS must be a positive number");
-        THeadlessHost Host;
+        TBenchHost Host;
+        TVanController Controller;
+        std::vector<std::unique_ptr<TVanCommandTable>> Tables;
+        Tables.push_back(MakeBuiltinTable("Default", true));
+        Controller.EntryCommands().ReplaceTables(std::move(Tables));
         TVanTextFileEditor Editor;
         Editor.SetHost(&Host);
+        Editor.SetFontMetrics(&Host);
+        Editor.SetController(&Controller);
         Editor.SetWordWrap(true);
         Editor.SetFileName(argv[2]);
         Editor.SetIsOpen(true);
+        Editor.CreateWnd();
         TParaList& List = Editor.Paras();
-        List.UndoSuspended = true; // the history's cost is the same with one pane or two
-        const std::int32_t FarPara = std::max(1, List.ParaCount / 2);
+        std::printf("%s: %d paragraphs, %d display lines (wrap at %d)\n", argv[2], List.ParaCount,
+                    List.LineCount, List.WrapColumn);
 
         unsigned Sum = 0;
-        // Interleaved: one pane, two panes, one pane, ...; each the median of its rounds.
-        std::vector<double> One, Two;
-        for (int I = 0; I < 3; ++I) {
-            One.push_back(TimeKeys(List, Keys, false, FarPara, Sum));
-            Two.push_back(TimeKeys(List, Keys, true, FarPara, Sum));
-        }
-        std::sort(One.begin(), One.end());
-        std::sort(Two.begin(), Two.end());
-
-        std::mt19937 Rng(7);
-        const int Jumps = 2000;
-        const auto Start = TClock::now();
-        for (int J = 0; J < Jumps; ++J)
-            Sum += ReadScreen(List, 1 + std::int32_t(Rng() % std::uint32_t(List.LineCount)));
-        const double GotoUs = UsSince(Start) / Jumps;
-
-        std::printf("key_us_one_pane=%.3f key_us_two_panes=%.3f far_pane_us=%.3f "
-                    "goto_screen_us=%.3f paragraphs=%d lines=%d check=%u\n",
-                    One[1], Two[1], Two[1] - One[1], GotoUs, List.ParaCount, List.LineCount,
-                    Sum % 10);
+        RunStorePart(List, Keys, Sum);
+        List.UndoSuspended = false;
+        TNullCanvas Canvas;
+        RunEditorPart(Editor, Host, Controller, Keys, Canvas);
+        std::printf("check=%u\n", (Sum + Canvas.Bytes) % 10);
         status = 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vantel-bench panes: %s\n", e.what());

@@ -26,9 +26,9 @@ int main(int argc, char** argv) {
     if (const char* paging = std::getenv("VANTEL_BENCH_PAGING")) {
         using vantel::TBlockPool;
         const std::string_view mode = paging;
-        TBlockPool::Store().SetPaging(mode == "huge"       ? TBlockPool::TPaging::Huge
-                                      : mode == "populate" ? TBlockPool::TPaging::Populate
-                                                           : TBlockPool::TPaging::Plain);
+        TBlockPool::SetDefaultPaging(mode == "huge"       ? TBlockPool::TPaging::Huge
+                                     : mode == "populate" ? TBlockPool::TPaging::Populate
+                                                          : TBlockPool::TPaging::Plain);
     }
     using TRunner = bool (*)(int, char**, int&);
     // The file group first: its load (through the text-file editor) is the one that counts; the

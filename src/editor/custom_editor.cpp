@@ -34,6 +34,36 @@ constexpr std::size_t kClipboardLimit = 65520;
 
 } // namespace
 
+// While it lives, the view's lookups in the text start from its own anchor, which it then
+// keeps for the next time; nested uses in the same view leave it to the outermost. It holds
+// the text and asks whether the view still lives, since a handler may let go of either.
+class TVanCustomEditor::TOwnPlace {
+public:
+    explicit TOwnPlace(TVanCustomEditor& View)
+        : FText(View.ParaList), FAlive(View.FAlive), FHome(View.FAnchor), FLocal(View.FAnchor) {
+        if (FText && !FHome.InUse) {
+            FHome.InUse = true;
+            FScope.emplace(*FText, FLocal);
+        }
+    }
+    ~TOwnPlace() {
+        if (!FScope)
+            return;
+        FScope.reset();
+        if (*FAlive)
+            FHome = FLocal;
+    }
+    TOwnPlace(const TOwnPlace&) = delete;
+    TOwnPlace& operator=(const TOwnPlace&) = delete;
+
+private:
+    std::shared_ptr<TParaList> FText;
+    std::shared_ptr<bool> FAlive;
+    TParaAnchor& FHome;
+    TParaAnchor FLocal;
+    std::optional<TParaList::TAnchorScope> FScope;
+};
+
 const char* const DefaultWordDelimiters = "\t'\r\n ,./?;:`\"<>[]{}-=\\+|()%@&^$#!~*";
 
 const char* EditorErrorMessage(std::uint16_t Code) {
@@ -369,12 +399,14 @@ std::int16_t TVanCustomEditor::ColumnPosition(std::int32_t Line, std::int16_t Co
 // Caret, view and block for callers outside the editor
 
 void TVanCustomEditor::SetCaretPosition(std::int32_t Line, std::int16_t Col) {
+    const TOwnPlace Place(*this);
     if (Line < 1 || Line > LineCount() || Col < 1)
         throw EInvalidLineOrPara();
     MoveCaretTo(Line, Col, false);
 }
 
 void TVanCustomEditor::SetTopLine(std::int32_t Line) {
+    const TOwnPlace Place(*this);
     if (Line < 1 || Line > LineCount())
         throw EInvalidLineOrPara();
     if (Line != FPos.TopLine)
@@ -737,6 +769,7 @@ void TVanCustomEditor::ChangeTopLine(std::int32_t Line) {
 }
 
 void TVanCustomEditor::RecalcPositions() {
+    const TOwnPlace Place(*this);
     // Paragraph positions survived the re-wrap; line numbers are taken from them again.
     FPos.CaretLine = ParaList->ParaToLine(FPos.CaretPara, CaretPos(), FPos.CaretCol);
     if (ParaList->WordWrap) {
@@ -1397,12 +1430,36 @@ std::uint16_t TVanCustomEditor::AppendText(const char* S, std::size_t Len) {
     }
     if (Code != 0)
         return Code;
+    PaintOnceLoaded(OldLines);
+    return 0;
+}
+
+std::size_t TVanCustomEditor::AppendLines(const TParaText* Lines, std::size_t Count,
+                                          std::uint16_t& Code) {
+    const std::int32_t OldLines = LineCount();
+    const auto Limit = static_cast<std::size_t>(ParaList->ParaLengthLimit);
+    std::size_t Done = 0;
+    Code = 0;
+    while (Done < Count && Code == 0) {
+        std::size_t End = Done;
+        while (End < Count && Lines[End].Len <= Limit)
+            ++End;
+        Done += ParaList->AppendParas(Lines + Done, End - Done, FTrimWhiteSpace, Code);
+        // A line longer than a paragraph may be goes in pieces.
+        if (Code == 0 && Done < Count && (Code = AppendText(Lines[Done].S, Lines[Done].Len)) == 0)
+            ++Done;
+    }
+    if (Code == 0)
+        PaintOnceLoaded(OldLines);
+    return Done;
+}
+
+void TVanCustomEditor::PaintOnceLoaded(std::int32_t OldLines) {
     // The window is painted once while loading: when the text first overflows it.
     if (OldLines <= FViewport.VisibleLines && LineCount() > FViewport.VisibleLines) {
         UpdateVertScrollRange();
         InvalidateAll(true);
     }
-    return 0;
 }
 
 void TVanCustomEditor::ViewsTextGrew(std::int32_t OldLineCount) {
@@ -1478,6 +1535,7 @@ bool TVanCustomEditor::DoOnDrawLine(TVanCanvas& Canvas, const TRect& Rect, const
 // Paint
 
 void TVanCustomEditor::Paint(TVanCanvas& Canvas) {
+    const TOwnPlace Place(*this);
     const TSize Client = Host() ? Host()->ClientSize() : TSize{};
     // The glyphs are loaded on the first paint that shows them and let go when bookmarks are
     // switched off.
@@ -1663,6 +1721,7 @@ private:
 // Scroll bars
 
 void TVanCustomEditor::HorzScroll(TScrollRequest Request, int Position) {
+    const TOwnPlace Place(*this);
     switch (Request) {
     case srLineUp:
         ScrollView(-1, 0);
@@ -1690,6 +1749,7 @@ void TVanCustomEditor::HorzScroll(TScrollRequest Request, int Position) {
 }
 
 void TVanCustomEditor::VertScroll(TScrollRequest Request, int Position) {
+    const TOwnPlace Place(*this);
     switch (Request) {
     case srLineUp:
         ScrollView(0, -1);
@@ -1761,6 +1821,7 @@ void TVanCustomEditor::MouseActivate() {
 }
 
 void TVanCustomEditor::MouseDown(int X, int Y, bool Shift) {
+    const TOwnPlace Place(*this);
     if (HandleAllocated() && !Host()->HasFocus() && Host()->CanFocus())
         Host()->SetFocus();
     if (TextLength() == 0 || !HandleAllocated())
@@ -1793,6 +1854,7 @@ void TVanCustomEditor::MouseDown(int X, int Y, bool Shift) {
 }
 
 void TVanCustomEditor::MouseDrag(int X, int Y) {
+    const TOwnPlace Place(*this);
     if (!FMouseSelecting)
         return;
     // The button went up without our seeing it (another window took the release): end here.
@@ -1844,6 +1906,7 @@ void TVanCustomEditor::MouseUp() {
 }
 
 void TVanCustomEditor::DoubleClick(int X, int Y, bool Shift) {
+    const TOwnPlace Place(*this);
     if (!HandleAllocated())
         return;
     std::int32_t Line;
@@ -1907,6 +1970,7 @@ void TVanCustomEditor::WordSelect(std::int32_t Line, std::int16_t Col, bool Exte
 }
 
 void TVanCustomEditor::MouseWheel(std::int32_t Lines, std::int16_t Cols) {
+    const TOwnPlace Place(*this);
     if (Lines != 0 || Cols != 0)
         ScrollView(Cols, Lines);
 }
@@ -1934,6 +1998,7 @@ void TVanCustomEditor::FocusOut() {
 }
 
 void TVanCustomEditor::Resized() {
+    const TOwnPlace Place(*this);
     // Showing or hiding a scroll bar while measuring resizes the window again; the measuring
     // loop under way reads the new size itself.
     if (FMeasuring)
@@ -1951,6 +2016,7 @@ void TVanCustomEditor::Resized() {
 // Keys
 
 bool TVanCustomEditor::KeyDown(std::uint16_t Key, std::uint8_t Shift) {
+    const TOwnPlace Place(*this);
     TCommandCode Cmd = ccUnbound;
     bool Second = false;
     if (Controller()) {
@@ -1983,6 +2049,7 @@ bool TVanCustomEditor::KeyDown(std::uint16_t Key, std::uint8_t Shift) {
 }
 
 void TVanCustomEditor::SysKeyDown(std::uint16_t Key, std::uint8_t Shift) {
+    const TOwnPlace Place(*this);
     if (!Controller())
         return;
     TVanCommandProcessor& Commands = Controller()->EntryCommands();
@@ -2001,6 +2068,7 @@ bool TVanCustomEditor::KeyChar(std::uint8_t Ch) {
 }
 
 bool TVanCustomEditor::KeyText(std::string_view Bytes) {
+    const TOwnPlace Place(*this);
     if (Bytes.size() == 1)
         return KeyChar(static_cast<std::uint8_t>(Bytes[0]));
     if (FSkipNextChar || Bytes.empty())
@@ -2356,6 +2424,7 @@ void TVanCustomEditor::WalkRing(const TRingChange& Change) {
 }
 
 void TVanCustomEditor::ApplyChange(const TRingChange& Change, bool IsOriginator) {
+    const TOwnPlace Place(*this);
     const TViewPosition Old = FPos;
     FPos = vantel::AdjustForChange(FPos, Change, *ParaList,
                                    {IsOriginator, FLinesDeferred, ScrollPastEnd()});
@@ -2601,9 +2670,9 @@ struct TVanCustomEditor::TSearchRun {
         Len = node ? node->TextLen : 0;
     }
 
-    // The match at CurPos lies entirely in [RangeStart, RangeEnd).
-    bool InRange() const {
-        const std::int32_t e = CurPos + FindLen() - 1;
+    // The match of MatchLen bytes at CurPos lies entirely in [RangeStart, RangeEnd).
+    bool InRange(int MatchLen) const {
+        const std::int32_t e = CurPos + MatchLen - 1;
         if (RangeStart.Para < CurPara && CurPara < RangeEnd.Para)
             return true;
         if (RangeStart.Para == RangeEnd.Para)
@@ -2630,15 +2699,14 @@ std::int32_t TVanCustomEditor::Replace(std::string_view FindText, std::string_vi
 bool TVanCustomEditor::SelectionMatches(std::string_view S, bool MatchCase) {
     if (!HasSelection() || FPos.HB.Para != FPos.HE.Para || S.empty())
         return false;
-    if (FPos.HE.Pos - FPos.HB.Pos != static_cast<std::int32_t>(S.size()))
-        return false;
     const TParaNode* node = ParaList->GetParaNode(FPos.HB.Para);
     if (node == nullptr || FPos.HE.Pos - 1 > node->TextLen)
         return false;
     // Folded as the matcher folds, so that a match the search highlighted is one the replace
-    // request takes.
-    return TextMatches(std::string_view(node->GetText() + FPos.HB.Pos - 1, S.size()), S, MatchCase,
-                       Encoding());
+    // request takes (in UTF-8 its bytes may differ in number from the search text's).
+    return TextMatches(std::string_view(node->GetText() + FPos.HB.Pos - 1,
+                                        static_cast<std::size_t>(FPos.HE.Pos - FPos.HB.Pos)),
+                       S, MatchCase, Encoding());
 }
 
 std::int32_t TVanCustomEditor::DoSearch(std::optional<std::string_view> FindText,
@@ -2674,11 +2742,12 @@ std::int32_t TVanCustomEditor::DoSearch(std::optional<std::string_view> FindText
     // and both texts with their NULs; the matches are counted only when the text could hold
     // more of them than the history has room for.
     if (run.ReplaceAll && list.UndoBuffer->Size() != 0) {
-        const std::int64_t PerMatch = 14 + std::int64_t(run.FindLen()) + run.ReplLen();
-        std::int64_t Matches = list.ByteCount / std::max(1, run.FindLen()) + 1;
+        const std::int64_t PerMatch =
+            14 + std::int64_t(run.Pattern.MaxMatchLength()) + run.ReplLen();
+        std::int64_t Matches = list.ByteCount / std::max(1, run.Pattern.MinMatchLength()) + 1;
         if (Matches * PerMatch > std::int64_t(list.UndoBuffer->Size()))
             Matches = CountMatches(list, FindText->substr(0, std::size_t(run.FindLen())), matchCase,
-                                   run.WholeWord, WordDelimiters());
+                                   run.WholeWord, WordDelimiters(), Encoding());
         if (Matches > 0 && !MayChangeUnrecorded(Matches * PerMatch))
             return 0;
     }
@@ -2689,7 +2758,7 @@ std::int32_t TVanCustomEditor::DoSearch(std::optional<std::string_view> FindText
     // The highlighted match is replaced first: the first Replace after a find replaces it.
     if (replaceMode && SelectionMatches(FindText->substr(0, run.FindLen()), matchCase)) {
         // Checked first, so that a refused replacement does not leave the match deleted.
-        const int grow = run.ReplLen() - run.FindLen();
+        const int grow = run.ReplLen() - (FPos.HE.Pos - FPos.HB.Pos);
         std::uint16_t code =
             grow > 0 ? list.CheckLimits(FPos.HB.Para, 0, static_cast<std::uint16_t>(grow)) : 0;
         if (code == 0)
@@ -2799,9 +2868,9 @@ bool TVanCustomEditor::OnCharacters(std::string_view Text, int Offset, int Len) 
            enc.IsClusterStart(Text, offset + static_cast<std::size_t>(Len));
 }
 
-bool TVanCustomEditor::ReplaceHere(TSearchRun& Run) {
+bool TVanCustomEditor::ReplaceHere(TSearchRun& Run, int MatchLen) {
     TParaList& list = *ParaList;
-    const int findLen = Run.FindLen();
+    const int findLen = MatchLen;
     const int replLen = Run.ReplLen();
     // The store's replacement does not check the limits itself.
     std::uint16_t code = 0;
@@ -2833,13 +2902,13 @@ bool TVanCustomEditor::ReplaceHere(TSearchRun& Run) {
 
 void TVanCustomEditor::SearchForward(TSearchRun& Run) {
     TParaList& list = *ParaList;
-    const int findLen = Run.FindLen();
     while (!Run.Found && Run.Error == 0) {
         if (Run.CurPara > Run.RangeEnd.Para || Run.CurPara > list.ParaCount)
             return;
         const std::int32_t avail = Run.Len - Run.CurPos + 1;
-        const int offset =
-            avail >= findLen ? Run.Pattern.Find(Run.Text + Run.CurPos - 1, avail) : -1;
+        const int offset = avail >= Run.Pattern.MinMatchLength()
+                               ? Run.Pattern.Find(Run.Text + Run.CurPos - 1, avail)
+                               : -1;
         if (offset < 0) {
             ++Run.CurPara;
             if (Run.CurPara <= list.ParaCount) {
@@ -2849,13 +2918,15 @@ void TVanCustomEditor::SearchForward(TSearchRun& Run) {
             continue;
         }
         Run.CurPos += offset;
+        const int findLen =
+            Run.Pattern.MatchLength(Run.Text + Run.CurPos - 1, Run.Len - Run.CurPos + 1);
         const std::string_view text(Run.Text, static_cast<std::size_t>(Run.Len));
         if ((Run.WholeWord &&
              !IsWholeWord(text, Run.CurPos - 1, findLen, WordDelimiters(), Encoding())) ||
-            !OnCharacters(text, Run.CurPos - 1, findLen) || !Run.InRange()) {
+            !OnCharacters(text, Run.CurPos - 1, findLen) || !Run.InRange(findLen)) {
             ++Run.CurPos;
         } else if (Run.ReplaceAll) {
-            if (!ReplaceHere(Run))
+            if (!ReplaceHere(Run, findLen))
                 return;
             Run.CurPos += Run.ReplLen(); // a replacement is never searched again
         } else {
@@ -2868,11 +2939,12 @@ void TVanCustomEditor::SearchForward(TSearchRun& Run) {
 
 void TVanCustomEditor::SearchBackward(TSearchRun& Run) {
     TParaList& list = *ParaList;
-    const int findLen = Run.FindLen();
     while (!Run.Found && Run.Error == 0) {
         if (Run.CurPara < Run.RangeStart.Para || Run.CurPara < 1)
             return;
-        const int offset = Run.Limit >= findLen ? Run.Pattern.FindLast(Run.Text, Run.Limit) : -1;
+        const int offset = Run.Limit >= Run.Pattern.MinMatchLength()
+                               ? Run.Pattern.FindLast(Run.Text, Run.Limit)
+                               : -1;
         if (offset < 0) {
             --Run.CurPara;
             if (Run.CurPara >= 1) {
@@ -2882,13 +2954,14 @@ void TVanCustomEditor::SearchBackward(TSearchRun& Run) {
             continue;
         }
         Run.CurPos = offset + 1;
+        const int findLen = Run.Pattern.MatchLength(Run.Text + offset, Run.Limit - offset);
         const std::string_view text(Run.Text, static_cast<std::size_t>(Run.Len));
         if ((Run.WholeWord && !IsWholeWord(text, offset, findLen, WordDelimiters(), Encoding())) ||
-            !OnCharacters(text, offset, findLen) || !Run.InRange()) {
+            !OnCharacters(text, offset, findLen) || !Run.InRange(findLen)) {
             // Matches that start before this one may still overlap it.
             Run.Limit = offset + findLen - 1;
         } else if (Run.ReplaceAll) {
-            if (!ReplaceHere(Run))
+            if (!ReplaceHere(Run, findLen))
                 return;
             Run.Limit = offset; // the text before the replacement
         } else {

@@ -21,6 +21,8 @@
 #include "editor/view_position.h"
 #include "editor/viewport.h"
 #include "editor/window_host.h"
+#include "store/para_anchor.h"
+#include "store/para_text.h"
 #include "store/para_view.h"
 #include "store/store_result.h"
 #include "store/van_exception.h"
@@ -265,6 +267,11 @@ public:
     // The same for the Len characters at S, which hold no NUL; a loader that knows each line's
     // length need not measure it again.
     [[nodiscard]] std::uint16_t AppendText(const char* S, std::size_t Len);
+    // Count lines in order, each as AppendText takes it, up to the first one refused: answers
+    // how many went in, and in Code 0 or the refusal's code. Those that fit one paragraph go
+    // to the store together.
+    [[nodiscard]] std::size_t AppendLines(const TParaText* Lines, std::size_t Count,
+                                          std::uint16_t& Code);
 
     // Every view of the text after a load added lines at its end: the scroll bars follow, and
     // a view whose window reached past the old end shows the new lines.
@@ -345,18 +352,26 @@ protected:
     // ---- Per-view state ----
     // Where this view stands in the text: top line, left column, caret and block.
     TViewPosition FPos;
+    // The view's own place in the text, where its lookups start (for its top line, caret and
+    // painting), so that views far apart in one text do not drag one cache between them.
+    // The entry points (input, painting, a change to follow) ask from it: TOwnPlace.
+    TParaAnchor FAnchor;
     // Shared by every view of the ring; the last view to let go destroys it.
     std::shared_ptr<TParaList> ParaList;
     // The window side: cell grid, scroll bars, invalidation and what the next paint owes.
     TViewport FViewport{*this};
 
 private:
+    // After lines were appended: the first time the text overflows the window, it is painted.
+    void PaintOnceLoaded(std::int32_t OldLines);
+
     const TFontMetrics* FFontMetrics = nullptr;
     TClipboard* FClipboard = nullptr;
     TSystemCaret* FSystemCaret = nullptr;
     // Posted status calls check it, so that a call still queued after the editor is gone does
     // nothing.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+    class TOwnPlace;
 
     bool FAutoIndent = false;
     TBorderStyle FBorderStyle = bsSingle;
@@ -600,7 +615,7 @@ private:
     void SearchForward(TSearchRun& Run);
     void SearchBackward(TSearchRun& Run);
     bool OnCharacters(std::string_view Text, int Offset, int Len) const;
-    bool ReplaceHere(TSearchRun& Run);
+    bool ReplaceHere(TSearchRun& Run, int MatchLen);
 };
 
 } // namespace vantel

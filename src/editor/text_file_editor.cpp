@@ -41,6 +41,10 @@ public:
     std::uint16_t AppendLine(const char* S, std::uint16_t Len) override {
         return FEditor.AppendText(S, Len);
     }
+    std::size_t AppendLines(const TParaText* Lines, std::size_t Count,
+                            std::uint16_t& Code) override {
+        return FEditor.AppendLines(Lines, Count, Code);
+    }
 
 private:
     TVanCustomEditor& FEditor;
@@ -57,7 +61,15 @@ std::string RemoveTrailingDot(const std::string& Name) {
 TVanCustomTextFileEditor::TVanCustomTextFileEditor() = default;
 
 TVanCustomTextFileEditor::~TVanCustomTextFileEditor() {
-    CancelLoad();
+    // The window may be on its way out: the load only stops, and the text adopts the nodes it
+    // took; a re-wrap owed meanwhile is made for the views that keep the text, if any do.
+    if (!FLoad)
+        return;
+    SetHost(nullptr);
+    FLoad->Finish(*FLoadInto);
+    FLoad.reset();
+    if (FLoadInto.use_count() > (FLoadInto == ParaList ? 2 : 1))
+        FLoadInto->SetLoading(false);
 }
 
 void TVanCustomTextFileEditor::SetBackupExt(const std::string& Value) {

@@ -20,7 +20,10 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <type_traits>
 
 namespace vantel {
@@ -394,12 +397,34 @@ bool TVanEditorWidget::viewportEvent(QEvent* e) {
     return Guarded([&] { return QAbstractScrollArea::viewportEvent(e); });
 }
 
+namespace {
+
+// For measuring how the window keeps up with the keys (bench/key_repeat.sh): with
+// VANTEL_PAINT_LOG naming a file, every paint of a pane appends the wall-clock time, whether the
+// pane has the focus and the length of the text it shows. Nothing when it is not set.
+void LogPaint(bool Focused, std::int32_t TextLength) {
+    static std::FILE* Log = [] {
+        const char* Name = std::getenv("VANTEL_PAINT_LOG");
+        return Name && *Name ? std::fopen(Name, "a") : nullptr;
+    }();
+    if (!Log)
+        return;
+    timespec Now{};
+    clock_gettime(CLOCK_REALTIME, &Now);
+    std::fprintf(Log, "%lld.%09ld %d %d\n", static_cast<long long>(Now.tv_sec), Now.tv_nsec,
+                 Focused ? 1 : 0, TextLength);
+    std::fflush(Log);
+}
+
+} // namespace
+
 void TVanEditorWidget::paintEvent(QPaintEvent* e) {
     PaintDirty();
     QPainter p(viewport());
     p.setClipRegion(e->region());
     p.drawImage(QPointF(0, 0), FFrame);
     FCaret.Paint(p, hasFocus());
+    LogPaint(hasFocus(), FEditor->TextLength());
 }
 
 void TVanEditorWidget::resizeEvent(QResizeEvent* e) {

@@ -6,6 +6,7 @@
 #include "platform/editor_widget.h"
 #include "shell/disk_state.h"
 #include "shell/document_caption.h"
+#include "shell/load_progress.h"
 #include "shell/main_form.h"
 #include "shell/mdi_child.h"
 #include "shell/settings.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <limits>
 
 namespace vantel {
 
@@ -93,17 +95,23 @@ TMDIChild* TMainForm::OpenFileWindow(const std::string& FileName, bool IsNew) {
     child->SetEditorFocus();
     TVanTextFileEditor& editor = child->FileEditor1();
     editor.SetFileName(FileName);
-    // Loading may raise; the window stays, empty, and the caller reports the error.
+    // Loading may raise; the window stays, empty, and the caller reports the error. A large
+    // file shows its start at once and goes on loading in the background.
+    editor.BackgroundLoadFrom = TLoadProgress::BackgroundFrom;
+    struct TSynchronousAfter {
+        TVanTextFileEditor& Editor;
+        ~TSynchronousAfter() {
+            Editor.BackgroundLoadFrom = std::numeric_limits<std::int64_t>::max();
+        }
+    } synchronousAfter{editor};
     editor.SetIsOpen(!IsNew);
     if (IsNew)
         editor.SetEncoding(TTextEncoding(AppSettings().NewDocumentEncoding()));
     if (!IsNew) {
-        child->FitUndoBudget();
-        // What the load could not keep exactly as it was, in one message once the files are
-        // open.
-        const TLoadReport& report = editor.LoadReport();
-        if (!report.Silent())
-            AddLoadNotice(*this, FileName, report);
+        if (editor.Loading())
+            LoadProgressOf(*this)->LoadStarted();
+        else
+            FileLoaded(*child);
         AddInterruptedSaveNotice(*this, FileName);
         child->setWindowTitle(ChildCaption(*child));
         NoteRecentFile(editor.FileName());
@@ -113,6 +121,18 @@ TMDIChild* TMainForm::OpenFileWindow(const std::string& FileName, bool IsNew) {
     }
     UpdateButtons();
     return child;
+}
+
+void TMainForm::FileLoaded(TMDIChild& child) {
+    TVanTextFileEditor& editor = child.FileEditor1();
+    child.FitUndoBudget();
+    // What the load could not keep exactly as it was, in one message once the files are open.
+    // A load stopped by the user is only marked incomplete: the user knows why.
+    const TLoadReport& report = editor.LoadReport();
+    if (editor.IsOpen() && !report.Silent() && report.Bytes == editor.DiskState().Size)
+        AddLoadNotice(*this, editor.FileName(), report);
+    child.setWindowTitle(ChildCaption(child));
+    UpdateButtons();
 }
 
 void TMainForm::New1Click() {
@@ -187,6 +207,7 @@ bool TMainForm::SaveChild(TMDIChild& child) {
     if (!ConfirmSaveOverFile(*this, child))
         return false;
     try {
+        const TSaveProgressScope progress(*this, editor);
         editor.SaveFile(editor.FileName());
     } catch (const std::exception& e) {
         ShowError(e);
@@ -220,6 +241,7 @@ bool TMainForm::SaveChildAs(TMDIChild& child) {
     if (ToFileName(chosen) == editor.FileName() && !ConfirmSaveOverFile(*this, child))
         return false;
     try {
+        const TSaveProgressScope progress(*this, editor);
         editor.SaveFile(ToFileName(chosen));
     } catch (const std::exception& e) {
         ShowError(e);

@@ -11,6 +11,7 @@
 #include "shell/disk_state.h"
 #include "shell/help_form.h"
 #include "shell/keyboard_scheme.h"
+#include "shell/load_progress.h"
 #include "shell/mdi_child.h"
 #include "shell/options_dialog.h"
 #include "shell/print.h"
@@ -339,6 +340,7 @@ void TMainForm::CreateStatusBar() {
     HintPanel->setMinimumWidth(20);
     HintPanel->setText(" ");
     setStatusBar(bar);
+    InstallLoadProgress(*this);
 }
 
 void TMainForm::CreateMenus() {
@@ -654,7 +656,7 @@ void TMainForm::File1Click() {
     TMDIChild* child = ActiveChild();
     const bool active = child != nullptr;
     const bool text = TextPresent();
-    const bool savable = active && (text || child->Editor1().Modified());
+    const bool savable = active && !IsLoading(*child) && (text || child->Editor1().Modified());
     for (QAction* a : {Save1, Save2, SaveAs1})
         a->setEnabled(savable);
     Print1->setEnabled(active && text);

@@ -104,6 +104,8 @@ public:
     TMDIChild* OpenEditorWindow(const QString& Name, bool IsNew);
     // The same for a file name as bytes, as the system has it.
     TMDIChild* OpenFileWindow(const std::string& FileName, bool IsNew);
+    // After a window's file is in it (at once, or at the end of a load in the background).
+    void FileLoaded(TMDIChild& child);
     // Open the files as the Open command does: a name already shown by a window brings that
     // window to the front; the others open. Stops at the first file that fails to load.
     // With CreateMissing (the Open dialog, which has asked), a name no file has yet opens as a

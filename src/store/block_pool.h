@@ -88,6 +88,8 @@ public:
     std::size_t SegmentCount() const { return FSegmentCount; }
 
     void SetPaging(TPaging Value) { FPaging = Value; }
+    // The paging of pools made from now on (every document's list makes its own).
+    static void SetDefaultPaging(TPaging Value) { DefaultPaging.store(Value); }
 
     // For tests of the failure paths: the next N allocations of any pool succeed, every one
     // after fails, until this is called again; a negative N: never fail.
@@ -229,7 +231,8 @@ private:
     std::size_t FSegmentCount = 0;
     static inline std::atomic<long> FailAfter{-1};
     static inline std::atomic<std::size_t> SystemLive{0}; // blocks of SystemAllocate
-    TPaging FPaging = TPaging::Plain;
+    static inline std::atomic<TPaging> DefaultPaging{TPaging::Plain};
+    TPaging FPaging = DefaultPaging.load();
 };
 
 } // namespace vantel

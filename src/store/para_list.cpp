@@ -214,10 +214,10 @@ void TParaList::InsertSlot(std::int32_t Para, TParaNode* Node) {
             Back.Lines += ToNode(R)->LineCount;
         FChunks.insert(FChunks.begin() + std::ptrdiff_t(FCurChunk) + 1, std::move(Back));
         FIndexValid = false;
-        ForgetAnchors();
         TParaChunk& Front = FChunks[FCurChunk];
         Front.Nodes.resize(Half);
         Front.Lines -= FChunks[FCurChunk + 1].Lines;
+        LogShape(TShapeKind::Split, FCurChunk, Half, Front.Lines);
         if (Slot > Half || Half == Size) {
             FCurChunkPara += std::int32_t(Half);
             FCurChunkLine += Front.Lines;
@@ -256,7 +256,7 @@ TParaNode* TParaList::RemoveSlot() {
     if (C.Nodes.empty()) {
         FChunks.erase(FChunks.begin() + std::ptrdiff_t(FCurChunk));
         FIndexValid = false;
-        ForgetAnchors();
+        LogShape(TShapeKind::EraseChunk, FCurChunk, 0, 0);
         if (FCurChunk == FChunks.size()) {
             --FCurChunk;
             FCurChunkPara -= std::int32_t(FChunks[FCurChunk].Nodes.size());
@@ -274,11 +274,11 @@ TParaNode* TParaList::RemoveSlot() {
             Room = false;
         }
         if (Room) {
+            LogShape(TShapeKind::Merge, FCurChunk, C.Nodes.size(), C.Lines);
             C.Nodes.insert(C.Nodes.end(), Next.Nodes.begin(), Next.Nodes.end());
             C.Lines += Next.Lines;
             FChunks.erase(FChunks.begin() + std::ptrdiff_t(FCurChunk) + 1);
             FIndexValid = false;
-            ForgetAnchors();
         }
     }
     SetCurrent(FCurChunk, 0, FCurChunkPara, FCurChunkLine, FCurChunkLine, 1);
@@ -288,12 +288,15 @@ TParaNode* TParaList::RemoveSlot() {
 // ---- Lookup ----
 
 const TParaNode* TParaList::NodeAt(std::int32_t Para) const {
-    // Sequential readers ask for the paragraph after the one before: start where that was.
+    // Sequential readers ask for the paragraph after the one before: start where that was,
+    // unless paragraphs came or went since (the chunk's first paragraph would be another).
     thread_local const TParaList* Last = nullptr;
+    thread_local std::uint64_t Epoch = 0;
     thread_local std::size_t Chunk = 0;
     thread_local std::int32_t First = 1;
-    if (Last != this || Chunk >= FChunks.size() || Para < First) {
+    if (Last != this || Epoch != FEpoch || Chunk >= FChunks.size() || Para < First) {
         Last = this;
+        Epoch = FEpoch;
         Chunk = 0;
         First = 1;
     }
@@ -528,6 +531,8 @@ std::uint16_t TParaList::ReplaceChars(TParaView* Originator, std::int32_t Para, 
 }
 
 std::uint16_t TParaList::AppendPara(const char* S, std::uint16_t Len, bool Trim) {
+    // Nothing before the last paragraph moves.
+    LogShape(TShapeKind::Tail, FChunks.size() - 1, FChunks.back().Nodes.size() - 1, 0);
     TParaNodePtr Owned = TParaNode::Create(S, Len, EffectiveWrapColumn(), TabSize, *FPool, Measure);
     TParaNode* Node = Owned.get();
     TParaChunk& Last = FChunks.back();
@@ -536,7 +541,6 @@ std::uint16_t TParaList::AppendPara(const char* S, std::uint16_t Len, bool Trim)
         Last.Nodes.insert(Last.Nodes.end() - 1, ToRef(Node));
         Last.Lines += Node->LineCount;
         IndexAdd(FChunks.size() - 1, 1, Node->LineCount);
-        LogShape(TShapeKind::Insert, FChunks.size() - 1, Last.Nodes.size() - 2, Node->LineCount);
         ++ParaCount;
     } else {
         InsertSlot(ParaCount, Node);
@@ -548,6 +552,76 @@ std::uint16_t TParaList::AppendPara(const char* S, std::uint16_t Len, bool Trim)
         ByteCount -= Node->TrimTrailingBlanks();
     LineCount += Node->LineCount;
     return rcDone;
+}
+
+std::size_t TParaList::AppendParas(const TParaText* Paras, std::size_t Count, bool Trim,
+                                   std::uint16_t& Code) {
+    Code = rcDone;
+    std::int64_t Total = 0;
+    for (std::size_t I = 0; I < Count; ++I)
+        Total += Paras[I].Len + 2;
+    std::size_t Done = 0;
+    if (std::int64_t(ParaCount) + std::int64_t(Count) >= ParaLimit ||
+        std::int64_t(ByteCount) + Total > ByteLimit) {
+        // A limit may be met on the way: each paragraph is asked about as it comes.
+        for (; Done < Count; ++Done) {
+            const std::uint16_t Len = Paras[Done].Len;
+            Code = CheckLimits(0, 1, static_cast<std::uint16_t>(Len + 2));
+            if (Code != rcDone || (Code = AppendPara(Paras[Done].S, Len, Trim)) != rcDone)
+                break;
+        }
+        return Done;
+    }
+    const std::int16_t WrapCol = EffectiveWrapColumn();
+    while (Done < Count) {
+        if (FChunks.back().Nodes.size() >= ChunkSize) {
+            // A full last chunk splits as AppendPara splits it.
+            Code = AppendPara(Paras[Done].S, Paras[Done].Len, Trim);
+            ++Done;
+            continue;
+        }
+        // The new nodes go between the chunk's paragraphs and its (the list's) last one; the
+        // totals follow once, also when a node cannot be had half way.
+        struct TBatch {
+            TParaList& List;
+            TParaChunk& Chunk;
+            TNodeRef LastNode;
+            std::int32_t Made = 0;
+            std::int32_t Lines = 0;
+            std::int64_t Bytes = 0;
+            ~TBatch() {
+                Chunk.Nodes.push_back(LastNode);
+                Chunk.Lines += Lines;
+                List.IndexAdd(List.FChunks.size() - 1, Made, Lines);
+                List.ParaCount += Made;
+                List.LineCount += Lines;
+                List.ByteCount += static_cast<std::int32_t>(Bytes);
+                // The new nodes stand before the last one: what lies before them stays.
+                if (Made > 0)
+                    List.LogShape(TShapeKind::Tail, List.FChunks.size() - 1,
+                                  Chunk.Nodes.size() - 1 - std::size_t(Made), 0);
+                List.ResetCurrent();
+            }
+        };
+        TParaChunk& Chunk = FChunks.back();
+        Chunk.Nodes.reserve(ChunkSize); // before anything changes: no push below raises
+        const std::size_t N = std::min(Count - Done, ChunkSize - Chunk.Nodes.size());
+        TBatch Batch{*this, Chunk, Chunk.Nodes.back()};
+        Chunk.Nodes.pop_back();
+        for (std::size_t I = 0; I < N; ++I) {
+            const TParaText& P = Paras[Done + I];
+            TParaNode* Node =
+                TParaNode::Create(P.S, P.Len, WrapCol, TabSize, *FPool, Measure).release();
+            Chunk.Nodes.push_back(ToRef(Node));
+            ++Batch.Made;
+            Batch.Lines += Node->LineCount;
+            Batch.Bytes += P.Len + 2;
+            if (Trim)
+                Batch.Bytes -= Node->TrimTrailingBlanks();
+        }
+        Done += N;
+    }
+    return Done;
 }
 
 // ---- Loading in the background ----
@@ -568,6 +642,9 @@ void TParaList::SpliceBeforeLast(TParaList& Source) {
     const TParaNode* SourceLastNode = ToNode(SourceLast);
     const TNodeRef OwnLast = FChunks.back().Nodes.back();
     const std::int32_t OwnLastLines = ToNode(OwnLast)->LineCount;
+    // What stands before the own last paragraph keeps its place.
+    const std::size_t LastChunk = FChunks.size() - 1;
+    const std::size_t LastSlot = FChunks.back().Nodes.size() - 1;
 
     for (TParaChunk& C : FChunks)
         Into.push_back(std::move(C));
@@ -603,6 +680,8 @@ void TParaList::SpliceBeforeLast(TParaList& Source) {
     Source.LineCount = SourceLastNode->LineCount;
     FIndexValid = false;
     Source.FIndexValid = false;
+    LogShape(TShapeKind::Tail, LastChunk, LastSlot, 0);
+    Source.ForgetAnchors();
     ResetCurrent();
     Source.ResetCurrent();
 }

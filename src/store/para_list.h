@@ -10,6 +10,7 @@
 #include "store/block_pool.h"
 #include "store/para_anchor.h"
 #include "store/para_node.h"
+#include "store/para_text.h"
 #include "store/para_view.h"
 #include "store/store_result.h"
 #include "store/text_measure.h"
@@ -103,6 +104,13 @@ public:
     // Loading: a paragraph holding S goes before the last paragraph. Records nothing, tells no
     // view, leaves Modified alone; the caller has checked the limits. Raises EOutOfMemory.
     [[nodiscard]] std::uint16_t AppendPara(const char* S, std::uint16_t Len, bool Trim);
+    // Loading many: the paragraphs go in, in order, each as AppendPara puts it, each checked
+    // first as CheckLimits(0, 1, Len + 2) checks it, up to the first one a limit refuses.
+    // Answers how many went in, and in Code 0 or the refusal's code. Raises EOutOfMemory
+    // (those before stay in). The chunk, the totals and the cache are brought up to date once
+    // per batch, not once per paragraph.
+    std::size_t AppendParas(const TParaText* Paras, std::size_t Count, bool Trim,
+                            std::uint16_t& Code);
 
     // Loading in the background: another list, filled by another thread from a pool of its
     // own, hands its paragraphs over in pieces. SpliceBeforeLast moves every paragraph of
@@ -332,22 +340,33 @@ private:
             }
     }
     void RebuildIndex() const;
-    // What changed the shape of the chunks, kept for bringing anchors up to date: the display
-    // lines of the node at Slot of Chunk grew by Lines (Lines), or a node of Lines lines came in
-    // there (Insert) or went from there (Remove), the chunks staying as they were.
-    enum class TShapeKind : std::uint8_t { Lines, Insert, Remove };
+    // What changed the shape of the chunks, kept for bringing anchors up to date. At Slot of
+    // Chunk: the display lines of a node grew by Lines (Lines); Paras nodes of Lines lines in
+    // all came in (Insert) or went (Remove). Chunk split before Slot into itself and a new
+    // next chunk, Lines being the lines left in the first (Split); the next chunk appended to
+    // Chunk, which held Slot nodes of Lines lines before (Merge); Chunk, emptied, went
+    // (EraseChunk); whatever stood from Slot of Chunk to the end is not where it was (Tail).
+    enum class TShapeKind : std::uint8_t { Lines, Insert, Remove, Split, Merge, EraseChunk, Tail };
     struct TShapeChange {
         TShapeKind Kind = TShapeKind::Lines;
         std::size_t Chunk = 0;
         std::size_t Slot = 0;
+        std::int32_t Paras = 0;
         std::int32_t Lines = 0;
     };
     static constexpr std::uint64_t ShapeLogSize = 32;
-    void LogShape(TShapeKind Kind, std::size_t Chunk, std::size_t Slot, std::int32_t Lines) {
+    void LogShape(TShapeKind Kind, std::size_t Chunk, std::size_t Slot, std::int32_t Lines,
+                  std::int32_t Paras = 1) {
+        // A change from a Tail on (a load appending) needs no record of its own while no anchor
+        // was taken since: every anchor either meets the Tail or lies before all of it.
+        if (const TShapeChange& T = FShapeLog[FEpoch % ShapeLogSize];
+            FEpoch != FHardEpoch && FAnchorTaken < FEpoch && T.Kind == TShapeKind::Tail &&
+            (Chunk > T.Chunk || (Chunk == T.Chunk && Slot >= T.Slot)))
+            return;
         ++FEpoch;
-        FShapeLog[FEpoch % ShapeLogSize] = {Kind, Chunk, Slot, Lines};
+        FShapeLog[FEpoch % ShapeLogSize] = {Kind, Chunk, Slot, Paras, Lines};
     }
-    // Chunks split, merged, went or were counted anew: no anchor taken before is used again.
+    // The chunks were counted anew: no anchor taken before is used again.
     void ForgetAnchors() {
         FHardEpoch = ++FEpoch;
     }
@@ -397,6 +416,7 @@ private:
     std::array<TShapeChange, ShapeLogSize> FShapeLog{};
     std::uint64_t FEpoch = NewEpochBase();
     std::uint64_t FHardEpoch = FEpoch;
+    mutable std::uint64_t FAnchorTaken = 0; // the last epoch an anchor was taken or caught up at
 
     // Links a new node, wrapped with the settings of now, as paragraph Para.
     void LinkNewNode(TParaView* Originator, std::int32_t Para, TParaNodePtr Node);

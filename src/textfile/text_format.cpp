@@ -140,11 +140,21 @@ std::string TLoadReport::KeyValues() const {
 
 // ---- Reading ---------------------------------------------------------------------------------
 
+std::size_t TLineSink::AppendLines(const TParaText* Lines, std::size_t Count, std::uint16_t& Code) {
+    Code = 0;
+    for (std::size_t i = 0; i < Count; ++i)
+        if ((Code = AppendLine(Lines[i].S, Lines[i].Len)) != 0)
+            return i;
+    return Count;
+}
+
 TTextReader::TTextReader(TLineSink& Sink, TReadOptions Options)
     : FSink(Sink), FOptions(Options),
       FLimit(Options.ParaLengthLimit >= 1 ? static_cast<std::uint16_t>(Options.ParaLengthLimit)
                                           : std::uint16_t{32767}),
-      FLine(std::make_unique<char[]>(std::size_t{FLimit} + 2)) {}
+      FLine(std::make_unique<char[]>(std::size_t{FLimit} + 2)),
+      FBatch(std::make_unique<TParaText[]>(BatchSize)),
+      FBatchEnds(std::make_unique<char[]>(BatchSize)) {}
 
 void TTextReader::NoteLineEnd(TLineEnd Style) {
     if (!FSawLineEnd) {
@@ -168,9 +178,9 @@ void TTextReader::EmitPiece(char* S, std::uint16_t Len) {
         RefuseLine();
         return;
     }
-    if (FOptions.TrimWhiteSpace && Len > 0 && IsWhiteSpace(S[Len - 1]))
-        FLineTrimmed = true;
     const std::uint16_t code = FSink.AppendLine(S, Len);
+    if (code == 0 && FOptions.TrimWhiteSpace && Len > 0 && IsWhiteSpace(S[Len - 1]))
+        FLineTrimmed = true;
     if (code != 0) {
         // What follows a refused line is refused too: later short lines that still fit would
         // make a patchwork of the file that a save could write over it.
@@ -180,6 +190,43 @@ void TTextReader::EmitPiece(char* S, std::uint16_t Len) {
         return;
     }
     ++FReport.Paragraphs;
+}
+
+void TTextReader::AddToBatch(char* S, std::uint16_t Len) {
+    FBatchEnds[FBatchLen] = S[Len];
+    S[Len] = '\0';
+    FBatch[FBatchLen++] = {S, Len};
+    if (FBatchLen == BatchSize)
+        FlushBatch();
+}
+
+void TTextReader::FlushBatch() {
+    if (FBatchLen == 0)
+        return;
+    // The line ends are put back also when the sink raises (the bytes may be the caller's).
+    struct TRestore {
+        TTextReader& R;
+        ~TRestore() {
+            for (std::size_t i = 0; i < R.FBatchLen; ++i)
+                const_cast<char*>(R.FBatch[i].S)[R.FBatch[i].Len] = R.FBatchEnds[i];
+            R.FBatchLen = 0;
+        }
+    } restore{*this};
+    // Every line of the batch is counted in Lines already.
+    const std::int64_t firstLine = FReport.Lines - static_cast<std::int64_t>(FBatchLen) + 1;
+    std::uint16_t code = 0;
+    const std::size_t taken = FSink.AppendLines(FBatch.get(), FBatchLen, code);
+    FReport.Paragraphs += static_cast<std::int64_t>(taken);
+    if (FOptions.TrimWhiteSpace) {
+        for (std::size_t i = 0; i < taken; ++i)
+            if (FBatch[i].Len > 0 && IsWhiteSpace(FBatch[i].S[FBatch[i].Len - 1]))
+                ++FReport.LinesTrimmed;
+    }
+    if (taken < FBatchLen) {
+        FRestRefused = true;
+        FReport.FirstRefusedLine = firstLine + static_cast<std::int64_t>(taken);
+        FReport.LinesRefused += static_cast<std::int64_t>(FBatchLen - taken);
+    }
 }
 
 void TTextReader::RefuseLine() {
@@ -284,15 +331,20 @@ void TTextReader::FeedLines(char* Data, std::size_t Len) {
     while (i < Len) {
         const std::size_t j = static_cast<std::size_t>(scanner.Next(Data + i) - Data);
         const bool lineEnd = j < Len && (Data[j] == Lf || Data[j] == Cr);
+        const char end = j < Len ? Data[j] : Nul;
         if (lineEnd && FLineLen == 0 && !FLineStarted && j - i <= FLimit) {
             // The usual case: a whole line inside the buffer that fits one paragraph goes to the
-            // sink from where it lies, its line end standing in for the NUL meanwhile.
+            // sink from where it lies, with others of the piece, its line end standing in for
+            // the NUL meanwhile.
             ++FReport.Lines;
-            EmitPiece(Data + i, static_cast<std::uint16_t>(j - i));
-            if (FLineTrimmed)
-                ++FReport.LinesTrimmed;
-            FLineRefused = FLineTrimmed = false;
+            if (!FRestRefused)
+                AddToBatch(Data + i, static_cast<std::uint16_t>(j - i));
+            else
+                RefuseLine();
+            FLineRefused = false;
         } else {
+            // What follows goes to the sink after what came before.
+            FlushBatch();
             if (j > i) {
                 FLineStarted = true;
                 if (FLineCut)
@@ -305,7 +357,7 @@ void TTextReader::FeedLines(char* Data, std::size_t Len) {
             if (lineEnd)
                 EndLine();
         }
-        switch (Data[j]) {
+        switch (end) {
         case Nul:
             FLineStarted = true;
             if (!FLineCut) {
@@ -333,6 +385,7 @@ void TTextReader::FeedLines(char* Data, std::size_t Len) {
             break;
         }
     }
+    FlushBatch();
 }
 
 TLoadReport TTextReader::Finish() {
@@ -369,6 +422,11 @@ std::uint16_t TParaListSink::AppendLine(const char* S, std::uint16_t Len) {
     if (code != 0)
         return code;
     return FList.AppendPara(S, Len, FTrim);
+}
+
+std::size_t TParaListSink::AppendLines(const TParaText* Lines, std::size_t Count,
+                                       std::uint16_t& Code) {
+    return FList.AppendParas(Lines, Count, FTrim, Code);
 }
 
 std::string PastedText(std::string_view Text, std::size_t& NulsLeftOut) {

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "store/para_text.h"
 #include "textfile/utf8_scan.h"
 
 namespace vantel {
@@ -74,6 +75,12 @@ public:
     // S holds Len characters (no line end, no NUL) followed by a NUL; Len is at most the
     // paragraph length limit of the read. Answers 0, or the result code of a refused paragraph.
     [[nodiscard]] virtual std::uint16_t AppendLine(const char* S, std::uint16_t Len) = 0;
+    // The same for Count paragraphs in order (each followed by a NUL too), up to the first one
+    // refused: answers how many were taken, and in Code 0 or the refused one's result code. The
+    // reader hands over the whole lines of a piece this way, so that a store can take them in
+    // one go; this one takes them one by one.
+    [[nodiscard]] virtual std::size_t AppendLines(const TParaText* Lines, std::size_t Count,
+                                                  std::uint16_t& Code);
 };
 
 struct TReadOptions {
@@ -97,6 +104,8 @@ private:
     void FeedLines(char* Data, std::size_t Len);
     void AddChars(const char* Data, std::size_t Len);
     void EmitPiece(char* S, std::uint16_t Len);
+    void AddToBatch(char* S, std::uint16_t Len);
+    void FlushBatch();
     void EndLine();
     void NoteLineEnd(TLineEnd Style);
     void RefuseLine();
@@ -122,6 +131,12 @@ private:
     std::size_t FBomMatched = 0;
     TUtf8Validator FUtf8;
     TLoadReport FReport;
+    // Whole lines of the piece being read that fit one paragraph, waiting to go to the sink
+    // together; a NUL stands in each one's line end, which FBatchEnds keeps.
+    static constexpr std::size_t BatchSize = 1024;
+    std::unique_ptr<TParaText[]> FBatch;
+    std::unique_ptr<char[]> FBatchEnds;
+    std::size_t FBatchLen = 0;
 };
 
 TLoadReport ReadTextBytes(std::string_view Bytes, TLineSink& Sink, TReadOptions Options);
@@ -132,6 +147,8 @@ class TParaListSink : public TLineSink {
 public:
     TParaListSink(TParaList& List, bool Trim) : FList(List), FTrim(Trim) {}
     [[nodiscard]] std::uint16_t AppendLine(const char* S, std::uint16_t Len) override;
+    [[nodiscard]] std::size_t AppendLines(const TParaText* Lines, std::size_t Count,
+                                          std::uint16_t& Code) override;
 
 private:
     TParaList& FList;

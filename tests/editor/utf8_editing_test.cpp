@@ -257,6 +257,18 @@ TEST_F(EditorFixture, Utf8SearchFoldsLettersAndKeepsToCharacters) {
          soEntire | soWholeWord, 8, 2},
         {"not inside a character", "e\xCC\x81 e", "e", soEntire | soMatchCase, 5, 1},
         {"ascii ignoring case", "caf\xC3\xA9 CAFE", "cafe", soEntire, 7, 4},
+        // Case pairs whose forms differ in length: the match is the whole text's characters.
+        {"kelvin sign for k", "100 \xE2\x84\xAA", "k", soEntire, 5, 3},
+        {"k for the kelvin sign", "10 k", "\xE2\x84\xAA", soEntire, 4, 1},
+        {"kelvin sign before an ascii match", "\xE2\x84\xAAm km", "km", soEntire, 1, 4},
+        {"long s",
+         "Me\xC5\xBF\xC5\xBF"
+         "e",
+         "MESSE", soEntire, 1, 7},
+        {"capital I with dot", "\xC4\xB0stanbul", "istanbul", soEntire, 1, 9},
+        {"ohm sign finds omega", "1 \xCE\xA9", "\xE2\x84\xA6", soEntire, 3, 2},
+        {"backwards to the kelvin sign", "k \xE2\x84\xAA", "K", soEntire | soBackward, 3, 3},
+        {"kelvin sign when case matters", "\xE2\x84\xAA", "k", soEntire | soMatchCase, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,6 +292,20 @@ TEST_F(EditorFixture, Utf8SearchFoldsLettersAndKeepsToCharacters) {
     EXPECT_EQ(Text(), "\xE5\x86\xAC \xE5\x86\xAC b\xC3\xA9t\xC3\xA9l");
     Editor.Undo();
     EXPECT_EQ(Text(), "\xC3\xA9t\xC3\xA9 \xC3\x89T\xC3\x89 b\xC3\xA9t\xC3\xA9l");
+
+    // Replacing a match of another length takes all of its characters: Replace All, and one
+    // Replace after a find.
+    Load({"\xE2\x84\xAA k \xC5\xBFk\xE2\x84\xAA"});
+    EXPECT_EQ(Editor.Replace("k", "x", soEntire | soReplaceAll), 4);
+    EXPECT_EQ(Text(), "x x \xC5\xBFxx");
+    EXPECT_EQ(Editor.Replace("SX", "-", soEntire | soReplaceAll), 1);
+    EXPECT_EQ(Text(), "x x -x");
+    Editor.Undo();
+    Editor.Undo();
+    EXPECT_EQ(Text(), "\xE2\x84\xAA k \xC5\xBFk\xE2\x84\xAA");
+    ASSERT_TRUE(Editor.Search("K", soEntire));
+    EXPECT_EQ(Editor.Replace("K", "y", soReplaceOne), 1);
+    EXPECT_EQ(Text(), "y k \xC5\xBFk\xE2\x84\xAA");
 }
 
 // Wrapping counts cells: a wide character that does not fit the last cell goes to the next line.

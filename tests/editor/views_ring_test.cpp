@@ -3,7 +3,11 @@
 
 #include "editor_test_util.h"
 #include "keyboard/command_codes.h"
+#include "keyboard/command_processor.h"
+#include "keyboard/virtual_keys.h"
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <random>
 
@@ -633,5 +637,177 @@ TEST_F(RandomTwoViews, EveryViewStaysOnItsTextThroughEditsInEither) {
             if (HasFailure())
                 return;
         }
+    }
+}
+
+namespace {
+
+// Collects the text each row of a paint draws.
+class TRowCanvas : public TVanCanvas {
+public:
+    std::map<int, std::string> Rows; // by the row's top
+    TRect ClipBox() const override { return {0, 0, 660, 320}; }
+    void FillRect(const TRect&, TColor) override {}
+    void TextOut(const TRect& Rect, int, int, const char* Text, int Count, TColor,
+                 TColor) override {
+        if (Rect.Left >= 15)
+            Rows[Rect.Top].append(Text, std::size_t(Count));
+    }
+    void CharsOut(const TRect& Rect, int, int, const char* Text, const TGridChar* Chars, int Count,
+                  TColor, TColor) override {
+        if (Rect.Left >= 15)
+            for (int I = 0; I < Count; ++I)
+                Rows[Rect.Top] += Chars[I].Length
+                                      ? std::string(Text + Chars[I].Offset, Chars[I].Length)
+                                      : std::string(Chars[I].Cells, ' ');
+    }
+    void CopyBitmap(const TVanBitmap&, const TRect&, const TRect&) override {}
+};
+
+std::string TrimRight(std::string S) {
+    while (!S.empty() && S.back() == ' ')
+        S.pop_back();
+    return S;
+}
+
+} // namespace
+
+// A text of several thousand wrapped paragraphs (several chunks of the store) in two views: keys
+// typed into one at random places, the other scrolled anywhere. After every step the text is
+// the model's, and each view's top, caret and painted rows are those of the display lines as a
+// plain walk of the paragraphs gives them: each view asks the text from its own place, and that
+// place must never lead it astray, whatever the other view did meanwhile.
+TEST_F(TwoViews, FarViewsShowTheirOwnLinesThroughEditsAndScrolls) {
+    std::vector<std::unique_ptr<TVanCommandTable>> Tables;
+    Tables.push_back(MakeBuiltinTable("Default", true));
+    Controller.EntryCommands().ReplaceTables(std::move(Tables));
+    std::mt19937 Rng(2024);
+    const auto Rand = [&](int N) { return int(Rng() % unsigned(N)); };
+    std::vector<std::string> Model;
+    for (int I = 0; I < 4000; ++I) {
+        std::string S;
+        for (int W = Rand(5); W >= 0; --W)
+            S += std::string(std::size_t(1 + Rand(6)), char('a' + Rand(26))) + (W ? " " : "");
+        Model.push_back(S);
+    }
+    A.SetWrapColumn(9);
+    A.SetWordWrap(true);
+    Share(Model);
+    ASSERT_EQ(A.ParaCount(), 4000);
+
+    for (int Step = 0; Step < 1500; ++Step) {
+        SCOPED_TRACE("step " + std::to_string(Step));
+        // The typing view goes to a random line (Go to line) now and then, else types where it is.
+        if (Rand(8) == 0)
+            A.SetCaretPosition(1 + Rand(A.LineCount()), std::int16_t(1 + Rand(4)));
+        const std::int32_t Para = A.CaretPara;
+        const int Pos = A.CaretLineStart + A.CaretCol; // 1-based, within the paragraph
+        std::string& P = Model[std::size_t(Para - 1)];
+        ASSERT_LE(Pos, int(P.size()) + 1);
+        const int Op = Rand(6);
+        const char* What = Op < 3    ? "character"
+                           : Op == 3 ? "Backspace"
+                           : Op == 4 ? "Enter"
+                                     : "Delete";
+        switch (Op) {
+        case 0:
+        case 1:
+        case 2: {
+            const char Ch = "klmno "[Rand(6)];
+            A.KeyText(std::string(1, Ch));
+            P.insert(std::size_t(Pos - 1), 1, Ch);
+            break;
+        }
+        case 3: // Backspace within the paragraph
+            if (Pos > 1) {
+                A.KeyDown(vkBack, kmNone);
+                P.erase(std::size_t(Pos - 2), 1);
+            }
+            break;
+        case 4: { // Enter: a split inside drops the blanks that would end the first part
+            A.KeyDown(vkReturn, kmNone);
+            const bool Inside = Pos > 1 && Pos <= int(P.size());
+            std::string Tail = P.substr(std::size_t(Pos - 1));
+            P.erase(std::size_t(Pos - 1));
+            while (Inside && !P.empty() && P.back() == ' ')
+                P.pop_back();
+            Model.insert(Model.begin() + Para, Tail);
+            break;
+        }
+        default: // Delete at the end of a paragraph joins the next one to it
+            if (Pos == int(P.size()) + 1 && Para < std::int32_t(Model.size())) {
+                A.KeyDown(vkDelete, kmNone);
+                P += Model[std::size_t(Para)];
+                Model.erase(Model.begin() + Para);
+            }
+            break;
+        }
+        // The other view: a scroll-bar drag, the wheel, a caret set anywhere.
+        switch (Rand(4)) {
+        case 0:
+            B.VertScroll(TVanCustomEditor::srThumbTrack,
+                         Rand(std::max(1, ViewB->Host.VertBar.Max) + 1));
+            break;
+        case 1:
+            B.MouseWheel(Rand(61) - 30, 0);
+            break;
+        case 2:
+            B.SetCaretPosition(1 + Rand(B.LineCount()), 1);
+            break;
+        default:
+            break;
+        }
+        TRowCanvas RowsA, RowsB;
+        A.Paint(RowsA);
+        B.Paint(RowsB);
+
+        // The display lines by a plain walk: paragraph, start and text of each.
+        struct TLine {
+            std::int32_t Para;
+            std::int16_t Start;
+            std::string Text;
+        };
+        std::vector<TLine> Lines;
+        std::vector<std::string> Texts;
+        std::int32_t ParaNo = 0;
+        A.ParaList->ForEachPara([&](const TParaNode& N) {
+            ++ParaNo;
+            Texts.emplace_back(N.GetText(), N.TextLen);
+            for (std::int16_t L = 1; L <= N.LineCount; ++L) {
+                std::uint16_t Len = 0;
+                const char* S = N.GetLine(L, Len);
+                Lines.push_back({ParaNo, std::int16_t(S - N.GetText()), std::string(S, Len)});
+            }
+        });
+        if (Texts != Model) {
+            std::size_t I = 0;
+            while (I < std::min(Texts.size(), Model.size()) && Texts[I] == Model[I])
+                ++I;
+            FAIL() << "paragraph " << I + 1 << " is [" << (I < Texts.size() ? Texts[I] : "")
+                   << "], the model's [" << (I < Model.size() ? Model[I] : "") << "] after a "
+                   << What << " at " << Para << ":" << Pos;
+        }
+        for (TTestEditor* E : {&A, &B}) {
+            const TRowCanvas& Rows = E == &A ? RowsA : RowsB;
+            SCOPED_TRACE(E == &A ? "typing view" : "other view");
+            ASSERT_GE(E->TopLine, 1);
+            ASSERT_LE(E->TopLine, std::int32_t(Lines.size()));
+            const TLine& Top = Lines[std::size_t(E->TopLine - 1)];
+            EXPECT_EQ(E->TopPara, Top.Para);
+            EXPECT_EQ(E->TopLineStart, Top.Start);
+            ASSERT_GE(E->CaretLine, 1);
+            ASSERT_LE(E->CaretLine, std::int32_t(Lines.size()));
+            const TLine& Caret = Lines[std::size_t(E->CaretLine - 1)];
+            EXPECT_EQ(E->CaretPara, Caret.Para);
+            EXPECT_EQ(E->CaretLineStart, Caret.Start);
+            for (int R = 0; R < 20; ++R) {
+                const auto L = std::size_t(E->TopLine - 1 + R);
+                const auto It = Rows.Rows.find(R * 16);
+                const std::string Shown = It == Rows.Rows.end() ? "" : TrimRight(It->second);
+                EXPECT_EQ(Shown, L < Lines.size() ? TrimRight(Lines[L].Text) : "") << "row " << R;
+            }
+        }
+        if (HasFailure())
+            return;
     }
 }

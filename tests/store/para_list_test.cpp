@@ -97,6 +97,90 @@ TEST(ParaList, LoadingAppendsBeforeTheLastParagraph) {
     EXPECT_TRUE(ListIsConsistent(Trimmed));
 }
 
+// A load hands over the lines of a piece together: the list they make, its totals, its chunks
+// and the line where a limit stops them are those of appending them one by one, each checked
+// first, as a reader's sink does.
+TEST(ParaList, ManyAppendedAtOnceAreAsAppendedOneByOne) {
+    struct Case {
+        bool Wrap;
+        bool Trim;
+        std::int32_t ParaLimit;
+        std::int32_t ByteLimit;
+    } Cases[] = {
+        {false, false, 2147483647, 2147483647},
+        {true, true, 2147483647, 2147483647},
+        {false, true, 2500, 2147483647},
+        {true, false, 2147483647, 30000},
+    };
+    std::mt19937 Rng(7);
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(::testing::Message() << "wrap " << C.Wrap << " trim " << C.Trim << " paras "
+                                          << C.ParaLimit << " bytes " << C.ByteLimit);
+        std::vector<std::string> Lines(3500);
+        for (std::string& L : Lines) {
+            L.assign(Rng() % 4 == 0 ? 0 : Rng() % 120, 'x');
+            for (char& Ch : L)
+                Ch = " abc\t"[Rng() % 5];
+        }
+        TParaList One(nullptr, 8192, false), Many(nullptr, 8192, false);
+        for (TParaList* L : {&One, &Many}) {
+            L->SetWordWrap(C.Wrap);
+            L->SetParaLimit(C.ParaLimit);
+            L->SetByteLimit(C.ByteLimit);
+        }
+        std::size_t OneTaken = 0;
+        std::uint16_t OneCode = 0;
+        for (; OneTaken < Lines.size(); ++OneTaken) {
+            const auto Len = static_cast<std::uint16_t>(Lines[OneTaken].size());
+            if ((OneCode = One.CheckLimits(0, 1, static_cast<std::uint16_t>(Len + 2))) != 0 ||
+                (OneCode = One.AppendPara(Lines[OneTaken].data(), Len, C.Trim)) != 0)
+                break;
+        }
+        std::size_t ManyTaken = 0;
+        std::uint16_t ManyCode = 0;
+        while (ManyTaken < Lines.size() && ManyCode == 0) {
+            std::vector<TParaText> Batch;
+            const std::size_t N = std::min<std::size_t>(1 + Rng() % 1500, Lines.size() - ManyTaken);
+            for (std::size_t I = ManyTaken; I < ManyTaken + N; ++I)
+                Batch.push_back({Lines[I].data(), static_cast<std::uint16_t>(Lines[I].size())});
+            const std::size_t Taken = Many.AppendParas(Batch.data(), N, C.Trim, ManyCode);
+            EXPECT_TRUE(Taken == N || ManyCode != 0);
+            ManyTaken += Taken;
+        }
+        EXPECT_EQ(ManyTaken, OneTaken);
+        EXPECT_EQ(ManyCode, OneCode);
+        EXPECT_EQ(ParaTexts(Many), ParaTexts(One));
+        EXPECT_EQ(Many.ParaCount, One.ParaCount);
+        EXPECT_EQ(Many.LineCount, One.LineCount);
+        EXPECT_EQ(Many.ByteCount, One.ByteCount);
+        EXPECT_TRUE(ListIsConsistent(Many));
+        EXPECT_TRUE(Many.ChunksAreConsistent());
+        // Lookups from anywhere go through the chunks and their index.
+        for (int K = 0; K < 50; ++K) {
+            const auto Para = static_cast<std::int32_t>(1 + Rng() % std::uint32_t(One.ParaCount));
+            ASSERT_EQ(std::string(Many.GetParaNode(Para)->GetText()),
+                      std::string(One.GetParaNode(Para)->GetText()));
+        }
+    }
+}
+
+// A node that cannot be had half way through a batch leaves the list whole, holding the
+// paragraphs made before it.
+TEST(ParaList, ManyAppendedAtOnceStopWholeWhenMemoryEnds) {
+    TParaList List(nullptr, 8192, false);
+    std::vector<TParaText> Batch(2000, TParaText{"line", 4});
+    {
+        TNoMemory NoMemory(1500);
+        std::uint16_t Code = 0;
+        EXPECT_THROW((void)List.AppendParas(Batch.data(), Batch.size(), false, Code), EOutOfMemory);
+    }
+    EXPECT_GE(List.ParaCount, 2);
+    EXPECT_LE(List.ParaCount, 1501);
+    EXPECT_EQ(List.ByteCount, (List.ParaCount - 1) * 6);
+    EXPECT_TRUE(ListIsConsistent(List));
+    EXPECT_TRUE(List.ChunksAreConsistent());
+}
+
 TEST(ParaList, InsertBeyondTheEndPadsAndRecordsThePadding) {
     TParaList List(nullptr, 8192, false);
     Fill(List, {"ab"});
@@ -380,7 +464,7 @@ TEST(ParaList, AnchorsFollowTheChanges) {
                                                 std::int32_t(Rng() % 3) - 1,
                                             1, std::int32_t(Model.size()));
         auto& P = Model[std::size_t(Para - 1)];
-        switch (Rng() % (Step < 2000 ? 4 : 5)) { // more paragraphs, then fewer
+        switch (Step < 2000 ? Rng() % 4 : 1 + Rng() % 6) { // more paragraphs, then fewer
         case 0: {
             const std::string S = Text();
             ASSERT_EQ(List.InsertParaBefore(nullptr, Para, S.data(), std::uint16_t(S.size())), 0);
@@ -400,6 +484,13 @@ TEST(ParaList, AnchorsFollowTheChanges) {
             break;
         case 3: // a step of the cache alone
             List.GetParaNode(Para);
+            break;
+        case 4: // the next paragraph joined to this one
+            if (Para < std::int32_t(Model.size())) {
+                ASSERT_EQ(List.JoinParas(nullptr, Para, std::int16_t(P.size() + 1)), 0);
+                P += Model[std::size_t(Para)];
+                Model.erase(Model.begin() + Para);
+            }
             break;
         default:
             if (Model.size() > 1) {
@@ -442,11 +533,101 @@ TEST(ParaList, AnchorsFollowTheChanges) {
         ASSERT_EQ(List.CurPara, OldPara) << Step;
         ASSERT_EQ(List.CurLine, OldLine) << Step;
         ASSERT_TRUE(ListIsConsistent(List)) << Step;
+        if (Step % 50 == 0) {
+            ASSERT_EQ(ParaTexts(List), Model) << Step;
+        }
     }
     ASSERT_EQ(ParaTexts(List), Model);
-    // Most anchors were brought up to date; the others met a split or merge of their chunk's
-    // neighbourhood, the deletion of their paragraph, or too many changes.
-    EXPECT_GT(Kept, 3 * Dropped);
+    // Nearly every anchor was brought up to date; the others had their paragraph deleted or
+    // met too many changes.
+    EXPECT_GT(Kept, 10 * Dropped);
+}
+
+// Chunks that split, merge with their neighbour or go: the anchors after them follow.
+TEST(ParaList, AnchorsFollowChunksThatSplitMergeAndGo) {
+    TParaList List(nullptr, 4096, true);
+    List.SetWrapColumn(6);
+    Fill(List, Texts(1500, "aa bb cc")); // chunks of 1024 and 477 paragraphs
+    TParaAnchor Far;
+    const auto Place = [&](TParaAnchor& A, std::int32_t Para) {
+        TParaList::TAnchorScope Scope(List, A);
+        List.GetParaNode(Para);
+    };
+    const auto Check = [&](TParaAnchor A, std::int32_t Para) { // a copy: the check moves it
+        ASSERT_TRUE(List.CatchUp(A));
+        EXPECT_EQ(A.ChunkPara + std::int32_t(A.Slot), Para);
+        TParaList::TAnchorScope Scope(List, A);
+        ASSERT_TRUE(ListIsConsistent(List));
+    };
+    Place(Far, 1300);
+    // Before the last paragraph of the full first chunk: that paragraph splits off alone.
+    ASSERT_EQ(List.InsertParaBefore(nullptr, 1024, "new", 3), 0);
+    Check(Far, 1301);
+    // That chunk of one goes with its paragraph.
+    List.DeletePara(nullptr, 1025);
+    Check(Far, 1300);
+    // The first chunk shrinks until it is merged with the next one (at 35 paragraphs).
+    for (int I = 0; I < 1000; ++I) {
+        List.DeletePara(nullptr, 1);
+        Check(Far, 1299 - I);
+        ASSERT_TRUE(List.CatchUp(Far));
+    }
+}
+
+// A load appends before the last paragraph, one at a time, in batches, or (in the background)
+// by splicing in another list: anchors on the paragraphs before it keep their places through
+// all of it, chunk splits included; one on the last paragraph is dropped by a splice.
+TEST(ParaList, AnchorsSurviveAppendsAndSplices) {
+    for (const int Own : {1, 1000, 3000}) {
+        SCOPED_TRACE(Own);
+        TParaList List(nullptr, 4096, true);
+        List.SetWrapColumn(6);
+        Texts Model(std::size_t(Own - 1), "aa bb cc dd");
+        Model.push_back("");
+        Fill(List, Model);
+        TParaAnchor AtEnd, Middle, Start;
+        const auto Take = [&](TParaAnchor& A, std::int32_t Para) {
+            TParaList::TAnchorScope Scope(List, A);
+            List.GetParaNode(Para);
+        };
+        Take(AtEnd, List.ParaCount);
+        Take(Middle, std::max(1, List.ParaCount / 2));
+        Take(Start, 1);
+        const auto Check = [&](TParaAnchor A) { // a copy: the lookups below move it
+            TParaList::TAnchorScope Scope(List, A);
+            ASSERT_TRUE(ListIsConsistent(List));
+            std::int16_t Col;
+            EXPECT_EQ(List.ParaToLine(List.ParaCount, 1, Col), List.LineCount);
+        };
+        // One at a time and in a batch: several chunks fill and split at the end.
+        const std::vector<std::string> More(700, "ee ff gg");
+        std::vector<TParaText> Batch;
+        for (const std::string& S : More) {
+            ASSERT_EQ(List.AppendPara(S.data(), std::uint16_t(S.size()), false), 0);
+            Batch.push_back({S.data(), std::uint16_t(S.size())});
+        }
+        for (int I = 0; I < 3; ++I) {
+            std::uint16_t Code = 0;
+            ASSERT_EQ(List.AppendParas(Batch.data(), Batch.size(), false, Code), Batch.size());
+            // The anchors are used between batches, as a view paints while a text loads.
+            EXPECT_EQ(List.CatchUp(Middle), Own > 2);
+            EXPECT_EQ(List.CatchUp(Start), Own > 1);
+        }
+        Check(Middle);
+        Check(Start);
+        TParaList Source(nullptr, 4096, true);
+        Source.SetWrapColumn(6);
+        Fill(Source, Texts(1500, "hh ii"));
+        List.SetLoading(true);
+        List.SpliceBeforeLast(Source);
+        List.AdoptPool(Source);
+        List.SetLoading(false);
+        EXPECT_FALSE(List.CatchUp(AtEnd));
+        EXPECT_EQ(List.CatchUp(Middle), Own > 2);
+        EXPECT_EQ(List.CatchUp(Start), Own > 1);
+        for (const TParaAnchor& A : {AtEnd, Middle, Start})
+            Check(A);
+    }
 }
 
 TEST(ParaList, OutOfMemory) {

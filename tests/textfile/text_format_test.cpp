@@ -420,4 +420,52 @@ TEST(FileFormatStore, LimitsOfTheStore) {
     }
 }
 
+// The reader hands the store the whole lines of a piece together; with a sink that takes them
+// one by one the store, the report and the line where a limit stops the load are the same.
+TEST(FileFormatStore, LinesHandedOverTogetherOrOneByOneLoadAlike) {
+    // Takes the reader's batches one line at a time.
+    struct TOneByOneSink : TLineSink {
+        TParaListSink& To;
+        explicit TOneByOneSink(TParaListSink& Sink) : To(Sink) {}
+        std::uint16_t AppendLine(const char* S, std::uint16_t Len) override {
+            return To.AppendLine(S, Len);
+        }
+    };
+    std::mt19937 rng(99);
+    for (int round = 0; round < 60; ++round) {
+        std::string in;
+        const int lines = static_cast<int>(rng() % 4000);
+        for (int k = 0; k < lines; ++k) {
+            in.append(rng() % 3 == 0 ? 0 : rng() % (rng() % 20 == 0 ? 100 : 30), 'w');
+            if (rng() % 4 == 0)
+                in += "  ";
+            if (rng() % 200 == 0)
+                in += std::string(1, '\0') + "cut";
+            in += rng() % 10 == 0 ? "\r\n" : "\n";
+        }
+        const bool trim = rng() % 2 == 0;
+        const std::int32_t paraLimit =
+            rng() % 3 == 0 ? static_cast<std::int32_t>(1 + rng() % 5000) : 2147483647;
+        const auto piece = static_cast<std::size_t>(1 + rng() % 9000);
+        std::string texts[2];
+        std::string reports[2];
+        for (int way = 0; way < 2; ++way) {
+            TParaList list(nullptr, 8192, false);
+            list.SetParaLimit(paraLimit);
+            list.SetParaLengthLimit(60);
+            TParaListSink sink(list, trim);
+            TOneByOneSink oneByOne(sink);
+            TTextReader reader(way == 0 ? static_cast<TLineSink&>(sink) : oneByOne, {60, trim});
+            for (std::size_t at = 0; at < in.size(); at += piece)
+                reader.Feed(in.data() + at, std::min(piece, in.size() - at));
+            const TLoadReport r = reader.Finish();
+            reports[way] = r.KeyValues();
+            texts[way] = FormatText(list, r.LineEnd);
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        EXPECT_EQ(reports[0], reports[1]);
+        EXPECT_EQ(texts[0], texts[1]);
+    }
+}
+
 } // namespace
