@@ -215,10 +215,10 @@ void TParaList::InsertSlot(std::int32_t Para, TParaNode* Node) {
             Back.Lines += ToNode(R)->LineCount;
         FChunks.insert(FChunks.begin() + std::ptrdiff_t(FCurChunk) + 1, std::move(Back));
         FIndexValid = false;
-        ForgetAnchors();
         TParaChunk& Front = FChunks[FCurChunk];
         Front.Nodes.resize(Half);
         Front.Lines -= FChunks[FCurChunk + 1].Lines;
+        LogShape(TShapeKind::Split, FCurChunk, Half, Front.Lines);
         if (Slot > Half || Half == Size) {
             FCurChunkPara += std::int32_t(Half);
             FCurChunkLine += Front.Lines;
@@ -257,7 +257,7 @@ TParaNode* TParaList::RemoveSlot() {
     if (C.Nodes.empty()) {
         FChunks.erase(FChunks.begin() + std::ptrdiff_t(FCurChunk));
         FIndexValid = false;
-        ForgetAnchors();
+        LogShape(TShapeKind::EraseChunk, FCurChunk, 0, 0);
         if (FCurChunk == FChunks.size()) {
             --FCurChunk;
             FCurChunkPara -= std::int32_t(FChunks[FCurChunk].Nodes.size());
@@ -275,11 +275,11 @@ TParaNode* TParaList::RemoveSlot() {
             Room = false;
         }
         if (Room) {
+            LogShape(TShapeKind::Merge, FCurChunk, C.Nodes.size(), C.Lines);
             C.Nodes.insert(C.Nodes.end(), Next.Nodes.begin(), Next.Nodes.end());
             C.Lines += Next.Lines;
             FChunks.erase(FChunks.begin() + std::ptrdiff_t(FCurChunk) + 1);
             FIndexValid = false;
-            ForgetAnchors();
         }
     }
     SetCurrent(FCurChunk, 0, FCurChunkPara, FCurChunkLine, FCurChunkLine, 1);
@@ -532,6 +532,8 @@ std::uint16_t TParaList::ReplaceChars(TParaView* Originator, std::int32_t Para, 
 }
 
 std::uint16_t TParaList::AppendPara(const char* S, std::uint16_t Len, bool Trim) {
+    // Nothing before the last paragraph moves.
+    LogShape(TShapeKind::Tail, FChunks.size() - 1, FChunks.back().Nodes.size() - 1, 0);
     TParaNodePtr Owned = TParaNode::Create(S, Len, EffectiveWrapColumn(), TabSize, *FPool, Measure);
     TParaNode* Node = Owned.get();
     TParaChunk& Last = FChunks.back();
@@ -540,7 +542,6 @@ std::uint16_t TParaList::AppendPara(const char* S, std::uint16_t Len, bool Trim)
         Last.Nodes.insert(Last.Nodes.end() - 1, ToRef(Node));
         Last.Lines += Node->LineCount;
         IndexAdd(FChunks.size() - 1, 1, Node->LineCount);
-        LogShape(TShapeKind::Insert, FChunks.size() - 1, Last.Nodes.size() - 2, Node->LineCount);
         ++ParaCount;
     } else {
         InsertSlot(ParaCount, Node);
@@ -602,9 +603,9 @@ std::size_t TParaList::AppendParas(const TParaText* Paras, std::size_t Count, bo
             ParaCount += static_cast<std::int32_t>(Made);
             LineCount += Lines;
             ByteCount += static_cast<std::int32_t>(Bytes);
-            // Anchors taken before ask the cache again (a load takes none).
+            // The new nodes stand before the last one: what lies before them stays.
             if (Made > 0)
-                ForgetAnchors();
+                LogShape(TShapeKind::Tail, FChunks.size() - 1, Chunk.Nodes.size() - 1 - Made, 0);
             ResetCurrent();
         };
         try {
@@ -650,6 +651,9 @@ void TParaList::SpliceBeforeLast(TParaList& Source) {
     const TParaNode* SourceLastNode = ToNode(SourceLast);
     const TNodeRef OwnLast = FChunks.back().Nodes.back();
     const std::int32_t OwnLastLines = ToNode(OwnLast)->LineCount;
+    // What stands before the own last paragraph keeps its place.
+    const std::size_t LastChunk = FChunks.size() - 1;
+    const std::size_t LastSlot = FChunks.back().Nodes.size() - 1;
 
     for (TParaChunk& C : FChunks)
         Into.push_back(std::move(C));
@@ -685,7 +689,7 @@ void TParaList::SpliceBeforeLast(TParaList& Source) {
     Source.LineCount = SourceLastNode->LineCount;
     FIndexValid = false;
     Source.FIndexValid = false;
-    ForgetAnchors();
+    LogShape(TShapeKind::Tail, LastChunk, LastSlot, 0);
     Source.ForgetAnchors();
     ResetCurrent();
     Source.ResetCurrent();
