@@ -57,7 +57,8 @@ public:
         if (!Mem)
             return nullptr;
         auto* Node = new (Mem) TParaNode;
-        std::memcpy(Node->Text(), S, Len);
+        if (Len > 0)
+            std::memcpy(Node->Text(), S, Len);
         Node->Text()[Len] = 0;
         Node->TextLen = Len;
         return Node;
