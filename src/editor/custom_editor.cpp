@@ -10,6 +10,7 @@
 #include "keyboard/virtual_keys.h"
 #include "store/narrow.h"
 #include "store/para_list.h"
+#include "store/text_measure.h"
 #include "store/text_routines.h"
 #include "store/undo_buffer.h"
 #include "store/undo_group.h"
@@ -496,7 +497,12 @@ void TVanCustomEditor::MoveCaretFrom(std::int32_t FromLine, std::int16_t DeltaCo
     // The largest column of the caret line.
     const std::int16_t Limit = ParaList->ParaLengthLimit;
     std::int32_t MaxCol = (FScrollPastEnd ? Limit : LineLength(FPos.CaretLine)) + 1;
-    if (MaxCol > 32767 || DisplayColumn(FPos.CaretLine, static_cast<std::int16_t>(MaxCol)) > Limit)
+    // No byte takes more cells than a tab or a wide character: a line short enough for that
+    // needs no measuring.
+    const auto MostCells = std::max<std::int64_t>(ParaList->TabSize, TTextMeasure::kMaxCharCells);
+    if (MaxCol > 32767 ||
+        ((MaxCol - 1) * MostCells + 1 > Limit &&
+         DisplayColumn(FPos.CaretLine, static_cast<std::int16_t>(MaxCol)) > Limit))
         MaxCol = ColumnPosition(FPos.CaretLine, Limit);
     // A paragraph position is 16 bits: on a wrapped line late in a full-length paragraph the
     // column must stop where the position would overflow.

@@ -112,9 +112,13 @@ bool TParaNode::Reallocate(TParaNode*& Node, std::uint32_t TextRoom, std::uint32
 bool TParaNode::EnsureCapacity(TParaNode*& Node, std::uint16_t Needed) {
     if (Node->TextCap() >= Needed)
         return true;
-    const std::uint32_t NewCap = RoundUp(Needed, 16);
-    if (NewCap > 0xFFFF)
+    const std::uint32_t Exact = RoundUp(Needed, 16);
+    if (Exact > 0xFFFF)
         return false;
+    // A paragraph that grows by typing grows again soon: room for an eighth more keeps a long
+    // one from being copied whole at every 16 bytes typed into it.
+    const std::uint32_t NewCap =
+        std::max(Exact, std::min<std::uint32_t>(RoundUp(Needed + Needed / 8u, 16), 0xFFF0));
     return Reallocate(Node, NewCap, std::uint32_t(Node->LineCount));
 }
 
