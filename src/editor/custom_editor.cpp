@@ -285,6 +285,12 @@ std::int32_t TVanCustomEditor::ParaCount() const {
 std::int32_t TVanCustomEditor::TextLength() const {
     return ParaList->ByteCount;
 }
+std::int64_t TVanCustomEditor::CharCount() {
+    if (!Encoding().IsUtf8())
+        return ParaList->ByteCount;
+    const TOwnPlace Place(*this);
+    return FCharCount.Count(ParaList, FPos.CaretPara);
+}
 bool TVanCustomEditor::Modified() const {
     return ParaList->Modified;
 }
@@ -2428,6 +2434,7 @@ void TVanCustomEditor::ApplyChange(const TRingChange& Change, bool IsOriginator)
     const TViewPosition Old = FPos;
     FPos = vantel::AdjustForChange(FPos, Change, *ParaList,
                                    {IsOriginator, FLinesDeferred, ScrollPastEnd()});
+    FCharCount.Changed(Change, *ParaList);
     // Listeners hear of every change of the top line.
     if (FPos.TopLine != Old.TopLine)
         DoOnTopLineChanged(FPos.TopLine);
