@@ -4,7 +4,8 @@
 //   utf8-type [N]        typing N characters into the middle of a 32 000-byte paragraph with word
 //                        wrap on: a UTF-8 paragraph of mixed scripts typed with 2-byte letters,
 //                        against an 8-bit (Windows-1252) paragraph of ASCII typed with ASCII, in
-//                        interleaved rounds; medians and ranges, and their ratio.
+//                        interleaved rounds; medians and ranges, and their ratio. Also against
+//                        the same paragraph in 8-bit letters of the same cells (the same lines).
 
 #include "editor/custom_editor.h"
 #include "editor/text_encoding.h"
@@ -117,9 +118,33 @@ double Median(std::vector<double> V) {
     return V[V.size() / 2];
 }
 
+// The same text in 8-bit letters that take the same cells: every cluster of Utf8 becomes as many
+// ASCII letters as it has cells, blanks stay blanks. Wrapped, both break into the same lines.
+std::string SameCells(const std::string& Utf8) {
+    std::string out;
+    for (std::size_t p = 0; p < Utf8.size();) {
+        int cells = 1;
+        const std::size_t e = kUtf8.NextCluster(Utf8, p, cells);
+        if (Utf8[p] == ' ')
+            out += ' ';
+        else
+            out.append(static_cast<std::size_t>(cells), static_cast<char>('a' + p % 26));
+        p = e;
+    }
+    return out;
+}
+
+struct TFigures {
+    std::vector<double> Us;
+    void Add(double Micros, int N) { Us.push_back(Micros / N); }
+    double Median() const { return vantel::bench::Median(Us); }
+    double Low() const { return *std::min_element(Us.begin(), Us.end()); }
+    double High() const { return *std::max_element(Us.begin(), Us.end()); }
+};
+
 int RunTyping(int Argc, char** Argv) {
     const int n = Argc >= 3 ? std::max(1, std::atoi(Argv[2])) : 400;
-    // The two paragraphs: 32 000 bytes less room for what is typed.
+    // The paragraphs: 32 000 bytes less room for what is typed.
     const std::size_t size = 32000 - static_cast<std::size_t>(n) * 2;
     std::string utf8, ascii;
     TProse prose(1);
@@ -133,27 +158,34 @@ int RunTyping(int Argc, char** Argv) {
     std::mt19937 rng(2);
     while (ascii.size() < size)
         ascii += (rng() % 6 == 0) ? ' ' : static_cast<char>('a' + static_cast<int>(rng() % 26));
-    std::vector<double> eight, wide;
+    const std::string same = SameCells(utf8);
+    TFigures eight, wide, eightSame;
     for (int round = 0; round < 15; ++round) {
-        // Interleaved, so that the shared machine's moods fall on both.
+        // Interleaved, so that the shared machine's moods fall on all of them.
         {
             TTypingRun r(kWindows1252, ascii);
-            eight.push_back(r.Type("e", n));
+            eight.Add(r.Type("e", n), n);
         }
         {
             TTypingRun r(kUtf8, utf8);
-            wide.push_back(r.Type("\xC3\xA9", n));
+            wide.Add(r.Type("\xC3\xA9", n), n);
+        }
+        {
+            TTypingRun r(kWindows1252, same);
+            eightSame.Add(r.Type("e", n), n);
         }
     }
-    const auto range = [](const std::vector<double>& v) {
-        return std::make_pair(*std::min_element(v.begin(), v.end()),
-                              *std::max_element(v.begin(), v.end()));
-    };
-    const double m8 = Median(eight), mu = Median(wide);
     std::printf("typing %d chars into a 32000-byte wrapped paragraph (us per char): "
                 "8-bit median %.2f [%.2f..%.2f], UTF-8 median %.2f [%.2f..%.2f], ratio %.2f\n",
-                n, m8 / n, range(eight).first / n, range(eight).second / n, mu / n,
-                range(wide).first / n, range(wide).second / n, mu / m8);
+                n, eight.Median(), eight.Low(), eight.High(), wide.Median(), wide.Low(),
+                wide.High(), wide.Median() / eight.Median());
+    // The prose above and the 8-bit letters wrap into lines of other lengths, so that a word
+    // pushed down travels over other numbers of lines; the same paragraph in 8-bit letters of
+    // the same cells takes the same lines.
+    std::printf("the same paragraph in 8-bit letters of the same cells: 8-bit median %.2f "
+                "[%.2f..%.2f], ratio %.2f\n",
+                eightSame.Median(), eightSame.Low(), eightSame.High(),
+                wide.Median() / eightSame.Median());
     return 0;
 }
 

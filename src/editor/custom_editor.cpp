@@ -10,6 +10,7 @@
 #include "keyboard/virtual_keys.h"
 #include "store/narrow.h"
 #include "store/para_list.h"
+#include "store/text_measure.h"
 #include "store/text_routines.h"
 #include "store/undo_buffer.h"
 #include "store/undo_group.h"
@@ -284,6 +285,12 @@ std::int32_t TVanCustomEditor::ParaCount() const {
 std::int32_t TVanCustomEditor::TextLength() const {
     return ParaList->ByteCount;
 }
+std::int64_t TVanCustomEditor::CharCount() {
+    if (!Encoding().IsUtf8())
+        return ParaList->ByteCount;
+    const TOwnPlace Place(*this);
+    return FCharCount.Count(ParaList, FPos.CaretPara);
+}
 bool TVanCustomEditor::Modified() const {
     return ParaList->Modified;
 }
@@ -496,7 +503,12 @@ void TVanCustomEditor::MoveCaretFrom(std::int32_t FromLine, std::int16_t DeltaCo
     // The largest column of the caret line.
     const std::int16_t Limit = ParaList->ParaLengthLimit;
     std::int32_t MaxCol = (FScrollPastEnd ? Limit : LineLength(FPos.CaretLine)) + 1;
-    if (MaxCol > 32767 || DisplayColumn(FPos.CaretLine, static_cast<std::int16_t>(MaxCol)) > Limit)
+    // No byte takes more cells than a tab or a wide character: a line short enough for that
+    // needs no measuring.
+    const auto MostCells = std::max<std::int64_t>(ParaList->TabSize, TTextMeasure::kMaxCharCells);
+    if (MaxCol > 32767 ||
+        ((MaxCol - 1) * MostCells + 1 > Limit &&
+         DisplayColumn(FPos.CaretLine, static_cast<std::int16_t>(MaxCol)) > Limit))
         MaxCol = ColumnPosition(FPos.CaretLine, Limit);
     // A paragraph position is 16 bits: on a wrapped line late in a full-length paragraph the
     // column must stop where the position would overflow.
@@ -2422,6 +2434,7 @@ void TVanCustomEditor::ApplyChange(const TRingChange& Change, bool IsOriginator)
     const TViewPosition Old = FPos;
     FPos = vantel::AdjustForChange(FPos, Change, *ParaList,
                                    {IsOriginator, FLinesDeferred, ScrollPastEnd()});
+    FCharCount.Changed(Change, *ParaList);
     // Listeners hear of every change of the top line.
     if (FPos.TopLine != Old.TopLine)
         DoOnTopLineChanged(FPos.TopLine);
@@ -2664,9 +2677,9 @@ struct TVanCustomEditor::TSearchRun {
         Len = node ? node->TextLen : 0;
     }
 
-    // The match at CurPos lies entirely in [RangeStart, RangeEnd).
-    bool InRange() const {
-        const std::int32_t e = CurPos + FindLen() - 1;
+    // The match of MatchLen bytes at CurPos lies entirely in [RangeStart, RangeEnd).
+    bool InRange(int MatchLen) const {
+        const std::int32_t e = CurPos + MatchLen - 1;
         if (RangeStart.Para < CurPara && CurPara < RangeEnd.Para)
             return true;
         if (RangeStart.Para == RangeEnd.Para)
@@ -2693,15 +2706,14 @@ std::int32_t TVanCustomEditor::Replace(std::string_view FindText, std::string_vi
 bool TVanCustomEditor::SelectionMatches(std::string_view S, bool MatchCase) {
     if (!HasSelection() || FPos.HB.Para != FPos.HE.Para || S.empty())
         return false;
-    if (FPos.HE.Pos - FPos.HB.Pos != static_cast<std::int32_t>(S.size()))
-        return false;
     const TParaNode* node = ParaList->GetParaNode(FPos.HB.Para);
     if (node == nullptr || FPos.HE.Pos - 1 > node->TextLen)
         return false;
     // Folded as the matcher folds, so that a match the search highlighted is one the replace
-    // request takes.
-    return TextMatches(std::string_view(node->GetText() + FPos.HB.Pos - 1, S.size()), S, MatchCase,
-                       Encoding());
+    // request takes (in UTF-8 its bytes may differ in number from the search text's).
+    return TextMatches(std::string_view(node->GetText() + FPos.HB.Pos - 1,
+                                        static_cast<std::size_t>(FPos.HE.Pos - FPos.HB.Pos)),
+                       S, MatchCase, Encoding());
 }
 
 std::int32_t TVanCustomEditor::DoSearch(std::optional<std::string_view> FindText,
@@ -2737,11 +2749,12 @@ std::int32_t TVanCustomEditor::DoSearch(std::optional<std::string_view> FindText
     // and both texts with their NULs; the matches are counted only when the text could hold
     // more of them than the history has room for.
     if (run.ReplaceAll && list.UndoBuffer->Size() != 0) {
-        const std::int64_t PerMatch = 14 + std::int64_t(run.FindLen()) + run.ReplLen();
-        std::int64_t Matches = list.ByteCount / std::max(1, run.FindLen()) + 1;
+        const std::int64_t PerMatch =
+            14 + std::int64_t(run.Pattern.MaxMatchLength()) + run.ReplLen();
+        std::int64_t Matches = list.ByteCount / std::max(1, run.Pattern.MinMatchLength()) + 1;
         if (Matches * PerMatch > std::int64_t(list.UndoBuffer->Size()))
             Matches = CountMatches(list, FindText->substr(0, std::size_t(run.FindLen())), matchCase,
-                                   run.WholeWord, WordDelimiters());
+                                   run.WholeWord, WordDelimiters(), Encoding());
         if (Matches > 0 && !MayChangeUnrecorded(Matches * PerMatch))
             return 0;
     }
@@ -2752,7 +2765,7 @@ std::int32_t TVanCustomEditor::DoSearch(std::optional<std::string_view> FindText
     // The highlighted match is replaced first: the first Replace after a find replaces it.
     if (replaceMode && SelectionMatches(FindText->substr(0, run.FindLen()), matchCase)) {
         // Checked first, so that a refused replacement does not leave the match deleted.
-        const int grow = run.ReplLen() - run.FindLen();
+        const int grow = run.ReplLen() - (FPos.HE.Pos - FPos.HB.Pos);
         std::uint16_t code =
             grow > 0 ? list.CheckLimits(FPos.HB.Para, 0, static_cast<std::uint16_t>(grow)) : 0;
         if (code == 0)
@@ -2862,9 +2875,9 @@ bool TVanCustomEditor::OnCharacters(std::string_view Text, int Offset, int Len) 
            enc.IsClusterStart(Text, offset + static_cast<std::size_t>(Len));
 }
 
-bool TVanCustomEditor::ReplaceHere(TSearchRun& Run) {
+bool TVanCustomEditor::ReplaceHere(TSearchRun& Run, int MatchLen) {
     TParaList& list = *ParaList;
-    const int findLen = Run.FindLen();
+    const int findLen = MatchLen;
     const int replLen = Run.ReplLen();
     // The store's replacement does not check the limits itself.
     std::uint16_t code = 0;
@@ -2896,13 +2909,13 @@ bool TVanCustomEditor::ReplaceHere(TSearchRun& Run) {
 
 void TVanCustomEditor::SearchForward(TSearchRun& Run) {
     TParaList& list = *ParaList;
-    const int findLen = Run.FindLen();
     while (!Run.Found && Run.Error == 0) {
         if (Run.CurPara > Run.RangeEnd.Para || Run.CurPara > list.ParaCount)
             return;
         const std::int32_t avail = Run.Len - Run.CurPos + 1;
-        const int offset =
-            avail >= findLen ? Run.Pattern.Find(Run.Text + Run.CurPos - 1, avail) : -1;
+        const int offset = avail >= Run.Pattern.MinMatchLength()
+                               ? Run.Pattern.Find(Run.Text + Run.CurPos - 1, avail)
+                               : -1;
         if (offset < 0) {
             ++Run.CurPara;
             if (Run.CurPara <= list.ParaCount) {
@@ -2912,13 +2925,15 @@ void TVanCustomEditor::SearchForward(TSearchRun& Run) {
             continue;
         }
         Run.CurPos += offset;
+        const int findLen =
+            Run.Pattern.MatchLength(Run.Text + Run.CurPos - 1, Run.Len - Run.CurPos + 1);
         const std::string_view text(Run.Text, static_cast<std::size_t>(Run.Len));
         if ((Run.WholeWord &&
              !IsWholeWord(text, Run.CurPos - 1, findLen, WordDelimiters(), Encoding())) ||
-            !OnCharacters(text, Run.CurPos - 1, findLen) || !Run.InRange()) {
+            !OnCharacters(text, Run.CurPos - 1, findLen) || !Run.InRange(findLen)) {
             ++Run.CurPos;
         } else if (Run.ReplaceAll) {
-            if (!ReplaceHere(Run))
+            if (!ReplaceHere(Run, findLen))
                 return;
             Run.CurPos += Run.ReplLen(); // a replacement is never searched again
         } else {
@@ -2931,11 +2946,12 @@ void TVanCustomEditor::SearchForward(TSearchRun& Run) {
 
 void TVanCustomEditor::SearchBackward(TSearchRun& Run) {
     TParaList& list = *ParaList;
-    const int findLen = Run.FindLen();
     while (!Run.Found && Run.Error == 0) {
         if (Run.CurPara < Run.RangeStart.Para || Run.CurPara < 1)
             return;
-        const int offset = Run.Limit >= findLen ? Run.Pattern.FindLast(Run.Text, Run.Limit) : -1;
+        const int offset = Run.Limit >= Run.Pattern.MinMatchLength()
+                               ? Run.Pattern.FindLast(Run.Text, Run.Limit)
+                               : -1;
         if (offset < 0) {
             --Run.CurPara;
             if (Run.CurPara >= 1) {
@@ -2945,13 +2961,14 @@ void TVanCustomEditor::SearchBackward(TSearchRun& Run) {
             continue;
         }
         Run.CurPos = offset + 1;
+        const int findLen = Run.Pattern.MatchLength(Run.Text + offset, Run.Limit - offset);
         const std::string_view text(Run.Text, static_cast<std::size_t>(Run.Len));
         if ((Run.WholeWord && !IsWholeWord(text, offset, findLen, WordDelimiters(), Encoding())) ||
-            !OnCharacters(text, offset, findLen) || !Run.InRange()) {
+            !OnCharacters(text, offset, findLen) || !Run.InRange(findLen)) {
             // Matches that start before this one may still overlap it.
             Run.Limit = offset + findLen - 1;
         } else if (Run.ReplaceAll) {
-            if (!ReplaceHere(Run))
+            if (!ReplaceHere(Run, findLen))
                 return;
             Run.Limit = offset; // the text before the replacement
         } else {

@@ -26,6 +26,20 @@ std::u32string FoldText(std::string_view Text) {
     return out;
 }
 
+// The characters beyond ASCII that fold onto an ASCII letter, with their UTF-8 bytes: an ASCII
+// search text ignoring case matches them too.
+struct TLongerForm {
+    char Letter;
+    std::string_view Bytes;
+};
+constexpr int kMaxLongerForms = 4;
+constexpr TLongerForm kLongerForms[kMaxLongerForms] = {
+    {'i', "\xC4\xB0"},     // capital I with dot above
+    {'i', "\xC4\xB1"},     // dotless i
+    {'s', "\xC5\xBF"},     // long s
+    {'k', "\xE2\x84\xAA"}, // Kelvin sign
+};
+
 struct TIdentityTable {
     std::array<std::uint8_t, 256> t{};
     constexpr TIdentityTable() {
@@ -40,15 +54,20 @@ constexpr TIdentityTable kIdentity;
 TSearchPattern::TSearchPattern(std::string_view Text, bool MatchCase, TTextEncoding Encoding)
     : FExact(MatchCase) {
     FLen = static_cast<int>(std::min<std::size_t>(Text.size(), kMaxSearchTextLength));
-    // An ASCII pattern folds the same way in both encodings (the set's upper case never maps a
-    // byte above 127 onto one below), so only a pattern beyond ASCII needs the characters.
+    // ASCII folds the same way in both encodings (the set's upper case never maps a byte above
+    // 127 onto one below), so an ASCII pattern keeps the byte matcher; only the few characters
+    // beyond ASCII that fold onto one of its letters need the characters.
     if (!MatchCase && Encoding.IsUtf8()) {
         const std::string_view pattern = Text.substr(0, static_cast<std::size_t>(FLen));
-        if (std::any_of(pattern.begin(), pattern.end(),
-                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-            FFoldChars = true;
+        FFoldChars = std::any_of(pattern.begin(), pattern.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        for (const TLongerForm& f : kLongerForms)
+            if (!FFoldChars &&
+                (pattern.find(f.Letter) != std::string_view::npos ||
+                 pattern.find(static_cast<char>(f.Letter - 32)) != std::string_view::npos))
+                FLongerForms.push_back(f.Bytes);
+        if (FFoldChars || !FLongerForms.empty())
             FFolded = FoldText(pattern);
-        }
     }
     FFold = FExact ? kIdentity.t.data() : UpperCaseTable();
     for (int i = 0; i < FLen; ++i)
@@ -83,12 +102,79 @@ TSearchPattern::TSearchPattern(std::string_view Text, bool MatchCase, TTextEncod
 }
 
 int TSearchPattern::Find(const char* Region, int N) const {
-    const auto* r = reinterpret_cast<const std::uint8_t*>(Region);
-    const int L = FLen;
-    if (L <= 0 || N < L)
+    if (FLen <= 0 || N < MinMatchLength())
         return -1;
     if (FFoldChars)
         return FoldedFind(Region, N);
+    const int hit = ByteFind(Region, N);
+    // A match in a longer form holds one of those characters, and one that begins before the
+    // hit ends at most three bytes a character later than it.
+    if (!FLongerForms.empty() &&
+        HasLongerForm(Region, hit < 0 ? N : std::min(N, hit + 3 * FLen), N))
+        return FoldedFind(Region, N);
+    return hit;
+}
+
+int TSearchPattern::MatchLength(const char* At, int N) const {
+    if (FFolded.empty())
+        return FLen;
+    const std::string_view text(At, static_cast<std::size_t>(N));
+    std::size_t p = 0;
+    for (std::size_t k = 0; k < FFolded.size() && p < text.size(); ++k)
+        p += kUtf8.Decode(text, p).Length;
+    return static_cast<int>(p);
+}
+
+// Whether one of the longer forms begins in Region[0, Scan) (and ends within N).
+bool TSearchPattern::HasLongerForm(const char* Region, int Scan, int N) const {
+    const auto* r = reinterpret_cast<const std::uint8_t*>(Region);
+    const std::string_view text(Region, static_cast<std::size_t>(N));
+    const auto isForm = [&](int At) {
+        for (std::string_view f : FLongerForms)
+            if (text.substr(static_cast<std::size_t>(At), f.size()) == f)
+                return true;
+        return false;
+    };
+    const int forms = static_cast<int>(FLongerForms.size());
+    int i = 0;
+#if defined(__SSE2__)
+    // Sixteen places at a time, each compared with the forms' first two bytes (a form's first
+    // byte alone also begins common characters: dashes, quotes, the euro sign).
+    __m128i first[kMaxLongerForms] = {};
+    __m128i second[kMaxLongerForms] = {};
+    for (int k = 0; k < forms; ++k) {
+        first[k] = _mm_set1_epi8(FLongerForms[static_cast<std::size_t>(k)][0]);
+        second[k] = _mm_set1_epi8(FLongerForms[static_cast<std::size_t>(k)][1]);
+    }
+    const auto block = [&](int At) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + At));
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + At + 1));
+        __m128i eq = _mm_setzero_si128();
+        for (int k = 0; k < forms; ++k)
+            eq = _mm_or_si128(
+                eq, _mm_and_si128(_mm_cmpeq_epi8(v, first[k]), _mm_cmpeq_epi8(w, second[k])));
+        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(eq)); mask != 0;
+             mask &= mask - 1)
+            if (isForm(At + __builtin_ctz(mask)))
+                return true;
+        return false;
+    };
+    for (; i + 16 <= Scan && i + 17 <= N; i += 16)
+        if (block(i))
+            return true;
+    // The rest in one block that ends where the text does (looking again at some places).
+    if (i < Scan && N >= 17)
+        return block(std::max(0, std::min(Scan, N - 1) - 16));
+#endif
+    for (; i < Scan; ++i)
+        if (r[i] >= 0xC0 && isForm(i))
+            return true;
+    return false;
+}
+
+int TSearchPattern::ByteFind(const char* Region, int N) const {
+    const auto* r = reinterpret_cast<const std::uint8_t*>(Region);
+    const int L = FLen;
     if (L == 1) {
         if (FExact) {
             const auto* hit = static_cast<const std::uint8_t*>(std::memchr(r, FPat[0], N));
@@ -139,7 +225,7 @@ int TSearchPattern::Find(const char* Region, int N) const {
 int TSearchPattern::FoldedFind(const char* Region, int N) const {
     const std::string_view text(Region, static_cast<std::size_t>(N));
     const char32_t first = FFolded.empty() ? 0 : FFolded[0];
-    for (int i = 0; i + FLen <= N; ++i) {
+    for (int i = 0; i + MinMatchLength() <= N; ++i) {
         const auto b = static_cast<unsigned char>(Region[i]);
         if ((b & 0xC0) == 0x80 || (b < 0x80 && FoldedUnit(kUtf8, text, std::size_t(i)) != first))
             continue; // inside a character, or an ASCII character that cannot begin the match
@@ -149,7 +235,7 @@ int TSearchPattern::FoldedFind(const char* Region, int N) const {
             p += kUtf8.Decode(text, p).Length;
             ++k;
         }
-        if (k == FFolded.size() && p == static_cast<std::size_t>(i + FLen))
+        if (k == FFolded.size())
             return i;
     }
     return -1;
@@ -223,12 +309,12 @@ bool IsWholeWord(std::string_view Text, int Offset, int Len, std::string_view De
 
 bool TextMatches(std::string_view Block, std::string_view Pattern, bool MatchCase,
                  TTextEncoding Encoding) {
-    if (Block.size() != Pattern.size())
-        return false;
     if (MatchCase)
         return Block == Pattern;
     if (Encoding.IsUtf8())
         return FoldText(Block) == FoldText(Pattern);
+    if (Block.size() != Pattern.size())
+        return false;
     for (std::size_t i = 0; i < Block.size(); ++i)
         if (UpperCase(static_cast<std::uint8_t>(Block[i])) !=
             UpperCase(static_cast<std::uint8_t>(Pattern[i])))

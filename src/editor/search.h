@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editor/text_encoding.h"
 
@@ -28,11 +29,20 @@ class TSearchPattern {
 public:
     // Text is cut to kMaxSearchTextLength characters. Without MatchCase both the pattern and
     // every character read from the text are folded with the character set's upper case.
-    // In a UTF-8 document a search text beyond ASCII is folded by characters instead: a match
-    // is a run of whole characters that fold to the pattern's and take as many bytes.
+    // In a UTF-8 document the text is folded by characters instead: a match is a run of whole
+    // characters that fold to the pattern's, whatever their bytes (the Kelvin sign's three
+    // match the k of "k"). ASCII text matched by ASCII keeps the byte matcher.
     TSearchPattern(std::string_view Text, bool MatchCase, TTextEncoding Encoding = {});
 
+    // The pattern's bytes.
     int Length() const { return FLen; }
+    // The fewest and the most bytes that a match takes: Length() unless folding by characters.
+    int MinMatchLength() const { return FFolded.empty() ? FLen : static_cast<int>(FFolded.size()); }
+    int MaxMatchLength() const {
+        return FFolded.empty() ? FLen : 4 * static_cast<int>(FFolded.size());
+    }
+    // The bytes of the match that Find reported at At, with N bytes from At in the text.
+    int MatchLength(const char* At, int N) const;
     bool MatchCase() const { return FExact; }
     std::string_view Text() const {
         return {reinterpret_cast<const char*>(FPat.data()), static_cast<std::size_t>(FLen)};
@@ -63,13 +73,19 @@ private:
     std::array<std::uint8_t, 2> FLastBytes{};
     bool FBlockScan = false;
 
+    int ByteFind(const char* Region, int N) const;
     int HorspoolFind(const std::uint8_t* R, int From, int N) const;
     int FoldedFind(const char* Region, int N) const;
+    bool HasLongerForm(const char* Region, int Scan, int N) const;
 
-    // UTF-8 folding by characters: the pattern's folded code points (an invalid byte stands for
-    // itself, above the code space).
+    // UTF-8 ignoring case: the pattern's folded code points (an invalid byte stands for itself,
+    // above the code space). FFoldChars: the pattern is beyond ASCII, every search folds by
+    // characters. Otherwise the byte matcher finds the ASCII forms, and FLongerForms lists the
+    // characters beyond ASCII that fold onto a letter of the pattern (the Kelvin sign onto k):
+    // only a text that holds one of them is searched by characters as well.
     bool FFoldChars = false;
     std::u32string FFolded;
+    std::vector<std::string_view> FLongerForms;
 };
 
 // True when the match of Len characters at 0-based Offset in the paragraph Text is bounded on

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -14,214 +15,221 @@ namespace vantel {
 
 namespace {
 
-// What a cluster step needs of a code point of the Basic Multilingual Plane, looked up once per
-// process instead of in the Unicode tables at every character: the cells of a cluster that
-// begins with it (bits 0-1) and whether it is plain (bit 2): no rule joins two plain neighbours,
-// so a plain character followed by another ends a cluster of its own. The cells are asked of the
-// text encoding itself, so that the two cannot disagree.
-constexpr std::uint8_t kPlain = 4;
+// What a step over the clusters needs to know of a character, found once per character and
+// process instead of in the Unicode tables at every step. The answers come from the text
+// encoding itself, so that the measure and the encoding cannot disagree:
+constexpr std::uint8_t kCells = 3;        // the cells of a cluster that begins with it
+constexpr std::uint8_t kPlain = 4;        // grapheme class Other: two of them always part
+constexpr std::uint8_t kEndsBefore = 8;   // followed by a letter of ASCII, its cluster ends
+constexpr std::uint8_t kJoinsLetter = 16; // it joins the cluster of a letter of ASCII before it
+constexpr std::uint8_t kAlone = 32;       // a byte that is not UTF-8: a cluster of one byte
+constexpr std::uint8_t kInvalid = 1 | kPlain | kEndsBefore | kAlone;
 
-class TCodeTable {
-public:
-    TCodeTable() {
-        std::string one;
-        for (char32_t c = 0; c < 0x10000; ++c) {
-            if (c >= 0xD800 && c <= 0xDFFF) {
-                FInfo[c] = 1; // no well-formed text holds a surrogate
-                continue;
-            }
-            one.clear();
-            AppendUtf8(c, one);
-            int cells = 1;
-            kUtf8.NextCluster(one, 0, cells);
-            const auto bound = utf8proc_get_property(static_cast<utf8proc_int32_t>(c))->boundclass;
-            const bool plain = c < 0x80 || bound == UTF8PROC_BOUNDCLASS_OTHER;
-            FInfo[c] = static_cast<std::uint8_t>(std::clamp(cells, 1, 2) | (plain ? kPlain : 0));
-        }
-    }
-    std::uint8_t operator[](char32_t Code) const { return FInfo[Code]; }
-
-private:
-    std::array<std::uint8_t, 0x10000> FInfo{};
-};
-
-const TCodeTable& CodeTable() {
-    static const TCodeTable table;
-    return table;
+std::uint8_t Probe(char32_t Code) {
+    std::string s;
+    if (!AppendUtf8(Code, s))
+        return kInvalid; // a surrogate: no well-formed text holds one
+    const std::size_t n = s.size();
+    int cells = 1;
+    const std::string after = s + 'a';
+    const bool ends = kUtf8.NextCluster(after, 0, cells) == n;
+    const std::string before = 'a' + s;
+    const bool joins = kUtf8.NextCluster(before, 0) > 1;
+    const bool plain =
+        Code < 0x80 || utf8proc_get_property(static_cast<utf8proc_int32_t>(Code))->boundclass ==
+                           UTF8PROC_BOUNDCLASS_OTHER;
+    return static_cast<std::uint8_t>(std::clamp(cells, 1, 2) | (plain ? kPlain : 0) |
+                                     (ends ? kEndsBefore : 0) | (joins ? kJoinsLetter : 0));
 }
 
-// The clusters of one line's text, found from its start: runs of ASCII a word at a time, other
-// characters through the table, and the rest (marks, joiners, Hangul, flags, characters beyond
-// the plane, bytes that are not UTF-8) through the text encoding itself.
-class TClusterWalk {
+// The answers for every code point, filled a block of 256 at a time when a text first holds
+// one of them, and kept for the life of the process. The Basic Multilingual Plane, where nearly
+// all text lies, is one flat array (a lookup is one load); the planes beyond it go by blocks.
+// Threads that race to fill the same entries write the same values.
+class TCodeTable {
 public:
-    TClusterWalk(const char* S, std::size_t Len)
-        : FText(reinterpret_cast<const unsigned char*>(S)), FLen(Len), FTable(CodeTable()) {}
-
-    // The number of bytes from P (below End <= Len) that are clusters of one ASCII character of
-    // one cell each: no tab, and the last one not followed by a byte beyond ASCII, which could
-    // be a mark that joins it.
-    std::size_t AsciiRun(std::size_t P, std::size_t End) const {
-        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-        constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-        std::size_t q = P;
-        while (q + 8 <= End) {
-            std::uint64_t w;
-            std::memcpy(&w, FText + q, 8);
-            const std::uint64_t tabs = w ^ (kOnes * '\t');
-            if (((w | ((tabs - kOnes) & ~tabs)) & kHigh) != 0)
-                break;
-            q += 8;
+    std::uint8_t operator[](char32_t Code) {
+        if (Code < 0x10000) {
+            const std::uint8_t info = FPlane[Code].load(std::memory_order_relaxed);
+            if (info != 0)
+                return info;
+            for (char32_t c = Code & ~0xFFu; c < (Code | 0xFFu) + 1; ++c)
+                FPlane[c].store(Probe(c), std::memory_order_relaxed);
+            return FPlane[Code].load(std::memory_order_relaxed);
         }
-        while (q < End && FText[q] < 0x80 && FText[q] != '\t')
-            ++q;
-        if (q < FLen && FText[q] >= 0x80 && q > P)
-            --q;
-        return q - P;
-    }
-
-    // The end of the cluster that starts at P (< Len, not a tab) and its cells.
-    std::size_t ClusterEnd(std::size_t P, unsigned& Cells) {
-        const TUnit a = UnitAt(P);
-        if ((a.Info & kPlain) != 0) {
-            const std::size_t e = P + a.Length;
-            if (e == FLen || (UnitAt(e).Info & kPlain) != 0) {
-                Cells = a.Info & 3u;
-                return e;
-            }
-        }
-        int cells = 1;
-        const std::size_t e = kUtf8.NextCluster(
-            std::string_view(reinterpret_cast<const char*>(FText), FLen), P, cells);
-        Cells = static_cast<unsigned>(cells);
-        return e;
+        const std::uint8_t* block = FBlocks[Code >> 8].load(std::memory_order_acquire);
+        if (block == nullptr)
+            block = MakeBlock(Code >> 8);
+        return block[Code & 0xFF];
     }
 
 private:
-    // A character: its table entry (0 when the table does not hold it) and its length.
-    struct TUnit {
-        std::uint8_t Info;
-        std::uint8_t Length;
-    };
-
-    static bool IsContinuation(unsigned B) { return (B & 0xC0) == 0x80; }
-
-    // The character at P (< Len). The one after a cluster is the next cluster's first, so the
-    // last one looked up is kept.
-    TUnit UnitAt(std::size_t P) {
-        if (P == FLastPos)
-            return FLast;
-        const unsigned b = FText[P];
-        TUnit u{0, 1};
-        if (b < 0x80) {
-            u = {static_cast<std::uint8_t>(1 | kPlain), 1};
-        } else if (b >= 0xC2 && b < 0xE0) {
-            if (P + 1 < FLen && IsContinuation(FText[P + 1]))
-                u = {FTable[((b & 0x1Fu) << 6) | (FText[P + 1] & 0x3Fu)], 2};
-        } else if (b >= 0xE0 && b < 0xF0 && P + 2 < FLen && IsContinuation(FText[P + 1]) &&
-                   IsContinuation(FText[P + 2])) {
-            const char32_t code =
-                ((b & 0x0Fu) << 12) | ((FText[P + 1] & 0x3Fu) << 6) | (FText[P + 2] & 0x3Fu);
-            // Not the shortest form, or a surrogate: the encoding takes the bytes one by one.
-            if (code >= 0x800 && (code < 0xD800 || code > 0xDFFF))
-                u = {FTable[code], 3};
-        }
-        FLastPos = P;
-        FLast = u;
-        return u;
+    const std::uint8_t* MakeBlock(char32_t High) {
+        auto* fresh = new std::uint8_t[256];
+        for (char32_t low = 0; low < 256; ++low)
+            fresh[low] = Probe(High << 8 | low);
+        const std::uint8_t* expected = nullptr;
+        if (FBlocks[High].compare_exchange_strong(expected, fresh, std::memory_order_acq_rel))
+            return fresh;
+        delete[] fresh;
+        return expected;
     }
 
-    const unsigned char* FText;
-    std::size_t FLen;
-    const TCodeTable& FTable;
-    std::size_t FLastPos = static_cast<std::size_t>(-1);
-    TUnit FLast{0, 1};
+    // Every answer has at least one cell: 0 is an entry not filled yet.
+    std::array<std::atomic<std::uint8_t>, 0x10000> FPlane{};
+    std::array<std::atomic<const std::uint8_t*>, 0x110000 / 256> FBlocks{};
 };
+
+constinit TCodeTable gCodeTable;
 
 unsigned NextTabStop(unsigned Col, std::uint8_t TabSize) {
     return (Col / TabSize + 1) * TabSize;
 }
 
+// A character beyond ASCII: what the table knows of it, and its length.
+struct TUnit {
+    std::uint8_t Info;
+    std::uint8_t Length;
+};
+
+bool IsContinuation(unsigned B) {
+    return (B & 0xC0) == 0x80;
+}
+
+// The character at P (< Len, a byte beyond ASCII). Two- and three-byte sequences are decoded
+// here; what those checks do not take is decided by the full decoder.
+TUnit UnitAt(const unsigned char* U, std::size_t P, std::size_t Len) {
+    const unsigned b = U[P];
+    if (b >= 0xC2 && b < 0xE0) {
+        if (P + 1 < Len && IsContinuation(U[P + 1]))
+            return {gCodeTable[((b & 0x1Fu) << 6) | (U[P + 1] & 0x3Fu)], 2};
+    } else if (b >= 0xE0 && b < 0xF0 && P + 2 < Len && IsContinuation(U[P + 1]) &&
+               IsContinuation(U[P + 2])) {
+        const char32_t code = ((b & 0x0Fu) << 12) | ((U[P + 1] & 0x3Fu) << 6) | (U[P + 2] & 0x3Fu);
+        if (code >= 0x800 && (code < 0xD800 || code > 0xDFFF))
+            return {gCodeTable[code], 3};
+    }
+    char32_t code = 0;
+    const int n = DecodeUtf8(U + P, Len - P, code);
+    if (n == 0)
+        return {kInvalid, 1};
+    return {gCodeTable[code], static_cast<std::uint8_t>(n)};
+}
+
+// The clusters of S[0, Len) from its start, their cells added up until the next cluster would
+// end past Limit cells (or Len is reached); the offset where it stopped, the cells before it in
+// Col. AtStart: the first cluster may stop the walk too (FirstMisfit keeps one on every line).
+// TabsStop: so may a tab (FirstMisfit lets a tab reach past the column).
+//
+// Runs of ASCII go a word at a time, other characters through the table; only where characters
+// join (marks, joiners, Hangul jamo, flags, emoji sequences) the text encoding steps itself. A
+// letter of ASCII counted as a cell of its own is taken back when a character follows that
+// joins it.
+template <bool AtStart, bool TabsStop>
+std::size_t Walk(const char* S, std::size_t Len, unsigned Limit, std::uint8_t TabSize,
+                 unsigned& Col) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    const auto* u = reinterpret_cast<const unsigned char*>(S);
+    std::size_t p = 0;
+    unsigned col = 0;
+    bool afterLetter = false; // the byte before p is a letter of ASCII counted as one cell
+    TUnit next{0, 0};         // the unit at nextAt, looked up ahead
+    std::size_t nextAt = Len;
+    while (p < Len && col < Limit) {
+        const unsigned b = u[p];
+        if (b < 0x80) {
+            if (b == '\t') {
+                const unsigned stop = NextTabStop(col, TabSize);
+                if (TabsStop && stop > Limit)
+                    break;
+                col = stop;
+                ++p;
+                afterLetter = false;
+                continue;
+            }
+            while (p + 8 <= Len && col + 8 <= Limit) {
+                std::uint64_t w;
+                std::memcpy(&w, u + p, 8);
+                const std::uint64_t tabs = w ^ (kOnes * '\t');
+                if (((w | ((tabs - kOnes) & ~tabs)) & kHigh) != 0)
+                    break;
+                p += 8;
+                col += 8;
+            }
+            while (p < Len && col < Limit && u[p] < 0x80 && u[p] != '\t') {
+                ++p;
+                ++col;
+            }
+            afterLetter = true;
+            continue;
+        }
+        const TUnit a = nextAt == p ? next : UnitAt(u, p, Len);
+        if (afterLetter && (a.Info & kJoinsLetter) != 0) {
+            // The letter before goes with it: that cluster is measured again.
+            --p;
+            --col;
+        } else {
+            const std::size_t e = p + a.Length;
+            bool alone = e == Len || (a.Info & kAlone) != 0;
+            if (!alone && u[e] < 0x80) {
+                alone = (a.Info & kEndsBefore) != 0;
+            } else if (!alone) {
+                next = UnitAt(u, e, Len);
+                nextAt = e;
+                alone = (next.Info & kAlone) != 0 || (a.Info & next.Info & kPlain) != 0;
+            }
+            if (alone) {
+                const unsigned cells = a.Info & kCells;
+                if (col + cells > Limit && (AtStart || p > 0))
+                    break;
+                col += cells;
+                p = e;
+                afterLetter = false;
+                continue;
+            }
+        }
+        int cells = 1;
+        const std::size_t e = kUtf8.NextCluster(std::string_view(S, Len), p, cells);
+        if (col + unsigned(cells) > Limit && (AtStart || p > 0))
+            break;
+        col += unsigned(cells);
+        p = e;
+        afterLetter = false;
+    }
+    // Stopped after a letter of ASCII: a character that joins it goes with it.
+    if (afterLetter && p < Len && u[p] >= 0x80 && (UnitAt(u, p, Len).Info & kJoinsLetter) != 0)
+        p = kUtf8.NextCluster(std::string_view(S, Len), p - 1);
+    Col = col;
+    return p;
+}
+
 class TUtf8Measure : public TTextMeasure {
 public:
     std::uint16_t Width(const char* S, std::uint16_t Len, std::uint8_t TabSize) const override {
-        TClusterWalk walk(S, Len);
         unsigned col = 0;
-        for (std::size_t p = 0; p < Len;) {
-            const std::size_t run = walk.AsciiRun(p, Len);
-            p += run;
-            col += static_cast<unsigned>(run);
-            if (p == Len)
-                break;
-            if (S[p] == '\t') {
-                col = NextTabStop(col, TabSize);
-                ++p;
-                continue;
-            }
-            unsigned cells = 1;
-            p = walk.ClusterEnd(p, cells);
-            col += cells;
-        }
+        Walk<false, false>(S, Len, ~0u, TabSize, col);
         return static_cast<std::uint16_t>(std::min(col, 65535u));
     }
 
     std::int32_t Position(const char* S, std::uint16_t Len, std::int32_t Column,
                           std::uint8_t TabSize) const override {
-        TClusterWalk walk(S, Len);
-        std::int32_t col = 1; // where the character at p begins
-        for (std::size_t p = 0; p < Len;) {
-            const auto run = static_cast<std::int32_t>(walk.AsciiRun(p, Len));
-            if (Column < col + run)
-                return static_cast<std::int32_t>(p) + std::max(Column - col, 0) + 1;
-            p += std::size_t(run);
-            col += run;
-            if (p == Len)
-                break;
-            std::int32_t next;
-            std::size_t e;
-            if (S[p] == '\t') {
-                next = ((col - 1) / TabSize + 1) * TabSize + 1;
-                e = p + 1;
-            } else {
-                unsigned cells = 1;
-                e = walk.ClusterEnd(p, cells);
-                next = col + static_cast<std::int32_t>(cells);
-            }
-            if (Column < next)
-                return static_cast<std::int32_t>(p) + 1;
-            col = next;
-            p = e;
-        }
-        return Len + 1 + (Column - col);
+        // The character whose cells hold the column is the first that ends past the cells
+        // before it.
+        unsigned col = 0;
+        const std::size_t p =
+            Walk<true, true>(S, Len, static_cast<unsigned>(std::max(Column - 1, 0)), TabSize, col);
+        if (p < Len)
+            return static_cast<std::int32_t>(p) + 1;
+        return Len + Column - static_cast<std::int32_t>(col);
     }
 
     std::uint8_t Reach() const override { return 3; }
 
     std::uint16_t FirstMisfit(const char* S, std::uint16_t Len, std::uint16_t Column,
                               std::uint8_t TabSize) const override {
-        TClusterWalk walk(S, Len);
-        std::size_t p = 0;
         unsigned col = 0;
-        while (p < Len && col < Column) {
-            const std::size_t run =
-                walk.AsciiRun(p, std::min<std::size_t>(Len, p + (Column - col)));
-            p += run;
-            col += static_cast<unsigned>(run);
-            if (p == Len || col >= Column)
-                break;
-            if (S[p] == '\t') {
-                col = NextTabStop(col, TabSize);
-                ++p;
-                continue;
-            }
-            unsigned cells = 1;
-            const std::size_t e = walk.ClusterEnd(p, cells);
-            if (col + cells > Column && p > 0)
-                break;
-            col += cells;
-            p = e;
-        }
-        return static_cast<std::uint16_t>(p);
+        return static_cast<std::uint16_t>(Walk<false, false>(S, Len, Column, TabSize, col));
     }
 };
 

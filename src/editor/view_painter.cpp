@@ -231,13 +231,13 @@ void DrawLine(TVanCanvas& Canvas, const TPaintInput& In, const TPaintState& P, s
     // The marked matches, as cell ranges of the visible part; the block keeps its colours.
     std::vector<std::pair<int, int>> Marked;
     if (In.Marks != nullptr && In.Marks->Length() > 0) {
-        const int MarkLen = In.Marks->Length();
         const std::string_view Line(Orig, OrigLen);
-        for (int From = 0; From + MarkLen <= OrigLen;) {
+        for (int From = 0; From + In.Marks->MinMatchLength() <= OrigLen;) {
             const int Hit = In.Marks->Find(Orig + From, OrigLen - From);
             if (Hit < 0)
                 break;
             const int At = From + Hit;
+            const int MarkLen = In.Marks->MatchLength(Orig + At, OrigLen - At);
             if (In.MarksWholeWord && !IsWholeWord(Line, At, MarkLen, In.Delimiters, In.Encoding)) {
                 From = At + 1;
                 continue;

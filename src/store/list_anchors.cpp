@@ -15,27 +15,43 @@ std::uint64_t TParaList::NewEpochBase() {
 }
 
 TParaAnchor TParaList::TakeAnchor() const {
+    FAnchorTaken = FEpoch;
     return {FEpoch,        FCurChunk, FCurSlot,      FCurChunkPara,
             FCurChunkLine, CurLine,   CurLineInPara, false};
 }
 
+namespace {
+
+bool Drop(TParaAnchor& A) {
+    A.Epoch = 0;
+    return false;
+}
+
+} // namespace
+
 bool TParaList::CatchUp(TParaAnchor& A) const {
-    if (A.Epoch == FEpoch)
+    if (A.Epoch == FEpoch) {
+        FAnchorTaken = FEpoch;
         return true;
+    }
     if (A.Epoch < FHardEpoch || A.Epoch > FEpoch || FEpoch - A.Epoch > ShapeLogSize)
         return false;
     for (std::uint64_t E = A.Epoch + 1; E <= FEpoch; ++E) {
         const TShapeChange& C = FShapeLog[E % ShapeLogSize];
-        const std::int32_t Lines = C.Kind == TShapeKind::Remove ? -C.Lines : C.Lines;
-        if (A.Chunk > C.Chunk) {
-            // A later chunk: its first paragraph and line move.
-            if (C.Kind != TShapeKind::Lines)
-                A.ChunkPara += C.Kind == TShapeKind::Insert ? 1 : -1;
-            A.ChunkLine += Lines;
-            A.Line += Lines;
-        } else if (A.Chunk == C.Chunk) {
-            switch (C.Kind) {
-            case TShapeKind::Lines:
+        switch (C.Kind) {
+        case TShapeKind::Lines:
+        case TShapeKind::Insert:
+        case TShapeKind::Remove: {
+            const std::int32_t Paras = C.Kind == TShapeKind::Lines    ? 0
+                                       : C.Kind == TShapeKind::Insert ? C.Paras
+                                                                      : -C.Paras;
+            const std::int32_t Lines = C.Kind == TShapeKind::Remove ? -C.Lines : C.Lines;
+            if (A.Chunk > C.Chunk) {
+                // A later chunk: its first paragraph and line move.
+                A.ChunkPara += Paras;
+                A.ChunkLine += Lines;
+                A.Line += Lines;
+            } else if (A.Chunk == C.Chunk && C.Kind == TShapeKind::Lines) {
                 if (A.Slot > C.Slot) {
                     A.Line += Lines;
                 } else if (A.Slot == C.Slot) {
@@ -43,30 +59,55 @@ bool TParaList::CatchUp(TParaAnchor& A) const {
                     A.Line -= A.LineInPara - 1;
                     A.LineInPara = 1;
                 }
-                break;
-            case TShapeKind::Insert:
+            } else if (A.Chunk == C.Chunk) {
+                if (C.Kind == TShapeKind::Remove && A.Slot >= C.Slot &&
+                    A.Slot < C.Slot + std::size_t(C.Paras))
+                    return Drop(A);
                 if (A.Slot >= C.Slot) {
-                    ++A.Slot;
+                    A.Slot = std::size_t(std::ptrdiff_t(A.Slot) + Paras);
                     A.Line += Lines;
                 }
-                break;
-            case TShapeKind::Remove:
-                if (A.Slot == C.Slot) {
-                    A.Epoch = 0;
-                    return false;
-                }
-                if (A.Slot > C.Slot) {
-                    --A.Slot;
-                    A.Line += Lines;
-                }
-                break;
             }
+            break;
+        }
+        case TShapeKind::Split:
+            if (A.Chunk == C.Chunk && A.Slot >= C.Slot) {
+                ++A.Chunk;
+                A.Slot -= C.Slot;
+                A.ChunkPara += std::int32_t(C.Slot);
+                A.ChunkLine += C.Lines;
+            } else if (A.Chunk > C.Chunk) {
+                ++A.Chunk;
+            }
+            break;
+        case TShapeKind::Merge:
+            if (A.Chunk == C.Chunk + 1) {
+                A.Chunk = C.Chunk;
+                A.Slot += C.Slot;
+                A.ChunkPara -= std::int32_t(C.Slot);
+                A.ChunkLine -= C.Lines;
+            } else if (A.Chunk > C.Chunk + 1) {
+                --A.Chunk;
+            }
+            break;
+        case TShapeKind::EraseChunk:
+            if (A.Chunk == C.Chunk)
+                return Drop(A);
+            if (A.Chunk > C.Chunk)
+                --A.Chunk;
+            break;
+        case TShapeKind::Tail:
+            if (A.Chunk > C.Chunk || (A.Chunk == C.Chunk && A.Slot >= C.Slot))
+                return Drop(A);
+            break;
         }
     }
     const bool Inside = A.Chunk < FChunks.size() && A.Slot < FChunks[A.Chunk].Nodes.size() &&
                         A.LineInPara >= 1 &&
                         A.LineInPara <= ToNode(FChunks[A.Chunk].Nodes[A.Slot])->LineCount;
     A.Epoch = Inside ? FEpoch : 0;
+    if (Inside)
+        FAnchorTaken = FEpoch;
     return Inside;
 }
 

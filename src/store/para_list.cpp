@@ -9,6 +9,7 @@
 #include "store/text_routines.h"
 #include "store/undo_buffer.h"
 #include "store/van_assert.h"
+#include "store/van_exception.h"
 
 namespace vantel {
 
@@ -214,10 +215,10 @@ void TParaList::InsertSlot(std::int32_t Para, TParaNode* Node) {
             Back.Lines += ToNode(R)->LineCount;
         FChunks.insert(FChunks.begin() + std::ptrdiff_t(FCurChunk) + 1, std::move(Back));
         FIndexValid = false;
-        ForgetAnchors();
         TParaChunk& Front = FChunks[FCurChunk];
         Front.Nodes.resize(Half);
         Front.Lines -= FChunks[FCurChunk + 1].Lines;
+        LogShape(TShapeKind::Split, FCurChunk, Half, Front.Lines);
         if (Slot > Half || Half == Size) {
             FCurChunkPara += std::int32_t(Half);
             FCurChunkLine += Front.Lines;
@@ -256,7 +257,7 @@ TParaNode* TParaList::RemoveSlot() {
     if (C.Nodes.empty()) {
         FChunks.erase(FChunks.begin() + std::ptrdiff_t(FCurChunk));
         FIndexValid = false;
-        ForgetAnchors();
+        LogShape(TShapeKind::EraseChunk, FCurChunk, 0, 0);
         if (FCurChunk == FChunks.size()) {
             --FCurChunk;
             FCurChunkPara -= std::int32_t(FChunks[FCurChunk].Nodes.size());
@@ -274,11 +275,11 @@ TParaNode* TParaList::RemoveSlot() {
             Room = false;
         }
         if (Room) {
+            LogShape(TShapeKind::Merge, FCurChunk, C.Nodes.size(), C.Lines);
             C.Nodes.insert(C.Nodes.end(), Next.Nodes.begin(), Next.Nodes.end());
             C.Lines += Next.Lines;
             FChunks.erase(FChunks.begin() + std::ptrdiff_t(FCurChunk) + 1);
             FIndexValid = false;
-            ForgetAnchors();
         }
     }
     SetCurrent(FCurChunk, 0, FCurChunkPara, FCurChunkLine, FCurChunkLine, 1);
@@ -531,6 +532,8 @@ std::uint16_t TParaList::ReplaceChars(TParaView* Originator, std::int32_t Para, 
 }
 
 std::uint16_t TParaList::AppendPara(const char* S, std::uint16_t Len, bool Trim) {
+    // Nothing before the last paragraph moves.
+    LogShape(TShapeKind::Tail, FChunks.size() - 1, FChunks.back().Nodes.size() - 1, 0);
     TParaNodePtr Owned = TParaNode::Create(S, Len, EffectiveWrapColumn(), TabSize, *FPool, Measure);
     TParaNode* Node = Owned.get();
     TParaChunk& Last = FChunks.back();
@@ -539,7 +542,6 @@ std::uint16_t TParaList::AppendPara(const char* S, std::uint16_t Len, bool Trim)
         Last.Nodes.insert(Last.Nodes.end() - 1, ToRef(Node));
         Last.Lines += Node->LineCount;
         IndexAdd(FChunks.size() - 1, 1, Node->LineCount);
-        LogShape(TShapeKind::Insert, FChunks.size() - 1, Last.Nodes.size() - 2, Node->LineCount);
         ++ParaCount;
     } else {
         InsertSlot(ParaCount, Node);
@@ -572,51 +574,60 @@ std::size_t TParaList::AppendParas(const TParaText* Paras, std::size_t Count, bo
         return Done;
     }
     const std::int16_t WrapCol = EffectiveWrapColumn();
+    const bool OneLine = WrapCol == 32767 || WrapCol <= 0;
     while (Done < Count) {
-        if (FChunks.back().Nodes.size() >= ChunkSize) {
+        TParaChunk& Chunk = FChunks.back();
+        if (Chunk.Nodes.size() >= ChunkSize) {
             // A full last chunk splits as AppendPara splits it.
             Code = AppendPara(Paras[Done].S, Paras[Done].Len, Trim);
             ++Done;
             continue;
         }
-        // The new nodes go between the chunk's paragraphs and its (the list's) last one; the
-        // totals follow once, also when a node cannot be had half way.
-        struct TBatch {
-            TParaList& List;
-            TParaChunk& Chunk;
-            TNodeRef LastNode;
-            std::int32_t Made = 0;
-            std::int32_t Lines = 0;
-            std::int64_t Bytes = 0;
-            ~TBatch() {
-                Chunk.Nodes.push_back(LastNode);
-                Chunk.Lines += Lines;
-                List.IndexAdd(List.FChunks.size() - 1, Made, Lines);
-                List.ParaCount += Made;
-                List.LineCount += Lines;
-                List.ByteCount += static_cast<std::int32_t>(Bytes);
-                // Anchors taken before ask the cache again (a load takes none).
-                if (Made > 0)
-                    List.ForgetAnchors();
-                List.ResetCurrent();
-            }
-        };
-        TParaChunk& Chunk = FChunks.back();
-        Chunk.Nodes.reserve(ChunkSize); // before anything changes: no push below raises
+        // The new nodes go between the chunk's paragraphs and its (the list's) last one, written
+        // straight into the chunk's room; the totals follow once, also when a node cannot be
+        // had half way.
+        Chunk.Nodes.reserve(ChunkSize); // before anything changes: nothing below raises but a node
+        const TNodeRef LastNode = Chunk.Nodes.back();
+        const std::size_t First = Chunk.Nodes.size() - 1;
         const std::size_t N = std::min(Count - Done, ChunkSize - Chunk.Nodes.size());
-        TBatch Batch{*this, Chunk, Chunk.Nodes.back()};
-        Chunk.Nodes.pop_back();
-        for (std::size_t I = 0; I < N; ++I) {
-            const TParaText& P = Paras[Done + I];
-            TParaNode* Node =
-                TParaNode::Create(P.S, P.Len, WrapCol, TabSize, *FPool, Measure).release();
-            Chunk.Nodes.push_back(ToRef(Node));
-            ++Batch.Made;
-            Batch.Lines += Node->LineCount;
-            Batch.Bytes += P.Len + 2;
-            if (Trim)
-                Batch.Bytes -= Node->TrimTrailingBlanks();
+        Chunk.Nodes.resize(First + N + 1);
+        TNodeRef* Slots = Chunk.Nodes.data() + First;
+        std::size_t Made = 0;
+        std::int32_t Lines = 0;
+        std::int64_t Bytes = 0;
+        const auto Finish = [&] {
+            Chunk.Nodes.resize(First + Made);
+            Chunk.Nodes.push_back(LastNode);
+            Chunk.Lines += Lines;
+            IndexAdd(FChunks.size() - 1, static_cast<std::int32_t>(Made), Lines);
+            ParaCount += static_cast<std::int32_t>(Made);
+            LineCount += Lines;
+            ByteCount += static_cast<std::int32_t>(Bytes);
+            // The new nodes stand before the last one: what lies before them stays.
+            if (Made > 0)
+                LogShape(TShapeKind::Tail, FChunks.size() - 1, Chunk.Nodes.size() - 1 - Made, 0);
+            ResetCurrent();
+        };
+        try {
+            for (; Made < N; ++Made) {
+                const TParaText& P = Paras[Done + Made];
+                TParaNode* Node =
+                    OneLine ? TParaNode::CreateLine(P.S, P.Len, *FPool)
+                            : TParaNode::Create(P.S, P.Len, WrapCol, TabSize, *FPool, Measure)
+                                  .release();
+                if (!Node)
+                    throw EOutOfMemory(MsgOutOfMemory);
+                Slots[Made] = ToRef(Node);
+                Lines += Node->LineCount;
+                Bytes += P.Len + 2;
+                if (Trim)
+                    Bytes -= Node->TrimTrailingBlanks();
+            }
+        } catch (...) {
+            Finish();
+            throw;
         }
+        Finish();
         Done += N;
     }
     return Done;
@@ -640,6 +651,9 @@ void TParaList::SpliceBeforeLast(TParaList& Source) {
     const TParaNode* SourceLastNode = ToNode(SourceLast);
     const TNodeRef OwnLast = FChunks.back().Nodes.back();
     const std::int32_t OwnLastLines = ToNode(OwnLast)->LineCount;
+    // What stands before the own last paragraph keeps its place.
+    const std::size_t LastChunk = FChunks.size() - 1;
+    const std::size_t LastSlot = FChunks.back().Nodes.size() - 1;
 
     for (TParaChunk& C : FChunks)
         Into.push_back(std::move(C));
@@ -675,7 +689,7 @@ void TParaList::SpliceBeforeLast(TParaList& Source) {
     Source.LineCount = SourceLastNode->LineCount;
     FIndexValid = false;
     Source.FIndexValid = false;
-    ForgetAnchors();
+    LogShape(TShapeKind::Tail, LastChunk, LastSlot, 0);
     Source.ForgetAnchors();
     ResetCurrent();
     Source.ResetCurrent();

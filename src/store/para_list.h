@@ -340,22 +340,33 @@ private:
             }
     }
     void RebuildIndex() const;
-    // What changed the shape of the chunks, kept for bringing anchors up to date: the display
-    // lines of the node at Slot of Chunk grew by Lines (Lines), or a node of Lines lines came in
-    // there (Insert) or went from there (Remove), the chunks staying as they were.
-    enum class TShapeKind : std::uint8_t { Lines, Insert, Remove };
+    // What changed the shape of the chunks, kept for bringing anchors up to date. At Slot of
+    // Chunk: the display lines of a node grew by Lines (Lines); Paras nodes of Lines lines in
+    // all came in (Insert) or went (Remove). Chunk split before Slot into itself and a new
+    // next chunk, Lines being the lines left in the first (Split); the next chunk appended to
+    // Chunk, which held Slot nodes of Lines lines before (Merge); Chunk, emptied, went
+    // (EraseChunk); whatever stood from Slot of Chunk to the end is not where it was (Tail).
+    enum class TShapeKind : std::uint8_t { Lines, Insert, Remove, Split, Merge, EraseChunk, Tail };
     struct TShapeChange {
         TShapeKind Kind = TShapeKind::Lines;
         std::size_t Chunk = 0;
         std::size_t Slot = 0;
+        std::int32_t Paras = 0;
         std::int32_t Lines = 0;
     };
     static constexpr std::uint64_t ShapeLogSize = 32;
-    void LogShape(TShapeKind Kind, std::size_t Chunk, std::size_t Slot, std::int32_t Lines) {
+    void LogShape(TShapeKind Kind, std::size_t Chunk, std::size_t Slot, std::int32_t Lines,
+                  std::int32_t Paras = 1) {
+        // A change from a Tail on (a load appending) needs no record of its own while no anchor
+        // was taken since: every anchor either meets the Tail or lies before all of it.
+        if (const TShapeChange& T = FShapeLog[FEpoch % ShapeLogSize];
+            FEpoch != FHardEpoch && FAnchorTaken < FEpoch && T.Kind == TShapeKind::Tail &&
+            (Chunk > T.Chunk || (Chunk == T.Chunk && Slot >= T.Slot)))
+            return;
         ++FEpoch;
-        FShapeLog[FEpoch % ShapeLogSize] = {Kind, Chunk, Slot, Lines};
+        FShapeLog[FEpoch % ShapeLogSize] = {Kind, Chunk, Slot, Paras, Lines};
     }
-    // Chunks split, merged, went or were counted anew: no anchor taken before is used again.
+    // The chunks were counted anew: no anchor taken before is used again.
     void ForgetAnchors() {
         FHardEpoch = ++FEpoch;
     }
@@ -405,6 +416,7 @@ private:
     std::array<TShapeChange, ShapeLogSize> FShapeLog{};
     std::uint64_t FEpoch = NewEpochBase();
     std::uint64_t FHardEpoch = FEpoch;
+    mutable std::uint64_t FAnchorTaken = 0; // the last epoch an anchor was taken or caught up at
 
     // Links a new node, wrapped with the settings of now, as paragraph Para.
     void LinkNewNode(TParaView* Originator, std::int32_t Para, TParaNodePtr Node);

@@ -56,17 +56,11 @@ std::uint16_t TParaNode::TextCap() const {
 TParaNodePtr TParaNode::Create(const char* S, std::uint16_t Len, std::int16_t WrapCol,
                                std::uint8_t TabSize, TBlockPool& Pool,
                                const TTextMeasure* Measure) {
-    void* Mem = TBlockPool::StoreAllocate(Pool, HeaderBytes + RoundUp(std::uint32_t(Len) + 1, 2));
-    if (!Mem)
+    TParaNode* N = CreateLine(S, Len, Pool);
+    if (!N)
         RaiseOutOfMemory();
-    TParaNodePtr Node(new (Mem) TParaNode);
-    if (Len > 0)
-        std::memcpy(Node->Text(), S, Len);
-    Node->Text()[Len] = 0;
-    Node->TextLen = Len;
     if (WrapCol == 32767 || WrapCol <= 0 || Len == 0)
-        return Node; // one line: nothing to wrap
-    TParaNode* N = Node.release();
+        return TParaNodePtr(N); // one line: nothing to wrap
     try {
         Wrap(N, WrapCol, TabSize, Measure);
     } catch (...) {
@@ -118,9 +112,13 @@ bool TParaNode::Reallocate(TParaNode*& Node, std::uint32_t TextRoom, std::uint32
 bool TParaNode::EnsureCapacity(TParaNode*& Node, std::uint16_t Needed) {
     if (Node->TextCap() >= Needed)
         return true;
-    const std::uint32_t NewCap = RoundUp(Needed, 16);
-    if (NewCap > 0xFFFF)
+    const std::uint32_t Exact = RoundUp(Needed, 16);
+    if (Exact > 0xFFFF)
         return false;
+    // A paragraph that grows by typing grows again soon: room for an eighth more keeps a long
+    // one from being copied whole at every 16 bytes typed into it.
+    const std::uint32_t NewCap =
+        std::max(Exact, std::min<std::uint32_t>(RoundUp(Needed + Needed / 8u, 16), 0xFFF0));
     return Reallocate(Node, NewCap, std::uint32_t(Node->LineCount));
 }
 

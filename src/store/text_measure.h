@@ -10,6 +10,10 @@ namespace vantel {
 
 class TTextMeasure {
 public:
+    // The most cells one character takes (a tab aside, which reaches the next stop): wide
+    // characters take two.
+    static constexpr unsigned kMaxCharCells = 2;
+
     virtual ~TTextMeasure() = default;
     // S holds Len bytes from a line start. The offset of the first character that does not fit
     // within Column cells (tabs expanded with TabSize): a character wider than the room left goes

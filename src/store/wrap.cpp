@@ -35,6 +35,18 @@ inline std::uint16_t FirstMisfit(const char* LineText, bool Tabs, std::int16_t W
     return static_cast<std::uint16_t>(WrapCol);
 }
 
+// Whether the first break after From (a blank or hyphen) and the byte after it, of ASCII, lie
+// before Until. Wrapping the line that ends at From reads no further: its first cluster that
+// does not fit is at or before that break, as the first word of the next line did not fit it,
+// and no character joins a blank or hyphen followed by ASCII. A change from Until on leaves that
+// line as it is, so that measuring it again can be spared.
+bool FirstBreakBefore(const char* Text, std::int32_t From, std::int32_t Until) {
+    for (std::int32_t K = From; K + 1 < Until; ++K)
+        if (Text[K] == '-' || IsWhiteSpace(Text[K]))
+            return static_cast<unsigned char>(Text[K + 1]) < 0x80;
+    return false;
+}
+
 // The table being built: entry L is Starts[L - 1]. Kept between calls, so that a re-wrap costs
 // no allocation.
 std::vector<std::uint16_t>& Scratch(std::size_t Needed) {
@@ -138,7 +150,9 @@ void TParaNode::RewrapStarts(const char* Text, std::uint16_t TextLen, std::int32
             (*Table)[std::size_t(L - 1)] = V;
         };
         auto Grow = [&](std::int32_t N) { Table = &Scratch(std::size_t(N) + 1); };
-        std::int32_t L = LReach > 1 ? LReach - 1 : LReach;
+        std::int32_t L = LReach;
+        if (L > 1 && !(Measure && FirstBreakBefore(Text, LineStarts(L), P0 - Reach)))
+            --L;
         const std::int32_t OldCount = LineCount;
         std::uint16_t Start = LineStarts(L);
         std::int32_t Remaining = TextLen - Start;

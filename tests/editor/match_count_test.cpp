@@ -57,7 +57,12 @@ TEST_F(EditorFixture, CountMatchesInUtf8FoldsCharacters) {
         {"\xC3\x89T\xC3\x89 \xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9", true, false, 1},
         {"\xC3\xA9t\xC3\xA9s \xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9", false, true, 1}, // étés été
         {"\xC3\xA9t\xC3\xA9\xC3\xA9 \xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9", false, true, 1},
-        {"e\xCC\x81 e", "e", true, false, 1}, // not the e of an e with a combining accent
+        {"e\xCC\x81 e", "e", true, false, 1},       // not the e of an e with a combining accent
+        {"\xE2\x84\xAA k K", "k", false, false, 3}, // the Kelvin sign is a k of three bytes
+        {"\xE2\x84\xAA k K", "\xE2\x84\xAA", false, false, 3},
+        {"Me\xC5\xBF\xC5\xBF"
+         "e messe",
+         "MESSE", false, true, 2}, // long s
     };
     for (const Case& c : cases) {
         Load({c.Para});

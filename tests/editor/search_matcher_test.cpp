@@ -5,6 +5,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace vantel;
 
@@ -115,6 +116,72 @@ TEST(SearchPattern, AgreesWithTheNaiveSearchOnRandomTexts) {
             << text << " / " << pat << " " << matchCase;
         ASSERT_EQ(p.FindLast(text.data(), n), NaiveFindLast(text, n, pat, matchCase))
             << text << " / " << pat << " " << matchCase;
+    }
+}
+
+// UTF-8 ignoring case: the plain definition over folded characters, whatever their bytes.
+TEST(SearchPattern, Utf8AgreesWithTheNaiveSearchByCharacters) {
+    std::mt19937 rng(20261224);
+    // Case pairs of one length and of different lengths (k and the Kelvin sign, s and the long
+    // s, i and the capital I with dot and the dotless i, omega and the ohm sign), and others.
+    const std::vector<std::string> alphabet = {
+        "k",        "K", "\xE2\x84\xAA", "s",           "S",        "\xC5\xBF", "i",
+        "I",        "m", "\xC4\xB0",     "\xC4\xB1",    "\xCF\x89", "\xCE\xA9", "\xE2\x84\xA6",
+        "\xC3\xA9", " ", "\xC3\x89",     "\xE6\x9D\xB1"};
+    const auto pick = [&](int Len, std::vector<std::size_t>* Starts) {
+        std::string s;
+        for (int i = 0; i < Len; ++i) {
+            if (Starts)
+                Starts->push_back(s.size());
+            s += alphabet[rng() % alphabet.size()];
+        }
+        return s;
+    };
+    const auto folded = [](std::string_view S, std::size_t At) {
+        return kUtf8.FoldCase(kUtf8.Decode(S, At).Code);
+    };
+    for (int round = 0; round < 4000; ++round) {
+        std::vector<std::size_t> starts;
+        const std::string text = pick(static_cast<int>(rng() % 40), &starts);
+        const std::string pat = pick(1 + static_cast<int>(rng() % 4), nullptr);
+        std::vector<char32_t> want;
+        for (std::size_t p = 0; p < pat.size(); p += kUtf8.Decode(pat, p).Length)
+            want.push_back(folded(pat, p));
+        // Every match, with its length, left to right.
+        std::vector<std::pair<int, int>> matches;
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            std::size_t k = 0, p = starts[i];
+            while (k < want.size() && p < text.size() && folded(text, p) == want[k]) {
+                p += kUtf8.Decode(text, p).Length;
+                ++k;
+            }
+            if (k == want.size())
+                matches.emplace_back(static_cast<int>(starts[i]), static_cast<int>(p - starts[i]));
+        }
+        const TSearchPattern p(pat, false, kUtf8);
+        const int n = static_cast<int>(text.size());
+        const int first = p.Find(text.data(), n);
+        ASSERT_EQ(first, matches.empty() ? -1 : matches.front().first) << text << " / " << pat;
+        ASSERT_EQ(p.FindLast(text.data(), n), matches.empty() ? -1 : matches.back().first)
+            << text << " / " << pat;
+        if (first >= 0) {
+            ASSERT_EQ(p.MatchLength(text.data() + first, n - first), matches.front().second)
+                << text << " / " << pat;
+        }
+        for (const auto& m : matches)
+            ASSERT_LE(p.MinMatchLength(), m.second);
+    }
+}
+
+// Every character beyond ASCII that folds onto an ASCII letter is found by that letter.
+TEST(SearchPattern, Utf8AsciiLettersFindTheirLongerForms) {
+    for (char32_t c = 0x80; c < 0x110000; ++c) {
+        if ((c >= 0xD800 && c < 0xE000) || kUtf8.FoldCase(c) >= 0x80)
+            continue;
+        std::string text = "x";
+        ASSERT_TRUE(kUtf8.AppendChar(c, text));
+        const TSearchPattern p(std::string(1, static_cast<char>(kUtf8.FoldCase(c))), false, kUtf8);
+        EXPECT_EQ(p.Find(text.data(), static_cast<int>(text.size())), 1) << std::hex << unsigned(c);
     }
 }
 

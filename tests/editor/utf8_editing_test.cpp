@@ -49,6 +49,19 @@ const char* const kPieces[] = {
     return ::testing::AssertionSuccess();
 }
 
+// Characters of the whole text as the status bar counts them, the plain way: code points (an
+// invalid byte one), a line end two.
+std::int64_t PlainCharCount(TParaList& L) {
+    std::int64_t N = 2 * std::int64_t(L.ParaCount - 1);
+    for (std::int32_t Para = 1; Para <= L.ParaCount; ++Para) {
+        const TParaNode* Node = L.GetParaNode(Para);
+        const std::string_view Text(Node->GetText(), Node->TextLen);
+        for (std::size_t P = 0; P < Text.size(); P += kUtf8.Decode(Text, P).Length)
+            ++N;
+    }
+    return N;
+}
+
 class Utf8RandomEditing : public EditorFixture, public ::testing::WithParamInterface<unsigned> {};
 
 } // namespace
@@ -156,6 +169,10 @@ TEST_P(Utf8RandomEditing, CaretOnCharactersAndUndoGivesTheBytesBack) {
             << "caret";
         ASSERT_TRUE(OnCharStart(L, Editor.HB.Para, Editor.HB.Pos)) << "block start";
         ASSERT_TRUE(OnCharStart(L, Editor.HE.Para, Editor.HE.Pos)) << "block end";
+        // The character count, asked now and then, so that changes pile up between questions.
+        if (Pick(0, 3) == 0) {
+            ASSERT_EQ(Editor.CharCount(), PlainCharCount(L)) << "character count";
+        }
         // Wrapped lines begin on characters too.
         for (std::int32_t Line = 1; Line <= L.LineCount; ++Line) {
             std::uint16_t LineStart = 0;
@@ -171,9 +188,11 @@ TEST_P(Utf8RandomEditing, CaretOnCharactersAndUndoGivesTheBytesBack) {
         ++Undone;
     }
     EXPECT_EQ(Text(), First);
+    EXPECT_EQ(Editor.CharCount(), PlainCharCount(*Editor.ParaList));
     for (int I = 0; I < Undone; ++I)
         Editor.Redo();
     EXPECT_EQ(Text(), Last);
+    EXPECT_EQ(Editor.CharCount(), PlainCharCount(*Editor.ParaList));
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Utf8RandomEditing, ::testing::Values(21u, 22u, 23u, 24u, 25u, 26u));
@@ -257,6 +276,18 @@ TEST_F(EditorFixture, Utf8SearchFoldsLettersAndKeepsToCharacters) {
          soEntire | soWholeWord, 8, 2},
         {"not inside a character", "e\xCC\x81 e", "e", soEntire | soMatchCase, 5, 1},
         {"ascii ignoring case", "caf\xC3\xA9 CAFE", "cafe", soEntire, 7, 4},
+        // Case pairs whose forms differ in length: the match is the whole text's characters.
+        {"kelvin sign for k", "100 \xE2\x84\xAA", "k", soEntire, 5, 3},
+        {"k for the kelvin sign", "10 k", "\xE2\x84\xAA", soEntire, 4, 1},
+        {"kelvin sign before an ascii match", "\xE2\x84\xAAm km", "km", soEntire, 1, 4},
+        {"long s",
+         "Me\xC5\xBF\xC5\xBF"
+         "e",
+         "MESSE", soEntire, 1, 7},
+        {"capital I with dot", "\xC4\xB0stanbul", "istanbul", soEntire, 1, 9},
+        {"ohm sign finds omega", "1 \xCE\xA9", "\xE2\x84\xA6", soEntire, 3, 2},
+        {"backwards to the kelvin sign", "k \xE2\x84\xAA", "K", soEntire | soBackward, 3, 3},
+        {"kelvin sign when case matters", "\xE2\x84\xAA", "k", soEntire | soMatchCase, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,6 +311,20 @@ TEST_F(EditorFixture, Utf8SearchFoldsLettersAndKeepsToCharacters) {
     EXPECT_EQ(Text(), "\xE5\x86\xAC \xE5\x86\xAC b\xC3\xA9t\xC3\xA9l");
     Editor.Undo();
     EXPECT_EQ(Text(), "\xC3\xA9t\xC3\xA9 \xC3\x89T\xC3\x89 b\xC3\xA9t\xC3\xA9l");
+
+    // Replacing a match of another length takes all of its characters: Replace All, and one
+    // Replace after a find.
+    Load({"\xE2\x84\xAA k \xC5\xBFk\xE2\x84\xAA"});
+    EXPECT_EQ(Editor.Replace("k", "x", soEntire | soReplaceAll), 4);
+    EXPECT_EQ(Text(), "x x \xC5\xBFxx");
+    EXPECT_EQ(Editor.Replace("SX", "-", soEntire | soReplaceAll), 1);
+    EXPECT_EQ(Text(), "x x -x");
+    Editor.Undo();
+    Editor.Undo();
+    EXPECT_EQ(Text(), "\xE2\x84\xAA k \xC5\xBFk\xE2\x84\xAA");
+    ASSERT_TRUE(Editor.Search("K", soEntire));
+    EXPECT_EQ(Editor.Replace("K", "y", soReplaceOne), 1);
+    EXPECT_EQ(Text(), "y k \xC5\xBFk\xE2\x84\xAA");
 }
 
 // Wrapping counts cells: a wide character that does not fit the last cell goes to the next line.

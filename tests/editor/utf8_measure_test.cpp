@@ -54,6 +54,10 @@ const char* const kPieces[] = {
     "\xF4\x90\x80\x80", // beyond U+10FFFF
     "\xE2\x80\x8B",     // zero-width space
     "\xD8\xA8\xD9\x8E", // Arabic letter and mark
+    "\xD8\x80",         // a prepended mark (joins what follows)
+    "\xF0\x9D\x84\x9E", // beyond the plane, plain
+    "\xF0\xA0\x80\x80", // beyond the plane, wide
+    "\xF0\x9F\x8F\xBB", // an emoji modifier
 };
 
 std::string RandomText(std::mt19937& Rng, int Pieces) {
@@ -133,7 +137,7 @@ std::vector<std::uint16_t> StartsOf(const TParaNode& Node) {
 TEST(Utf8Measure, AgreesWithAWalkOverTheClusters) {
     const TTextMeasure& M = Utf8Measure();
     std::mt19937 Rng(20261224);
-    for (int Round = 0; Round < 3000; ++Round) {
+    for (int Round = 0; Round < 2000; ++Round) {
         const std::string Text = RandomText(Rng, int(Rng() % 60));
         const auto TabSize = std::uint8_t(std::vector<int>{1, 3, 8}[Rng() % 3]);
         // Every length, so that a line may end inside a sequence or between a letter and its mark.
@@ -143,11 +147,10 @@ TEST(Utf8Measure, AgreesWithAWalkOverTheClusters) {
                                               << "\" tab " << int(TabSize));
             const auto L = std::uint16_t(Len);
             ASSERT_EQ(M.Width(S.data(), L, TabSize), RefWidth(S, TabSize));
-            for (const int Column : {1, 2, 3, 7, 20, 80}) {
+            for (int Column = 1; Column <= int(Len) + 2; ++Column)
                 ASSERT_EQ(M.FirstMisfit(S.data(), L, std::uint16_t(Column), TabSize),
                           RefFirstMisfit(S, unsigned(Column), TabSize))
                     << "column " << Column;
-            }
             for (std::int32_t Column = 1; Len > 0 && Column < std::int32_t(Len) + 12; ++Column)
                 ASSERT_EQ(M.Position(S.data(), L, Column, TabSize), RefPosition(S, Column, TabSize))
                     << "column " << Column;

@@ -464,7 +464,7 @@ TEST(ParaList, AnchorsFollowTheChanges) {
                                                 std::int32_t(Rng() % 3) - 1,
                                             1, std::int32_t(Model.size()));
         auto& P = Model[std::size_t(Para - 1)];
-        switch (Rng() % (Step < 2000 ? 4 : 6)) { // more paragraphs, then fewer
+        switch (Step < 2000 ? Rng() % 4 : 1 + Rng() % 6) { // more paragraphs, then fewer
         case 0: {
             const std::string S = Text();
             ASSERT_EQ(List.InsertParaBefore(nullptr, Para, S.data(), std::uint16_t(S.size())), 0);
@@ -538,42 +538,95 @@ TEST(ParaList, AnchorsFollowTheChanges) {
         }
     }
     ASSERT_EQ(ParaTexts(List), Model);
-    // Most anchors were brought up to date; the others met a split or merge of their chunk's
-    // neighbourhood, the deletion of their paragraph, or too many changes.
-    EXPECT_GT(Kept, 3 * Dropped);
+    // Nearly every anchor was brought up to date; the others had their paragraph deleted or
+    // met too many changes.
+    EXPECT_GT(Kept, 10 * Dropped);
 }
 
-// A background load hands paragraphs over by splicing a list in before the last paragraph: the
-// anchors taken before (at the end, and in a last chunk the splice empties) are not used after.
-TEST(ParaList, AnchorsAfterASplice) {
-    for (const int Own : {1, 3000}) {
+// Chunks that split, merge with their neighbour or go: the anchors after them follow.
+TEST(ParaList, AnchorsFollowChunksThatSplitMergeAndGo) {
+    TParaList List(nullptr, 4096, true);
+    List.SetWrapColumn(6);
+    Fill(List, Texts(1500, "aa bb cc")); // chunks of 1024 and 477 paragraphs
+    TParaAnchor Far;
+    const auto Place = [&](TParaAnchor& A, std::int32_t Para) {
+        TParaList::TAnchorScope Scope(List, A);
+        List.GetParaNode(Para);
+    };
+    const auto Check = [&](TParaAnchor A, std::int32_t Para) { // a copy: the check moves it
+        ASSERT_TRUE(List.CatchUp(A));
+        EXPECT_EQ(A.ChunkPara + std::int32_t(A.Slot), Para);
+        TParaList::TAnchorScope Scope(List, A);
+        ASSERT_TRUE(ListIsConsistent(List));
+    };
+    Place(Far, 1300);
+    // Before the last paragraph of the full first chunk: that paragraph splits off alone.
+    ASSERT_EQ(List.InsertParaBefore(nullptr, 1024, "new", 3), 0);
+    Check(Far, 1301);
+    // That chunk of one goes with its paragraph.
+    List.DeletePara(nullptr, 1025);
+    Check(Far, 1300);
+    // The first chunk shrinks until it is merged with the next one (at 35 paragraphs).
+    for (int I = 0; I < 1000; ++I) {
+        List.DeletePara(nullptr, 1);
+        Check(Far, 1299 - I);
+        ASSERT_TRUE(List.CatchUp(Far));
+    }
+}
+
+// A load appends before the last paragraph, one at a time, in batches, or (in the background)
+// by splicing in another list: anchors on the paragraphs before it keep their places through
+// all of it, chunk splits included; one on the last paragraph is dropped by a splice.
+TEST(ParaList, AnchorsSurviveAppendsAndSplices) {
+    for (const int Own : {1, 1000, 3000}) {
+        SCOPED_TRACE(Own);
         TParaList List(nullptr, 4096, true);
         List.SetWrapColumn(6);
         Texts Model(std::size_t(Own - 1), "aa bb cc dd");
         Model.push_back("");
         Fill(List, Model);
-        TParaAnchor AtEnd, Middle;
-        {
-            TParaList::TAnchorScope Scope(List, AtEnd);
-            List.GetParaNode(List.ParaCount);
+        TParaAnchor AtEnd, Middle, Start;
+        const auto Take = [&](TParaAnchor& A, std::int32_t Para) {
+            TParaList::TAnchorScope Scope(List, A);
+            List.GetParaNode(Para);
+        };
+        Take(AtEnd, List.ParaCount);
+        Take(Middle, std::max(1, List.ParaCount / 2));
+        Take(Start, 1);
+        const auto Check = [&](TParaAnchor A) { // a copy: the lookups below move it
+            TParaList::TAnchorScope Scope(List, A);
+            ASSERT_TRUE(ListIsConsistent(List));
+            std::int16_t Col;
+            EXPECT_EQ(List.ParaToLine(List.ParaCount, 1, Col), List.LineCount);
+        };
+        // One at a time and in a batch: several chunks fill and split at the end.
+        const std::vector<std::string> More(700, "ee ff gg");
+        std::vector<TParaText> Batch;
+        for (const std::string& S : More) {
+            ASSERT_EQ(List.AppendPara(S.data(), std::uint16_t(S.size()), false), 0);
+            Batch.push_back({S.data(), std::uint16_t(S.size())});
         }
-        {
-            TParaList::TAnchorScope Scope(List, Middle);
-            List.GetParaNode(std::max(1, List.ParaCount / 2));
+        for (int I = 0; I < 3; ++I) {
+            std::uint16_t Code = 0;
+            ASSERT_EQ(List.AppendParas(Batch.data(), Batch.size(), false, Code), Batch.size());
+            // The anchors are used between batches, as a view paints while a text loads.
+            EXPECT_EQ(List.CatchUp(Middle), Own > 2);
+            EXPECT_EQ(List.CatchUp(Start), Own > 1);
         }
+        Check(Middle);
+        Check(Start);
         TParaList Source(nullptr, 4096, true);
         Source.SetWrapColumn(6);
-        Fill(Source, Texts(1500, "ee ff"));
+        Fill(Source, Texts(1500, "hh ii"));
         List.SetLoading(true);
         List.SpliceBeforeLast(Source);
         List.AdoptPool(Source);
         List.SetLoading(false);
-        for (TParaAnchor* A : {&AtEnd, &Middle}) {
-            TParaList::TAnchorScope Scope(List, *A);
-            ASSERT_TRUE(ListIsConsistent(List)) << Own;
-            std::int16_t Col;
-            EXPECT_EQ(List.ParaToLine(List.ParaCount, 1, Col), List.LineCount) << Own;
-        }
+        EXPECT_FALSE(List.CatchUp(AtEnd));
+        EXPECT_EQ(List.CatchUp(Middle), Own > 2);
+        EXPECT_EQ(List.CatchUp(Start), Own > 1);
+        for (const TParaAnchor& A : {AtEnd, Middle, Start})
+            Check(A);
     }
 }
 

@@ -1,0 +1,54 @@
+#pragma once
+
+// The number of characters of a text as the status bar shows it, kept up to date cheaply for a
+// text of any size: a full count once, then only the paragraphs that changed.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "editor/ring_change.h"
+
+namespace vantel {
+
+class TParaList;
+
+// The bytes of S[0, N) beyond the first of each well-formed UTF-8 sequence: what a UTF-8 text
+// holds more in bytes than in characters (code points; a byte that starts no well-formed
+// sequence is a character of its own).
+std::int32_t Utf8Surplus(const char* S, std::size_t N);
+
+// A text's characters in UTF-8: its bytes (a line end counts as its two) less the surplus of
+// every paragraph. The surplus of most paragraphs is summed once; the paragraph of the caret
+// ("live", with those a change has just touched) is counted again at each question, so typing,
+// Delete and Backspace there cost a count of their paragraph only. A change to any other paragraph
+// makes the next question count the whole text once more. A text that changed without a word
+// (another store, a load) is seen by its paragraph and byte totals and counted afresh.
+class TCharCount {
+public:
+    // The characters of List in UTF-8; CaretPara becomes one of the live paragraphs.
+    std::int64_t Count(const std::shared_ptr<TParaList>& List, std::int32_t CaretPara);
+    // A change the views were told of, with List as the change left it.
+    void Changed(const TRingChange& Change, const TParaList& List);
+
+private:
+    // Only the caret's paragraph stays live from one question to the next: looking up others
+    // far from the list's cache would cost more than summing them back once.
+    static constexpr std::size_t kMaxLive = 1;
+
+    std::weak_ptr<TParaList> FList;
+    const TParaList* FListId = nullptr; // compared first: cheaper than taking the weak pointer
+    bool FKnown = false;
+    std::int64_t FSurplus = 0;       // of every paragraph but the live ones
+    std::vector<std::int32_t> FLive; // paragraph numbers
+    std::int32_t FParaCount = 0;     // the list's totals when FSurplus was last right
+    std::int32_t FByteCount = 0;
+    std::int32_t FCountedWhileLoading = 0; // paragraphs summed while a background load adds more
+
+    bool IsLive(std::int32_t Para) const;
+    void Recount(const TParaList& List);
+    void MakeLive(const TParaList& List, std::int32_t Para);
+};
+
+} // namespace vantel
