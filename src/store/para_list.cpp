@@ -9,6 +9,7 @@
 #include "store/text_routines.h"
 #include "store/undo_buffer.h"
 #include "store/van_assert.h"
+#include "store/van_exception.h"
 
 namespace vantel {
 
@@ -291,12 +292,12 @@ const TParaNode* TParaList::NodeAt(std::int32_t Para) const {
     // Sequential readers ask for the paragraph after the one before: start where that was,
     // unless paragraphs came or went since (the chunk's first paragraph would be another).
     thread_local const TParaList* Last = nullptr;
-    thread_local std::uint64_t Epoch = 0;
+    thread_local std::uint64_t Changes = 0;
     thread_local std::size_t Chunk = 0;
     thread_local std::int32_t First = 1;
-    if (Last != this || Epoch != FEpoch || Chunk >= FChunks.size() || Para < First) {
+    if (Last != this || Changes != FShapeChanges || Chunk >= FChunks.size() || Para < First) {
         Last = this;
-        Epoch = FEpoch;
+        Changes = FShapeChanges;
         Chunk = 0;
         First = 1;
     }
@@ -573,52 +574,60 @@ std::size_t TParaList::AppendParas(const TParaText* Paras, std::size_t Count, bo
         return Done;
     }
     const std::int16_t WrapCol = EffectiveWrapColumn();
+    const bool OneLine = WrapCol == 32767 || WrapCol <= 0;
     while (Done < Count) {
-        if (FChunks.back().Nodes.size() >= ChunkSize) {
+        TParaChunk& Chunk = FChunks.back();
+        if (Chunk.Nodes.size() >= ChunkSize) {
             // A full last chunk splits as AppendPara splits it.
             Code = AppendPara(Paras[Done].S, Paras[Done].Len, Trim);
             ++Done;
             continue;
         }
-        // The new nodes go between the chunk's paragraphs and its (the list's) last one; the
-        // totals follow once, also when a node cannot be had half way.
-        struct TBatch {
-            TParaList& List;
-            TParaChunk& Chunk;
-            TNodeRef LastNode;
-            std::int32_t Made = 0;
-            std::int32_t Lines = 0;
-            std::int64_t Bytes = 0;
-            ~TBatch() {
-                Chunk.Nodes.push_back(LastNode);
-                Chunk.Lines += Lines;
-                List.IndexAdd(List.FChunks.size() - 1, Made, Lines);
-                List.ParaCount += Made;
-                List.LineCount += Lines;
-                List.ByteCount += static_cast<std::int32_t>(Bytes);
-                // The new nodes stand before the last one: what lies before them stays.
-                if (Made > 0)
-                    List.LogShape(TShapeKind::Tail, List.FChunks.size() - 1,
-                                  Chunk.Nodes.size() - 1 - std::size_t(Made), 0);
-                List.ResetCurrent();
-            }
-        };
-        TParaChunk& Chunk = FChunks.back();
-        Chunk.Nodes.reserve(ChunkSize); // before anything changes: no push below raises
+        // The new nodes go between the chunk's paragraphs and its (the list's) last one, written
+        // straight into the chunk's room; the totals follow once, also when a node cannot be
+        // had half way.
+        Chunk.Nodes.reserve(ChunkSize); // before anything changes: nothing below raises but a node
+        const TNodeRef LastNode = Chunk.Nodes.back();
+        const std::size_t First = Chunk.Nodes.size() - 1;
         const std::size_t N = std::min(Count - Done, ChunkSize - Chunk.Nodes.size());
-        TBatch Batch{*this, Chunk, Chunk.Nodes.back()};
-        Chunk.Nodes.pop_back();
-        for (std::size_t I = 0; I < N; ++I) {
-            const TParaText& P = Paras[Done + I];
-            TParaNode* Node =
-                TParaNode::Create(P.S, P.Len, WrapCol, TabSize, *FPool, Measure).release();
-            Chunk.Nodes.push_back(ToRef(Node));
-            ++Batch.Made;
-            Batch.Lines += Node->LineCount;
-            Batch.Bytes += P.Len + 2;
-            if (Trim)
-                Batch.Bytes -= Node->TrimTrailingBlanks();
+        Chunk.Nodes.resize(First + N + 1);
+        TNodeRef* Slots = Chunk.Nodes.data() + First;
+        std::size_t Made = 0;
+        std::int32_t Lines = 0;
+        std::int64_t Bytes = 0;
+        const auto Finish = [&] {
+            Chunk.Nodes.resize(First + Made);
+            Chunk.Nodes.push_back(LastNode);
+            Chunk.Lines += Lines;
+            IndexAdd(FChunks.size() - 1, static_cast<std::int32_t>(Made), Lines);
+            ParaCount += static_cast<std::int32_t>(Made);
+            LineCount += Lines;
+            ByteCount += static_cast<std::int32_t>(Bytes);
+            // The new nodes stand before the last one: what lies before them stays.
+            if (Made > 0)
+                LogShape(TShapeKind::Tail, FChunks.size() - 1, Chunk.Nodes.size() - 1 - Made, 0);
+            ResetCurrent();
+        };
+        try {
+            for (; Made < N; ++Made) {
+                const TParaText& P = Paras[Done + Made];
+                TParaNode* Node =
+                    OneLine ? TParaNode::CreateLine(P.S, P.Len, *FPool)
+                            : TParaNode::Create(P.S, P.Len, WrapCol, TabSize, *FPool, Measure)
+                                  .release();
+                if (!Node)
+                    throw EOutOfMemory(MsgOutOfMemory);
+                Slots[Made] = ToRef(Node);
+                Lines += Node->LineCount;
+                Bytes += P.Len + 2;
+                if (Trim)
+                    Bytes -= Node->TrimTrailingBlanks();
+            }
+        } catch (...) {
+            Finish();
+            throw;
         }
+        Finish();
         Done += N;
     }
     return Done;

@@ -312,6 +312,74 @@ void TTextReader::FeedInPlace(char* Data, std::size_t Len) {
     FeedLines(Data, Len);
 }
 
+template <class TScanner>
+std::size_t TTextReader::TakeWholeLines(char* Data, std::size_t I, std::size_t Len,
+                                        TScanner& Scanner, std::size_t& Found) {
+    Found = SIZE_MAX;
+    // What a line costs here is most of a load of millions of short lines, so the state lives
+    // in locals while the lines go by: the NULs put into Data could otherwise alias any member.
+    TScanner scanner = Scanner;
+    TParaText* batch = FBatch.get();
+    char* ends = FBatchEnds.get();
+    std::size_t n = FBatchLen;
+    std::int64_t lines = FReport.Lines;
+    bool sawLineEnd = FSawLineEnd;
+    TLineEnd style = FReport.LineEnd;
+    bool mixed = FReport.MixedLineEnds;
+    const std::size_t limit = FLimit;
+    const auto store = [&] {
+        Scanner = scanner;
+        FBatchLen = n;
+        FReport.Lines = lines;
+        FSawLineEnd = sawLineEnd;
+        FReport.LineEnd = style;
+        FReport.MixedLineEnds = mixed;
+    };
+    while (I < Len) {
+        const std::size_t j = static_cast<std::size_t>(scanner.Next(Data + I) - Data);
+        // (The scanner may not be asked again for an earlier place: the general path takes j.)
+        Found = j;
+        if (j >= Len || j - I > limit)
+            break;
+        const char end = Data[j];
+        TLineEnd e = TLineEnd::leLf;
+        std::size_t next = j + 1;
+        if (end == Cr) {
+            if (j + 1 == Len)
+                break;
+            if (Data[j + 1] == Lf) {
+                e = TLineEnd::leCrLf;
+                next = j + 2;
+            } else {
+                e = TLineEnd::leCr;
+            }
+        } else if (end != Lf) {
+            break; // a NUL
+        }
+        if (!sawLineEnd) {
+            sawLineEnd = true;
+            style = e;
+        } else if (e != style) {
+            mixed = true;
+        }
+        ends[n] = end;
+        Data[j] = '\0';
+        batch[n++] = {Data + I, static_cast<std::uint16_t>(j - I)};
+        ++lines;
+        I = next;
+        Found = SIZE_MAX;
+        if (n == BatchSize) {
+            store();
+            FlushBatch();
+            n = 0;
+            if (FRestRefused)
+                break;
+        }
+    }
+    store();
+    return I;
+}
+
 void TTextReader::FeedLines(char* Data, std::size_t Len) {
     if (FReport.ValidUtf8) {
         FUtf8.Feed(Data, Len);
@@ -329,7 +397,14 @@ void TTextReader::FeedLines(char* Data, std::size_t Len) {
     }
     TByteScanner<Cr, Lf, Nul> scanner(Data, Data + Len);
     while (i < Len) {
-        const std::size_t j = static_cast<std::size_t>(scanner.Next(Data + i) - Data);
+        std::size_t found = SIZE_MAX;
+        if (FLineLen == 0 && !FLineStarted && !FRestRefused) {
+            i = TakeWholeLines(Data, i, Len, scanner, found);
+            if (i >= Len)
+                break;
+        }
+        const std::size_t j =
+            found != SIZE_MAX ? found : static_cast<std::size_t>(scanner.Next(Data + i) - Data);
         const bool lineEnd = j < Len && (Data[j] == Lf || Data[j] == Cr);
         const char end = j < Len ? Data[j] : Nul;
         if (lineEnd && FLineLen == 0 && !FLineStarted && j - i <= FLimit) {

@@ -105,6 +105,12 @@ private:
     void AddChars(const char* Data, std::size_t Len);
     void EmitPiece(char* S, std::uint16_t Len);
     void AddToBatch(char* S, std::uint16_t Len);
+    // From I on, the whole lines that fit one paragraph go to the batch; answers where a line
+    // needs more than that (a NUL, a line too long or not ended in Data, a CR at its end), and
+    // in Found the scanner's answer for it (SIZE_MAX when not asked yet).
+    template <class TScanner>
+    std::size_t TakeWholeLines(char* Data, std::size_t I, std::size_t Len, TScanner& Scanner,
+                               std::size_t& Found);
     void FlushBatch();
     void EndLine();
     void NoteLineEnd(TLineEnd Style);
