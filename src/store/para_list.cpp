@@ -292,12 +292,12 @@ const TParaNode* TParaList::NodeAt(std::int32_t Para) const {
     // Sequential readers ask for the paragraph after the one before: start where that was,
     // unless paragraphs came or went since (the chunk's first paragraph would be another).
     thread_local const TParaList* Last = nullptr;
-    thread_local std::uint64_t Epoch = 0;
+    thread_local std::uint64_t Changes = 0;
     thread_local std::size_t Chunk = 0;
     thread_local std::int32_t First = 1;
-    if (Last != this || Epoch != FEpoch || Chunk >= FChunks.size() || Para < First) {
+    if (Last != this || Changes != FShapeChanges || Chunk >= FChunks.size() || Para < First) {
         Last = this;
-        Epoch = FEpoch;
+        Changes = FShapeChanges;
         Chunk = 0;
         First = 1;
     }
