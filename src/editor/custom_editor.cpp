@@ -320,7 +320,7 @@ std::int16_t TVanCustomEditor::GetPrintableLine(std::int32_t Line, char* Dest,
                                                 std::int16_t DestLen) {
     if (Line < 1 || Line > ParaList->LineCount)
         throw EInvalidLineOrPara();
-    const std::string Text = PrintableLineText(*ParaList, Line, DestLen);
+    const std::string Text = PrintableLineText(*ParaList, Line, DestLen, Encoding());
     std::copy(Text.begin(), Text.end(), Dest);
     Dest[Text.size()] = '\0';
     return static_cast<std::int16_t>(Text.size());
