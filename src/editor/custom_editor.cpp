@@ -320,7 +320,7 @@ std::int16_t TVanCustomEditor::GetPrintableLine(std::int32_t Line, char* Dest,
                                                 std::int16_t DestLen) {
     if (Line < 1 || Line > ParaList->LineCount)
         throw EInvalidLineOrPara();
-    const std::string Text = PrintableLineText(*ParaList, Line, DestLen);
+    const std::string Text = PrintableLineText(*ParaList, Line, DestLen, Encoding());
     std::copy(Text.begin(), Text.end(), Dest);
     Dest[Text.size()] = '\0';
     return static_cast<std::int16_t>(Text.size());
@@ -1443,14 +1443,11 @@ std::uint16_t TVanCustomEditor::AppendText(const char* S, std::size_t Len) {
 std::size_t TVanCustomEditor::AppendLines(const TParaText* Lines, std::size_t Count,
                                           std::uint16_t& Code) {
     const std::int32_t OldLines = LineCount();
-    const auto Limit = static_cast<std::size_t>(ParaList->ParaLengthLimit);
+    const auto Limit = static_cast<std::uint16_t>(ParaList->ParaLengthLimit);
     std::size_t Done = 0;
     Code = 0;
     while (Done < Count && Code == 0) {
-        std::size_t End = Done;
-        while (End < Count && Lines[End].Len <= Limit)
-            ++End;
-        Done += ParaList->AppendParas(Lines + Done, End - Done, FTrimWhiteSpace, Code);
+        Done += ParaList->AppendParas(Lines + Done, Count - Done, FTrimWhiteSpace, Code, Limit);
         // A line longer than a paragraph may be goes in pieces.
         if (Code == 0 && Done < Count && (Code = AppendText(Lines[Done].S, Lines[Done].Len)) == 0)
             ++Done;

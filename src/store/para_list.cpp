@@ -556,16 +556,14 @@ std::uint16_t TParaList::AppendPara(const char* S, std::uint16_t Len, bool Trim)
 }
 
 std::size_t TParaList::AppendParas(const TParaText* Paras, std::size_t Count, bool Trim,
-                                   std::uint16_t& Code) {
+                                   std::uint16_t& Code, std::uint16_t MaxLen) {
     Code = rcDone;
-    std::int64_t Total = 0;
-    for (std::size_t I = 0; I < Count; ++I)
-        Total += Paras[I].Len + 2;
     std::size_t Done = 0;
+    // (Every paragraph counts at most 65535 + 2 bytes.)
     if (std::int64_t(ParaCount) + std::int64_t(Count) >= ParaLimit ||
-        std::int64_t(ByteCount) + Total > ByteLimit) {
+        std::int64_t(ByteCount) + std::int64_t(Count) * 65537 > ByteLimit) {
         // A limit may be met on the way: each paragraph is asked about as it comes.
-        for (; Done < Count; ++Done) {
+        for (; Done < Count && Paras[Done].Len <= MaxLen; ++Done) {
             const std::uint16_t Len = Paras[Done].Len;
             Code = CheckLimits(0, 1, static_cast<std::uint16_t>(Len + 2));
             if (Code != rcDone || (Code = AppendPara(Paras[Done].S, Len, Trim)) != rcDone)
@@ -577,6 +575,8 @@ std::size_t TParaList::AppendParas(const TParaText* Paras, std::size_t Count, bo
     const bool OneLine = WrapCol == 32767 || WrapCol <= 0;
     while (Done < Count) {
         TParaChunk& Chunk = FChunks.back();
+        if (Paras[Done].Len > MaxLen)
+            break;
         if (Chunk.Nodes.size() >= ChunkSize) {
             // A full last chunk splits as AppendPara splits it.
             Code = AppendPara(Paras[Done].S, Paras[Done].Len, Trim);
@@ -611,6 +611,8 @@ std::size_t TParaList::AppendParas(const TParaText* Paras, std::size_t Count, bo
         try {
             for (; Made < N; ++Made) {
                 const TParaText& P = Paras[Done + Made];
+                if (P.Len > MaxLen)
+                    break;
                 TParaNode* Node =
                     OneLine ? TParaNode::CreateLine(P.S, P.Len, *FPool)
                             : TParaNode::Create(P.S, P.Len, WrapCol, TabSize, *FPool, Measure)
@@ -628,7 +630,7 @@ std::size_t TParaList::AppendParas(const TParaText* Paras, std::size_t Count, bo
             throw;
         }
         Finish();
-        Done += N;
+        Done += Made;
     }
     return Done;
 }

@@ -108,9 +108,10 @@ public:
     // first as CheckLimits(0, 1, Len + 2) checks it, up to the first one a limit refuses.
     // Answers how many went in, and in Code 0 or the refusal's code. Raises EOutOfMemory
     // (those before stay in). The chunk, the totals and the cache are brought up to date once
-    // per batch, not once per paragraph.
+    // per batch, not once per paragraph. A paragraph longer than MaxLen ends the batch before
+    // it, Code 0, for the caller to cut it.
     std::size_t AppendParas(const TParaText* Paras, std::size_t Count, bool Trim,
-                            std::uint16_t& Code);
+                            std::uint16_t& Code, std::uint16_t MaxLen = 65535);
 
     // Loading in the background: another list, filled by another thread from a pool of its
     // own, hands its paragraphs over in pieces. SpliceBeforeLast moves every paragraph of

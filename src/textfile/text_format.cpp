@@ -142,9 +142,12 @@ std::string TLoadReport::KeyValues() const {
 
 std::size_t TLineSink::AppendLines(const TParaText* Lines, std::size_t Count, std::uint16_t& Code) {
     Code = 0;
-    for (std::size_t i = 0; i < Count; ++i)
-        if ((Code = AppendLine(Lines[i].S, Lines[i].Len)) != 0)
+    std::string line;
+    for (std::size_t i = 0; i < Count; ++i) {
+        line.assign(Lines[i].S, Lines[i].Len); // with the NUL AppendLine wants after it
+        if ((Code = AppendLine(line.data(), Lines[i].Len)) != 0)
             return i;
+    }
     return Count;
 }
 
@@ -153,8 +156,7 @@ TTextReader::TTextReader(TLineSink& Sink, TReadOptions Options)
       FLimit(Options.ParaLengthLimit >= 1 ? static_cast<std::uint16_t>(Options.ParaLengthLimit)
                                           : std::uint16_t{32767}),
       FLine(std::make_unique<char[]>(std::size_t{FLimit} + 2)),
-      FBatch(std::make_unique<TParaText[]>(BatchSize)),
-      FBatchEnds(std::make_unique<char[]>(BatchSize)) {}
+      FBatch(std::make_unique<TParaText[]>(BatchSize)) {}
 
 void TTextReader::NoteLineEnd(TLineEnd Style) {
     if (!FSawLineEnd) {
@@ -192,40 +194,31 @@ void TTextReader::EmitPiece(char* S, std::uint16_t Len) {
     ++FReport.Paragraphs;
 }
 
-void TTextReader::AddToBatch(char* S, std::uint16_t Len) {
-    FBatchEnds[FBatchLen] = S[Len];
-    S[Len] = '\0';
+void TTextReader::AddToBatch(const char* S, std::uint16_t Len) {
     FBatch[FBatchLen++] = {S, Len};
     if (FBatchLen == BatchSize)
         FlushBatch();
 }
 
 void TTextReader::FlushBatch() {
-    if (FBatchLen == 0)
+    const std::size_t count = FBatchLen;
+    if (count == 0)
         return;
-    // The line ends are put back also when the sink raises (the bytes may be the caller's).
-    struct TRestore {
-        TTextReader& R;
-        ~TRestore() {
-            for (std::size_t i = 0; i < R.FBatchLen; ++i)
-                const_cast<char*>(R.FBatch[i].S)[R.FBatch[i].Len] = R.FBatchEnds[i];
-            R.FBatchLen = 0;
-        }
-    } restore{*this};
+    FBatchLen = 0; // also when the sink raises
     // Every line of the batch is counted in Lines already.
-    const std::int64_t firstLine = FReport.Lines - static_cast<std::int64_t>(FBatchLen) + 1;
+    const std::int64_t firstLine = FReport.Lines - static_cast<std::int64_t>(count) + 1;
     std::uint16_t code = 0;
-    const std::size_t taken = FSink.AppendLines(FBatch.get(), FBatchLen, code);
+    const std::size_t taken = FSink.AppendLines(FBatch.get(), count, code);
     FReport.Paragraphs += static_cast<std::int64_t>(taken);
     if (FOptions.TrimWhiteSpace) {
         for (std::size_t i = 0; i < taken; ++i)
             if (FBatch[i].Len > 0 && IsWhiteSpace(FBatch[i].S[FBatch[i].Len - 1]))
                 ++FReport.LinesTrimmed;
     }
-    if (taken < FBatchLen) {
+    if (taken < count) {
         FRestRefused = true;
         FReport.FirstRefusedLine = firstLine + static_cast<std::int64_t>(taken);
-        FReport.LinesRefused += static_cast<std::int64_t>(FBatchLen - taken);
+        FReport.LinesRefused += static_cast<std::int64_t>(count - taken);
     }
 }
 
@@ -313,61 +306,56 @@ void TTextReader::FeedInPlace(char* Data, std::size_t Len) {
 }
 
 template <class TScanner>
-std::size_t TTextReader::TakeWholeLines(char* Data, std::size_t I, std::size_t Len,
+std::size_t TTextReader::TakeWholeLines(const char* Data, std::size_t I, std::size_t Len,
                                         TScanner& Scanner, std::size_t& Found) {
-    Found = SIZE_MAX;
-    // What a line costs here is most of a load of millions of short lines, so the state lives
-    // in locals while the lines go by: the NULs put into Data could otherwise alias any member.
+    // What a line costs here is most of a load of millions of short lines: the state lives in
+    // locals while the lines go by, and the line ends seen are gathered as bits.
     TScanner scanner = Scanner;
     TParaText* batch = FBatch.get();
-    char* ends = FBatchEnds.get();
     std::size_t n = FBatchLen;
     std::int64_t lines = FReport.Lines;
-    bool sawLineEnd = FSawLineEnd;
-    TLineEnd style = FReport.LineEnd;
-    bool mixed = FReport.MixedLineEnds;
+    unsigned styles = 0;
     const std::size_t limit = FLimit;
+    std::size_t found = SIZE_MAX;
     const auto store = [&] {
         Scanner = scanner;
+        Found = found;
         FBatchLen = n;
         FReport.Lines = lines;
-        FSawLineEnd = sawLineEnd;
-        FReport.LineEnd = style;
-        FReport.MixedLineEnds = mixed;
+        for (const TLineEnd e : {TLineEnd::leCrLf, TLineEnd::leLf, TLineEnd::leCr})
+            if (styles & (1u << unsigned(e)))
+                NoteLineEnd(e);
+        styles = 0;
     };
     while (I < Len) {
         const std::size_t j = static_cast<std::size_t>(scanner.Next(Data + I) - Data);
         // (The scanner may not be asked again for an earlier place: the general path takes j.)
-        Found = j;
+        found = j;
         if (j >= Len || j - I > limit)
             break;
-        const char end = Data[j];
-        TLineEnd e = TLineEnd::leLf;
         std::size_t next = j + 1;
-        if (end == Cr) {
+        if (Data[j] == Lf) {
+            styles |= 1u << unsigned(TLineEnd::leLf);
+        } else if (Data[j] == Cr) {
             if (j + 1 == Len)
                 break;
             if (Data[j + 1] == Lf) {
-                e = TLineEnd::leCrLf;
+                styles |= 1u << unsigned(TLineEnd::leCrLf);
                 next = j + 2;
             } else {
-                e = TLineEnd::leCr;
+                styles |= 1u << unsigned(TLineEnd::leCr);
             }
-        } else if (end != Lf) {
+        } else {
             break; // a NUL
         }
-        if (!sawLineEnd) {
-            sawLineEnd = true;
-            style = e;
-        } else if (e != style) {
-            mixed = true;
+        if (!FSawLineEnd) {
+            // The first line end of the file decides its style, also among several here.
+            store();
         }
-        ends[n] = end;
-        Data[j] = '\0';
         batch[n++] = {Data + I, static_cast<std::uint16_t>(j - I)};
         ++lines;
         I = next;
-        Found = SIZE_MAX;
+        found = SIZE_MAX;
         if (n == BatchSize) {
             store();
             FlushBatch();
