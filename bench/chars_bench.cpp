@@ -50,10 +50,7 @@ bool RunCharsBench(int argc, char** argv, int& status) {
     try {
         THeadlessHost host;
         TVanTextFileEditor editor;
-        editor.SetHost(&host);
-        editor.SetTrimWhiteSpace(false);
-        editor.SetFileName(argv[2]);
-        editor.SetIsOpen(true);
+        OpenHeadless(editor, host, argv[2]);
         if (!editor.Encoding().IsUtf8())
             std::fprintf(stderr, "note: %s is not UTF-8; the count is the byte count\n", argv[2]);
         const std::int32_t middle = std::max(1, editor.LineCount() / 2);
