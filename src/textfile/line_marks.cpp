@@ -58,11 +58,11 @@ bool HaveAvx2() {
 
 } // namespace
 
-void MarkLineBytes(const char* Data, std::size_t Len, std::uint64_t* Marks) {
+void MarkLineBytes(const char* Data, std::size_t Len, std::uint64_t* Marks, bool Widest) {
     const std::size_t whole = Len / 64;
     std::size_t w = 0;
 #if defined(__SSE2__)
-    if (HaveAvx2()) {
+    if (Widest && HaveAvx2()) {
         MarkAvx2(Data, whole, Marks);
         w = whole;
     }

@@ -10,8 +10,9 @@
 namespace vantel {
 
 // Bit b of Marks[k] is set where Data[64 k + b] is a CR, an LF or a NUL; Marks holds
-// (Len + 63) / 64 words, the bits beyond Len clear.
-void MarkLineBytes(const char* Data, std::size_t Len, std::uint64_t* Marks);
+// (Len + 63) / 64 words, the bits beyond Len clear. Without Widest the baseline path is taken
+// (so that tests can hold each to the other).
+void MarkLineBytes(const char* Data, std::size_t Len, std::uint64_t* Marks, bool Widest = true);
 
 // The marks' answers in order: the first marked byte at or after an offset.
 class TLineMarks {
