@@ -156,6 +156,17 @@ TEST_F(LoadProgressTest, EscapeOrCancelStopsWithAnIncompleteText) {
     }
 }
 
+// What the load could not keep exactly as it was is told when the load ends, naming the file.
+TEST_F(LoadProgressTest, TheNoticeOfALossyFileComesAtTheEnd) {
+    WriteFile(Dir / "large.txt", LargeText() + "a last line with another line end\r\n");
+    TMDIChild& child = OpenLarge();
+    EXPECT_TRUE(Dialogs->Infos.empty());
+    WaitForLoad(child);
+    ASSERT_EQ(Dialogs->Infos.size(), 1u);
+    EXPECT_TRUE(Dialogs->Infos[0].contains("large.txt"));
+    EXPECT_TRUE(Dialogs->Infos[0].contains("more than one way"));
+}
+
 TEST_F(LoadProgressTest, ClosingDuringTheLoadStopsIt) {
     TMDIChild& child = OpenLarge();
     child.close();
