@@ -84,24 +84,36 @@ void TCharCount::Recount(const TParaList& List) {
     FKnown = true;
 }
 
-void TCharCount::MakeLive(const TParaList& List, std::int32_t Para) {
-    if (Para < 1 || Para > List.ParaCount || (FLive.size() == 1 && FLive.front() == Para))
-        return;
-    const auto at = std::find(FLive.begin(), FLive.end(), Para);
-    if (at != FLive.end()) {
-        FLive.erase(at); // to the back, as the one most lately used
-    } else {
-        FSurplus -= SurplusOf(List.GetParaNode(Para));
-    }
-    FLive.push_back(Para);
-    // The one used longest ago goes back into the sum, as it is now.
-    while (FLive.size() > kMaxLive) {
-        FSurplus += SurplusOf(List.GetParaNode(FLive.front()));
-        FLive.erase(FLive.begin());
-    }
+void TCharCount::MakeLive(const TParaList& List, std::int32_t CaretPara, std::int32_t First,
+                          std::int32_t Last) {
+    const bool block = First >= 1 && Last >= First && Last - First < kMaxLiveBlock;
+    const auto wanted = [&](std::int32_t p) {
+        return p == CaretPara || (block && First <= p && p <= Last);
+    };
+    if (FLive.size() == 1 && FLive.front() == CaretPara && !block)
+        return; // the common case: typing on, nothing to look up
+    // Those no longer wanted go back into the sum, as they are now.
+    std::erase_if(FLive, [&](std::int32_t p) {
+        if (wanted(p) && p <= List.ParaCount)
+            return false;
+        if (p >= 1 && p <= List.ParaCount)
+            FSurplus += SurplusOf(List.GetParaNode(p));
+        return true;
+    });
+    const auto add = [&](std::int32_t p) {
+        if (p >= 1 && p <= List.ParaCount && !IsLive(p)) {
+            FSurplus -= SurplusOf(List.GetParaNode(p));
+            FLive.push_back(p);
+        }
+    };
+    add(CaretPara);
+    if (block)
+        for (std::int32_t p = First; p <= Last; ++p)
+            add(p);
 }
 
-std::int64_t TCharCount::Count(const std::shared_ptr<TParaList>& List, std::int32_t CaretPara) {
+std::int64_t TCharCount::Count(const std::shared_ptr<TParaList>& List, std::int32_t CaretPara,
+                               std::int32_t First, std::int32_t Last) {
     const TParaList& L = *List;
     if (FListId != List.get() || FList.expired()) {
         FList = List;
@@ -126,7 +138,7 @@ std::int64_t TCharCount::Count(const std::shared_ptr<TParaList>& List, std::int3
         FCountedWhileLoading = -1;
         if (!FKnown || L.ParaCount != FParaCount || L.ByteCount != FByteCount)
             Recount(L);
-        MakeLive(L, CaretPara);
+        MakeLive(L, CaretPara, First, Last);
     }
     FParaCount = L.ParaCount;
     FByteCount = L.ByteCount;

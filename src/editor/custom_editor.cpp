@@ -289,7 +289,8 @@ std::int64_t TVanCustomEditor::CharCount() {
     if (!Encoding().IsUtf8())
         return ParaList->ByteCount;
     const TOwnPlace Place(*this);
-    return FCharCount.Count(ParaList, FPos.CaretPara);
+    return HasSelection() ? FCharCount.Count(ParaList, FPos.CaretPara, FPos.HB.Para, FPos.HE.Para)
+                          : FCharCount.Count(ParaList, FPos.CaretPara);
 }
 bool TVanCustomEditor::Modified() const {
     return ParaList->Modified;

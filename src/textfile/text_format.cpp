@@ -1,9 +1,9 @@
 #include "textfile/text_format.h"
 
-#include "store/byte_scanner.h"
 #include "store/para_list.h"
 #include "store/para_node.h"
 #include "store/text_routines.h"
+#include "textfile/line_marks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -305,12 +305,10 @@ void TTextReader::FeedInPlace(char* Data, std::size_t Len) {
     FeedLines(Data, Len);
 }
 
-template <class TScanner>
 std::size_t TTextReader::TakeWholeLines(const char* Data, std::size_t I, std::size_t Len,
-                                        TScanner& Scanner, std::size_t& Found) {
+                                        const TLineMarks& Marks, std::size_t& Found) {
     // What a line costs here is most of a load of millions of short lines: the state lives in
     // locals while the lines go by, and the line ends seen are gathered as bits.
-    TScanner scanner = Scanner;
     TParaText* batch = FBatch.get();
     std::size_t n = FBatchLen;
     std::int64_t lines = FReport.Lines;
@@ -318,7 +316,6 @@ std::size_t TTextReader::TakeWholeLines(const char* Data, std::size_t I, std::si
     const std::size_t limit = FLimit;
     std::size_t found = SIZE_MAX;
     const auto store = [&] {
-        Scanner = scanner;
         Found = found;
         FBatchLen = n;
         FReport.Lines = lines;
@@ -328,8 +325,8 @@ std::size_t TTextReader::TakeWholeLines(const char* Data, std::size_t I, std::si
         styles = 0;
     };
     while (I < Len) {
-        const std::size_t j = static_cast<std::size_t>(scanner.Next(Data + I) - Data);
-        // (The scanner may not be asked again for an earlier place: the general path takes j.)
+        const std::size_t j = Marks.Next(I);
+        // (The general path takes j from here.)
         found = j;
         if (j >= Len || j - I > limit)
             break;
@@ -383,7 +380,10 @@ void TTextReader::FeedLines(char* Data, std::size_t Len) {
             NoteLineEnd(TLineEnd::leCr);
         }
     }
-    TByteScanner<Cr, Lf, Nul> scanner(Data, Data + Len);
+    if (FMarks.size() < (Len + 63) / 64)
+        FMarks.resize((Len + 63) / 64);
+    MarkLineBytes(Data, Len, FMarks.data());
+    const TLineMarks scanner(FMarks.data(), Len);
     while (i < Len) {
         std::size_t found = SIZE_MAX;
         if (FLineLen == 0 && !FLineStarted && !FRestRefused) {
@@ -391,8 +391,7 @@ void TTextReader::FeedLines(char* Data, std::size_t Len) {
             if (i >= Len)
                 break;
         }
-        const std::size_t j =
-            found != SIZE_MAX ? found : static_cast<std::size_t>(scanner.Next(Data + i) - Data);
+        const std::size_t j = found != SIZE_MAX ? found : scanner.Next(i);
         const bool lineEnd = j < Len && (Data[j] == Lf || Data[j] == Cr);
         const char end = j < Len ? Data[j] : Nul;
         if (lineEnd && FLineLen == 0 && !FLineStarted && j - i <= FLimit) {

@@ -21,12 +21,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/para_text.h"
 #include "textfile/utf8_scan.h"
 
 namespace vantel {
 
+class TLineMarks;
 class TParaList;
 
 enum class TLineEnd : std::uint8_t { leCrLf, leLf, leCr };
@@ -108,10 +110,9 @@ private:
     void AddToBatch(const char* S, std::uint16_t Len);
     // From I on, the whole lines that fit one paragraph go to the batch; answers where a line
     // needs more than that (a NUL, a line too long or not ended in Data, a CR at its end), and
-    // in Found the scanner's answer for it (SIZE_MAX when not asked yet).
-    template <class TScanner>
-    std::size_t TakeWholeLines(const char* Data, std::size_t I, std::size_t Len, TScanner& Scanner,
-                               std::size_t& Found);
+    // in Found the next mark from there (SIZE_MAX when not looked for yet).
+    std::size_t TakeWholeLines(const char* Data, std::size_t I, std::size_t Len,
+                               const TLineMarks& Marks, std::size_t& Found);
     void FlushBatch();
     void EndLine();
     void NoteLineEnd(TLineEnd Style);
@@ -142,6 +143,7 @@ private:
     // together.
     static constexpr std::size_t BatchSize = 1024;
     std::unique_ptr<TParaText[]> FBatch;
+    std::vector<std::uint64_t> FMarks; // the line ends of the piece being read, as bits
     std::size_t FBatchLen = 0;
 };
 

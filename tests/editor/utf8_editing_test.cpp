@@ -123,9 +123,12 @@ TEST_P(Utf8RandomEditing, CaretOnCharactersAndUndoGivesTheBytesBack) {
         case 8:
             Editor.DeleteAtCaret();
             break;
-        case 9: // a block, deleted
+        case 9: // a block, deleted, now and then counted while highlighted
             Editor.SetSelection(Pick(1, Lines), std::int16_t(Pick(1, 60)), Pick(1, Lines),
                                 std::int16_t(Pick(1, 60)), Pick(0, 1));
+            if (Pick(0, 1)) {
+                ASSERT_EQ(Editor.CharCount(), PlainCharCount(*Editor.ParaList));
+            }
             Editor.DeleteAtCaret();
             break;
         case 10:
