@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/text_file_editor.h"
 #include "editor/window_host.h"
 
 #include <functional>
@@ -29,5 +30,13 @@ public:
     bool LeftButtonDown() const override { return false; }
     void RecreateWindow() override {}
 };
+
+// Loads File into Editor with no window, blanks kept as the program's editor windows keep them.
+inline void OpenHeadless(TVanTextFileEditor& Editor, THeadlessHost& Host, const char* File) {
+    Editor.SetHost(&Host);
+    Editor.SetTrimWhiteSpace(false);
+    Editor.SetFileName(File);
+    Editor.SetIsOpen(true);
+}
 
 } // namespace vantel::bench

@@ -21,6 +21,7 @@
 #include "editor/font_metrics.h"
 #include "editor/text_file_editor.h"
 #include "editor/window_host.h"
+#include "headless_host.h"
 #include "keyboard/command_processor.h"
 #include "keyboard/controller.h"
 #include "keyboard/virtual_keys.h"
@@ -87,7 +88,6 @@ enum class TPanes { One, SharedCache, Anchors };
 double TimeStoreKeys(TParaList& List, long Keys, TPanes Panes, std::int32_t FarPara,
                      TParaAnchor& Typing, TParaAnchor& Far, unsigned& Sum) {
     const bool Own = Panes == TPanes::Anchors;
-    TParaAnchor Unused;
     const auto Start = TClock::now();
     for (long K = 0; K < Keys; ++K) {
         {
@@ -105,9 +105,9 @@ double TimeStoreKeys(TParaList& List, long Keys, TPanes Panes, std::int32_t FarP
             Sum += List.GetLineLength(Line);
         }
         if (Panes != TPanes::One) {
-            const TParaList::TAnchorScope Scope(List, Own ? Far : Unused);
-            if (!Own)
-                Unused = TParaAnchor{}; // never brought up to date: the shared cache is used
+            std::optional<TParaList::TAnchorScope> Scope;
+            if (Own)
+                Scope.emplace(List, Far);
             std::int16_t Col;
             const std::int32_t Top = List.ParaToLine(FarPara, 1, Col);
             Sum += ReadScreen(List, Top);
@@ -158,31 +158,17 @@ void RunStorePart(TParaList& List, long Keys, unsigned& Sum) {
 // ---- The editor's part ----
 
 // A window of 100 x 40 cells of 8 x 16 pixels that paints only when asked.
-class TBenchHost : public TWindowHost, public TFontMetrics {
+class TBenchHost : public THeadlessHost, public TFontMetrics {
 public:
     int VertMax = 0;
     bool Exists() const override { return true; }
     TSize ClientSize() const override { return {800, 16 * ScreenLines}; }
-    void Invalidate(const TRect&, bool) override {}
-    void UpdateNow() override {}
-    void ScrollRect(int, int, const TRect&) override {}
-    void SetRedraw(bool) override {}
     void SetScrollRange(TScrollBarKind Bar, int, int Max, bool) override {
         if (Bar == TScrollBarKind::Vertical)
             VertMax = Max;
     }
-    void SetScrollPos(TScrollBarKind, int, bool) override {}
     bool HasFocus() const override { return true; }
     bool CanFocus() const override { return true; }
-    void SetFocus() override {}
-    void Post(std::function<void()>) override {}
-    void Beep() override {}
-    void BeginBusy() override {}
-    void EndBusy() override {}
-    void CaptureMouse() override {}
-    void ReleaseMouse() override {}
-    bool LeftButtonDown() const override { return false; }
-    void RecreateWindow() override {}
     TTextMetrics GetTextMetrics() const override { return {8, 16, 0}; }
 };
 

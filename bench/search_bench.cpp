@@ -41,10 +41,7 @@ bool RunSearchBench(int argc, char** argv, int& status) {
     try {
         THeadlessHost host;
         TVanTextFileEditor editor;
-        editor.SetHost(&host);
-        editor.SetTrimWhiteSpace(false);
-        editor.SetFileName(argv[2]);
-        editor.SetIsOpen(true);
+        OpenHeadless(editor, host, argv[2]);
         const double mb = editor.Paras().ByteCount / 1e6;
         const auto start = std::chrono::steady_clock::now();
         if (cmd == "search") {

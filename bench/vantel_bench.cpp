@@ -14,6 +14,7 @@ bool RunEditBench(int argc, char** argv, int& status);   // edit_bench.cpp: edit
 bool RunSearchBench(int argc, char** argv, int& status); // search_bench.cpp: search, replace-all
 bool RunPanesBench(int argc, char** argv, int& status);  // panes_bench.cpp: panes
 bool RunUtf8Bench(int argc, char** argv, int& status);   // utf8_bench.cpp: gen --utf8, utf8-type
+bool RunCharsBench(int argc, char** argv, int& status);  // chars_bench.cpp: chars-type
 } // namespace vantel::bench
 
 int main(int argc, char** argv) {
@@ -34,8 +35,9 @@ int main(int argc, char** argv) {
     // The file group first: its load (through the text-file editor) is the one that counts; the
     // store's own load, straight into a paragraph list, stays as the store's baseline code.
     static const TRunner Runners[] = {
-        vantel::bench::RunUtf8Bench, vantel::bench::RunFileBench,   vantel::bench::RunStoreBench,
-        vantel::bench::RunEditBench, vantel::bench::RunSearchBench, vantel::bench::RunPanesBench,
+        vantel::bench::RunUtf8Bench,  vantel::bench::RunFileBench,   vantel::bench::RunStoreBench,
+        vantel::bench::RunEditBench,  vantel::bench::RunSearchBench, vantel::bench::RunPanesBench,
+        vantel::bench::RunCharsBench,
     };
     for (TRunner Run : Runners)
         if (int status = 0; Run(argc, argv, status))

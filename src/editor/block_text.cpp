@@ -49,23 +49,37 @@ std::string LineText(const TParaList& Text, std::int32_t Line) {
     return S != nullptr ? std::string(S, Len) : std::string();
 }
 
-std::string PrintableLineText(const TParaList& Text, std::int32_t Line, int MaxLen) {
+std::string ExpandTabs(std::string_view S, int TabSize, int MaxLen, TTextEncoding Encoding) {
+    const std::size_t Size = static_cast<std::size_t>(std::max(TabSize, 1));
+    const std::size_t Limit = static_cast<std::size_t>(std::max(MaxLen, 0));
+    std::string Out;
+    std::size_t Cells = 0; // in a Windows-1252 text the same as Out.size()
+    for (std::size_t I = 0; I < S.size() && Out.size() < Limit;) {
+        if (S[I] == '\t') {
+            const std::size_t Blanks = Size - Cells % Size;
+            Out.append(std::min(Blanks, Limit - Out.size()), ' ');
+            Cells += Blanks;
+            ++I;
+            continue;
+        }
+        int W = 1;
+        const std::size_t E = Encoding.NextCluster(S, I, W);
+        if (Out.size() + (E - I) > Limit)
+            break;
+        Out.append(S.substr(I, E - I));
+        Cells += static_cast<std::size_t>(W);
+        I = E;
+    }
+    return Out;
+}
+
+std::string PrintableLineText(const TParaList& Text, std::int32_t Line, int MaxLen,
+                              TTextEncoding Encoding) {
     const char* S = nullptr;
     std::uint16_t Len = 0;
     Text.GetLine(Line, S, Len);
-    const int TabSize = Text.TabSize;
-    const std::size_t Limit = static_cast<std::size_t>(std::max(MaxLen, 0));
-    std::string Out;
-    for (std::uint16_t I = 0; I < Len && Out.size() < Limit; ++I) {
-        if (S[I] == '\t') {
-            const std::size_t Blanks =
-                static_cast<std::size_t>(TabSize) - Out.size() % static_cast<std::size_t>(TabSize);
-            Out.append(std::min(Blanks, Limit - Out.size()), ' ');
-        } else {
-            Out.push_back(S[I]);
-        }
-    }
-    return Out;
+    return ExpandTabs(S != nullptr ? std::string_view(S, Len) : std::string_view(), Text.TabSize,
+                      MaxLen, Encoding);
 }
 
 } // namespace vantel

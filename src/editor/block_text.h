@@ -3,10 +3,12 @@
 // The text of a stretch of the document as it leaves the editor: the block for the clipboard,
 // display lines for printing and for the smart tab's look at the neighbouring lines.
 
+#include "editor/text_encoding.h"
 #include "store/para_view.h"
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vantel {
 
@@ -21,7 +23,13 @@ class TParaList;
 // Display line Line (1..LineCount) as stored, tabs included.
 std::string LineText(const TParaList& Text, std::int32_t Line);
 
-// Display line Line (1..LineCount) with its tabs expanded to blanks: at most MaxLen characters.
-std::string PrintableLineText(const TParaList& Text, std::int32_t Line, int MaxLen);
+// S with its tabs expanded to blanks up to the next stop of TabSize cells, the cells counted as
+// the screen counts them (in UTF-8 a wide character takes two, a mark rides on its letter): at
+// most MaxLen bytes, never part of a character.
+std::string ExpandTabs(std::string_view S, int TabSize, int MaxLen, TTextEncoding Encoding = {});
+
+// Display line Line (1..LineCount) with its tabs expanded (ExpandTabs).
+std::string PrintableLineText(const TParaList& Text, std::int32_t Line, int MaxLen,
+                              TTextEncoding Encoding = {});
 
 } // namespace vantel

@@ -285,6 +285,13 @@ std::int32_t TVanCustomEditor::ParaCount() const {
 std::int32_t TVanCustomEditor::TextLength() const {
     return ParaList->ByteCount;
 }
+std::int64_t TVanCustomEditor::CharCount() {
+    if (!Encoding().IsUtf8())
+        return ParaList->ByteCount;
+    const TOwnPlace Place(*this);
+    return HasSelection() ? FCharCount.Count(ParaList, FPos.CaretPara, FPos.HB.Para, FPos.HE.Para)
+                          : FCharCount.Count(ParaList, FPos.CaretPara);
+}
 bool TVanCustomEditor::Modified() const {
     return ParaList->Modified;
 }
@@ -314,7 +321,7 @@ std::int16_t TVanCustomEditor::GetPrintableLine(std::int32_t Line, char* Dest,
                                                 std::int16_t DestLen) {
     if (Line < 1 || Line > ParaList->LineCount)
         throw EInvalidLineOrPara();
-    const std::string Text = PrintableLineText(*ParaList, Line, DestLen);
+    const std::string Text = PrintableLineText(*ParaList, Line, DestLen, Encoding());
     std::copy(Text.begin(), Text.end(), Dest);
     Dest[Text.size()] = '\0';
     return static_cast<std::int16_t>(Text.size());
@@ -1437,14 +1444,11 @@ std::uint16_t TVanCustomEditor::AppendText(const char* S, std::size_t Len) {
 std::size_t TVanCustomEditor::AppendLines(const TParaText* Lines, std::size_t Count,
                                           std::uint16_t& Code) {
     const std::int32_t OldLines = LineCount();
-    const auto Limit = static_cast<std::size_t>(ParaList->ParaLengthLimit);
+    const auto Limit = static_cast<std::uint16_t>(ParaList->ParaLengthLimit);
     std::size_t Done = 0;
     Code = 0;
     while (Done < Count && Code == 0) {
-        std::size_t End = Done;
-        while (End < Count && Lines[End].Len <= Limit)
-            ++End;
-        Done += ParaList->AppendParas(Lines + Done, End - Done, FTrimWhiteSpace, Code);
+        Done += ParaList->AppendParas(Lines + Done, Count - Done, FTrimWhiteSpace, Code, Limit);
         // A line longer than a paragraph may be goes in pieces.
         if (Code == 0 && Done < Count && (Code = AppendText(Lines[Done].S, Lines[Done].Len)) == 0)
             ++Done;
@@ -2428,6 +2432,7 @@ void TVanCustomEditor::ApplyChange(const TRingChange& Change, bool IsOriginator)
     const TViewPosition Old = FPos;
     FPos = vantel::AdjustForChange(FPos, Change, *ParaList,
                                    {IsOriginator, FLinesDeferred, ScrollPastEnd()});
+    FCharCount.Changed(Change, *ParaList);
     // Listeners hear of every change of the top line.
     if (FPos.TopLine != Old.TopLine)
         DoOnTopLineChanged(FPos.TopLine);

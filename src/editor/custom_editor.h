@@ -11,6 +11,7 @@
 
 #include "editor/canvas.h"
 #include "editor/caret_shapes.h"
+#include "editor/char_count.h"
 #include "editor/clipboard.h"
 #include "editor/fixed_font.h"
 #include "editor/font_metrics.h"
@@ -188,6 +189,9 @@ public:
     std::int32_t LineCount() const;
     std::int32_t ParaCount() const;
     std::int32_t TextLength() const;
+    // The characters of the text as the status bar counts them: in UTF-8 code points (a byte
+    // that is not UTF-8 one, a line end its two bytes), otherwise bytes. Cheap on every key.
+    std::int64_t CharCount();
     bool Modified() const;
     void SetModified(bool Value);
     // Read-only text of a paragraph (not NUL-terminated for an empty one: use Len).
@@ -364,6 +368,8 @@ protected:
 private:
     // After lines were appended: the first time the text overflows the window, it is painted.
     void PaintOnceLoaded(std::int32_t OldLines);
+
+    TCharCount FCharCount;
 
     const TFontMetrics* FFontMetrics = nullptr;
     TClipboard* FClipboard = nullptr;

@@ -155,12 +155,19 @@ void TQtGridFont::DrawCluster(QPainter& Painter, std::string_view Bytes, bool In
                          QString::number(b, 16).toUpper().rightJustified(2, QLatin1Char('0')));
     } else {
         // Any script through the font fallback; marks are shaped onto their base. A glyph
-        // narrower than its cells stands in their middle.
+        // narrower than its cells stands in their middle; one wider (an emoji, a sign from a
+        // wider fallback font) is narrowed to them rather than cut off.
         const QString text = QString::fromUtf8(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
         Painter.setFont(FFont);
         const qreal advance = QFontMetricsF(FFont).horizontalAdvance(text);
-        const qreal x = advance > 0 && advance < w ? X + (w - advance) / 2 : X;
-        Painter.drawText(QPointF(x, Top + FAscent), text);
+        if (advance > w) {
+            Painter.translate(X, 0);
+            Painter.scale(w / advance, 1);
+            Painter.drawText(QPointF(0, Top + FAscent), text);
+        } else {
+            const qreal x = advance > 0 ? X + (w - advance) / 2 : X;
+            Painter.drawText(QPointF(x, Top + FAscent), text);
+        }
     }
     Painter.restore();
 }

@@ -647,7 +647,7 @@ void TMainForm::UpdateStatusBar() {
     ShowInPanel(ModPanel, ModifiedPanelText(*active));
     ShowInPanel(ModePanel, e->InsertMode() ? "Insert" : "Overwrite");
     ShowInPanel(LnCntPanel, QString("Lines: %1").arg(e->LineCount()));
-    ShowInPanel(SizePanel, QString("Chars: %1").arg(e->TextLength()));
+    ShowInPanel(SizePanel, QString("Chars: %1").arg(e->CharCount()));
     ShowInPanel(EncodingPanel, e->Encoding().Name());
     Edit1Click();
 }

@@ -48,6 +48,36 @@ public:
     TBusyCursor& operator=(const TBusyCursor&) = delete;
 };
 
+// One character of a line laid on the grid, as the screen lays it: its text to draw, the cell
+// it begins in (from 0) and how many it takes.
+struct TGridChar {
+    QString Text;
+    int Cell = 0;
+    int Cells = 1;
+};
+
+std::vector<TGridChar> GridChars(const std::string& bytes, TTextEncoding encoding) {
+    std::vector<TGridChar> chars;
+    int cell = 0;
+    for (std::size_t i = 0; i < bytes.size();) {
+        int cells = 1;
+        const std::size_t end = encoding.NextCluster(bytes, i, cells);
+        TGridChar c;
+        c.Cell = cell;
+        c.Cells = cells;
+        c.Text = ToText(bytes.substr(i, end - i), encoding);
+        chars.push_back(std::move(c));
+        cell += cells;
+        i = end;
+    }
+    return chars;
+}
+
+bool HasNonAscii(const std::string& bytes) {
+    return std::any_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
 // The number of leading characters of `text` that fit in `width`; at least one, so that a
 // page narrower than one character still makes progress.
 qsizetype FittingChars(const QFontMetrics& fm, const QString& text, int width) {
@@ -63,20 +93,40 @@ qsizetype FittingChars(const QFontMetrics& fm, const QString& text, int width) {
 
 } // namespace
 
-int ExpandedColumn(const std::string& stored, int tabSize, int col) {
+int ExpandedColumn(const std::string& stored, int tabSize, int col, TTextEncoding encoding) {
     const int size = tabSize > 0 ? tabSize : 1;
     int column = 1;
-    const int stop = std::min<int>(col - 1, static_cast<int>(stored.size()));
-    for (int i = 0; i < stop; ++i) {
-        if (stored[static_cast<std::size_t>(i)] == '\t') {
+    const std::size_t stop =
+        static_cast<std::size_t>(std::clamp<int>(col - 1, 0, static_cast<int>(stored.size())));
+    std::size_t i = 0;
+    while (i < stop) {
+        if (stored[i] == '\t') {
             // The tab reaches the first multiple of the tab size that is not below its column.
             column = (column + size - 1) / size * size + 1;
-        } else {
-            ++column;
+            ++i;
+            continue;
         }
+        int cells = 1;
+        i = encoding.NextCluster(stored, i, cells);
+        column += cells;
     }
-    return column + std::max(0, col - 1 - stop);
+    return column + std::max(0, col - 1 - static_cast<int>(stop));
 }
+
+namespace {
+
+// The byte at which cell `cells` (from 0) begins in a printable line (no tabs), or its length.
+std::size_t CellOffset(const std::string& line, int cells, TTextEncoding encoding) {
+    std::size_t i = 0;
+    for (int c = 0; i < line.size() && c < cells;) {
+        int w = 1;
+        i = encoding.NextCluster(line, i, w);
+        c += w;
+    }
+    return i;
+}
+
+} // namespace
 
 TLineFeed PrintFeed(const TPrintSource& source, TPrintRange range) {
     std::int32_t first = 1;
@@ -95,17 +145,25 @@ TLineFeed PrintFeed(const TPrintSource& source, TPrintRange range) {
             // The block's columns count stored characters; the printed line has its tabs
             // expanded, so both ends are carried over to the expanded line and the block keeps
             // its place under the lines above it.
+            // In UTF-8 a cell is not a byte: the cells go to bytes of the printed line, and
+            // the characters before the block become as many blanks as they take cells.
+            const TTextEncoding encoding = source.Encoding();
             if (i == last) {
-                const int end = ExpandedColumn(source.StoredLine(i), source.TabSize(), c2) - 1;
-                if (end < static_cast<int>(out.size())) {
-                    out.resize(static_cast<std::size_t>(std::max(end, 0)));
-                }
+                const int end =
+                    ExpandedColumn(source.StoredLine(i), source.TabSize(), c2, encoding) - 1;
+                out.resize(CellOffset(out, std::max(end, 0), encoding));
             }
             if (i == first) {
-                const int start = ExpandedColumn(source.StoredLine(i), source.TabSize(), c1) - 1;
-                const auto blank =
-                    std::min<std::size_t>(static_cast<std::size_t>(std::max(start, 0)), out.size());
-                out.replace(0, blank, blank, ' ');
+                const int start =
+                    ExpandedColumn(source.StoredLine(i), source.TabSize(), c1, encoding) - 1;
+                const std::size_t bytes = CellOffset(out, std::max(start, 0), encoding);
+                int cells = 0;
+                for (std::size_t k = 0; k < bytes;) {
+                    int w = 1;
+                    k = encoding.NextCluster(out, k, w);
+                    cells += w;
+                }
+                out.replace(0, bytes, static_cast<std::size_t>(cells), ' ');
             }
         }
         ++i;
@@ -157,7 +215,7 @@ TPrintResult PrintText(QPrinter& printer, const TLineFeed& lines, const QFont& f
     const int emptyHeight = fm.lineSpacing();
     int y = 0;
 
-    const auto printLine = [&](const QString& text) {
+    const auto startLine = [&] {
         if (y > 0 && y > pageHeight - 2 * lineHeight) {
             if (!printer.newPage()) {
                 throw EPrintError("The printer could not begin a new page");
@@ -165,16 +223,51 @@ TPrintResult PrintText(QPrinter& printer, const TLineFeed& lines, const QFont& f
             ++result.Pages;
             y = 0;
         }
+    };
+    const auto printLine = [&](const QString& text) {
+        startLine();
         if (!text.isEmpty()) {
             painter.drawText(0, y + fm.ascent(), text);
         }
         ++result.PrintedLines;
         y += text.isEmpty() ? emptyHeight : lineHeight;
     };
+    // A UTF-8 line beyond ASCII keeps the screen's columns: each character in its own cells (a
+    // wide one two), a glyph narrower than its cells in their middle; as many cells to a
+    // printed line as the page holds.
+    const qreal cellWidth = std::max<qreal>(QFontMetricsF(printerFont).horizontalAdvance('x'), 1);
+    const int cellsPerLine = std::max(1, static_cast<int>(pageWidth / cellWidth));
+    const auto printGrid = [&](const std::vector<TGridChar>& chars) {
+        std::size_t i = 0;
+        while (i < chars.size()) {
+            startLine();
+            const int first = chars[i].Cell;
+            do {
+                const TGridChar& c = chars[i];
+                const qreal width = c.Cells * cellWidth;
+                const qreal advance = QFontMetricsF(printerFont).horizontalAdvance(c.Text);
+                const qreal x = (c.Cell - first) * cellWidth +
+                                (advance > 0 && advance < width ? (width - advance) / 2 : 0);
+                painter.drawText(QPointF(x, y + fm.ascent()), c.Text);
+                ++i;
+            } while (i < chars.size() && chars[i].Cell + chars[i].Cells - first <= cellsPerLine);
+            ++result.PrintedLines;
+            y += lineHeight;
+        }
+    };
 
     for (std::string bytes; lines(bytes);) {
-        QString text =
-            ToText(bytes.size() > kPrintLineMax ? bytes.substr(0, kPrintLineMax) : bytes, encoding);
+        if (bytes.size() > kPrintLineMax) {
+            std::size_t cut = kPrintLineMax;
+            while (cut > 0 && !encoding.IsCharStart(bytes, cut))
+                --cut;
+            bytes.resize(cut);
+        }
+        if (encoding.IsUtf8() && HasNonAscii(bytes)) {
+            printGrid(GridChars(bytes, encoding));
+            continue;
+        }
+        QString text = ToText(bytes, encoding);
         if (text.isEmpty()) {
             printLine(text);
             continue;

@@ -76,9 +76,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The screen column (from 1) at which character `col` of a stored line starts once its tabs
-// are expanded; columns past the end count one each.
-int ExpandedColumn(const std::string& stored, int tabSize, int col);
+// The screen column (from 1) at which the character at byte column `col` of a stored line
+// starts once its tabs are expanded, its cells counted as the screen counts them; columns past
+// the end count one each.
+int ExpandedColumn(const std::string& stored, int tabSize, int col, TTextEncoding encoding = {});
 
 // Gives the next line of a job in `line`; false when there is none left.
 using TLineFeed = std::function<bool(std::string& line)>;

@@ -9,6 +9,7 @@
 #include "store/text_routines.h"
 #include "store/undo_buffer.h"
 #include "store/van_assert.h"
+#include "store/van_exception.h"
 
 namespace vantel {
 
@@ -291,12 +292,12 @@ const TParaNode* TParaList::NodeAt(std::int32_t Para) const {
     // Sequential readers ask for the paragraph after the one before: start where that was,
     // unless paragraphs came or went since (the chunk's first paragraph would be another).
     thread_local const TParaList* Last = nullptr;
-    thread_local std::uint64_t Epoch = 0;
+    thread_local std::uint64_t Changes = 0;
     thread_local std::size_t Chunk = 0;
     thread_local std::int32_t First = 1;
-    if (Last != this || Epoch != FEpoch || Chunk >= FChunks.size() || Para < First) {
+    if (Last != this || Changes != FShapeChanges || Chunk >= FChunks.size() || Para < First) {
         Last = this;
-        Epoch = FEpoch;
+        Changes = FShapeChanges;
         Chunk = 0;
         First = 1;
     }
@@ -555,16 +556,14 @@ std::uint16_t TParaList::AppendPara(const char* S, std::uint16_t Len, bool Trim)
 }
 
 std::size_t TParaList::AppendParas(const TParaText* Paras, std::size_t Count, bool Trim,
-                                   std::uint16_t& Code) {
+                                   std::uint16_t& Code, std::uint16_t MaxLen) {
     Code = rcDone;
-    std::int64_t Total = 0;
-    for (std::size_t I = 0; I < Count; ++I)
-        Total += Paras[I].Len + 2;
     std::size_t Done = 0;
+    // (Every paragraph counts at most 65535 + 2 bytes.)
     if (std::int64_t(ParaCount) + std::int64_t(Count) >= ParaLimit ||
-        std::int64_t(ByteCount) + Total > ByteLimit) {
+        std::int64_t(ByteCount) + std::int64_t(Count) * 65537 > ByteLimit) {
         // A limit may be met on the way: each paragraph is asked about as it comes.
-        for (; Done < Count; ++Done) {
+        for (; Done < Count && Paras[Done].Len <= MaxLen; ++Done) {
             const std::uint16_t Len = Paras[Done].Len;
             Code = CheckLimits(0, 1, static_cast<std::uint16_t>(Len + 2));
             if (Code != rcDone || (Code = AppendPara(Paras[Done].S, Len, Trim)) != rcDone)
@@ -573,53 +572,65 @@ std::size_t TParaList::AppendParas(const TParaText* Paras, std::size_t Count, bo
         return Done;
     }
     const std::int16_t WrapCol = EffectiveWrapColumn();
+    const bool OneLine = WrapCol == 32767 || WrapCol <= 0;
     while (Done < Count) {
-        if (FChunks.back().Nodes.size() >= ChunkSize) {
+        TParaChunk& Chunk = FChunks.back();
+        if (Paras[Done].Len > MaxLen)
+            break;
+        if (Chunk.Nodes.size() >= ChunkSize) {
             // A full last chunk splits as AppendPara splits it.
             Code = AppendPara(Paras[Done].S, Paras[Done].Len, Trim);
             ++Done;
             continue;
         }
-        // The new nodes go between the chunk's paragraphs and its (the list's) last one; the
-        // totals follow once, also when a node cannot be had half way.
-        struct TBatch {
-            TParaList& List;
-            TParaChunk& Chunk;
-            TNodeRef LastNode;
-            std::int32_t Made = 0;
-            std::int32_t Lines = 0;
-            std::int64_t Bytes = 0;
-            ~TBatch() {
-                Chunk.Nodes.push_back(LastNode);
-                Chunk.Lines += Lines;
-                List.IndexAdd(List.FChunks.size() - 1, Made, Lines);
-                List.ParaCount += Made;
-                List.LineCount += Lines;
-                List.ByteCount += static_cast<std::int32_t>(Bytes);
-                // The new nodes stand before the last one: what lies before them stays.
-                if (Made > 0)
-                    List.LogShape(TShapeKind::Tail, List.FChunks.size() - 1,
-                                  Chunk.Nodes.size() - 1 - std::size_t(Made), 0);
-                List.ResetCurrent();
-            }
-        };
-        TParaChunk& Chunk = FChunks.back();
-        Chunk.Nodes.reserve(ChunkSize); // before anything changes: no push below raises
+        // The new nodes go between the chunk's paragraphs and its (the list's) last one, written
+        // straight into the chunk's room; the totals follow once, also when a node cannot be
+        // had half way.
+        Chunk.Nodes.reserve(ChunkSize); // before anything changes: nothing below raises but a node
+        const TNodeRef LastNode = Chunk.Nodes.back();
+        const std::size_t First = Chunk.Nodes.size() - 1;
         const std::size_t N = std::min(Count - Done, ChunkSize - Chunk.Nodes.size());
-        TBatch Batch{*this, Chunk, Chunk.Nodes.back()};
-        Chunk.Nodes.pop_back();
-        for (std::size_t I = 0; I < N; ++I) {
-            const TParaText& P = Paras[Done + I];
-            TParaNode* Node =
-                TParaNode::Create(P.S, P.Len, WrapCol, TabSize, *FPool, Measure).release();
-            Chunk.Nodes.push_back(ToRef(Node));
-            ++Batch.Made;
-            Batch.Lines += Node->LineCount;
-            Batch.Bytes += P.Len + 2;
-            if (Trim)
-                Batch.Bytes -= Node->TrimTrailingBlanks();
+        Chunk.Nodes.resize(First + N + 1);
+        TNodeRef* Slots = Chunk.Nodes.data() + First;
+        std::size_t Made = 0;
+        std::int32_t Lines = 0;
+        std::int64_t Bytes = 0;
+        const auto Finish = [&] {
+            Chunk.Nodes.resize(First + Made);
+            Chunk.Nodes.push_back(LastNode);
+            Chunk.Lines += Lines;
+            IndexAdd(FChunks.size() - 1, static_cast<std::int32_t>(Made), Lines);
+            ParaCount += static_cast<std::int32_t>(Made);
+            LineCount += Lines;
+            ByteCount += static_cast<std::int32_t>(Bytes);
+            // The new nodes stand before the last one: what lies before them stays.
+            if (Made > 0)
+                LogShape(TShapeKind::Tail, FChunks.size() - 1, Chunk.Nodes.size() - 1 - Made, 0);
+            ResetCurrent();
+        };
+        try {
+            for (; Made < N; ++Made) {
+                const TParaText& P = Paras[Done + Made];
+                if (P.Len > MaxLen)
+                    break;
+                TParaNode* Node =
+                    OneLine ? TParaNode::CreateLine(P.S, P.Len, *FPool)
+                            : TParaNode::Create(P.S, P.Len, WrapCol, TabSize, *FPool, Measure)
+                                  .release();
+                if (!Node)
+                    throw EOutOfMemory(MsgOutOfMemory);
+                Slots[Made] = ToRef(Node);
+                Lines += Node->LineCount;
+                Bytes += P.Len + 2;
+                if (Trim)
+                    Bytes -= Node->TrimTrailingBlanks();
+            }
+        } catch (...) {
+            Finish();
+            throw;
         }
-        Done += N;
+        Finish();
+        Done += Made;
     }
     return Done;
 }

@@ -108,9 +108,10 @@ public:
     // first as CheckLimits(0, 1, Len + 2) checks it, up to the first one a limit refuses.
     // Answers how many went in, and in Code 0 or the refusal's code. Raises EOutOfMemory
     // (those before stay in). The chunk, the totals and the cache are brought up to date once
-    // per batch, not once per paragraph.
+    // per batch, not once per paragraph. A paragraph longer than MaxLen ends the batch before
+    // it, Code 0, for the caller to cut it.
     std::size_t AppendParas(const TParaText* Paras, std::size_t Count, bool Trim,
-                            std::uint16_t& Code);
+                            std::uint16_t& Code, std::uint16_t MaxLen = 65535);
 
     // Loading in the background: another list, filled by another thread from a pool of its
     // own, hands its paragraphs over in pieces. SpliceBeforeLast moves every paragraph of
@@ -357,6 +358,7 @@ private:
     static constexpr std::uint64_t ShapeLogSize = 32;
     void LogShape(TShapeKind Kind, std::size_t Chunk, std::size_t Slot, std::int32_t Lines,
                   std::int32_t Paras = 1) {
+        ++FShapeChanges;
         // A change from a Tail on (a load appending) needs no record of its own while no anchor
         // was taken since: every anchor either meets the Tail or lies before all of it.
         if (const TShapeChange& T = FShapeLog[FEpoch % ShapeLogSize];
@@ -368,6 +370,7 @@ private:
     }
     // The chunks were counted anew: no anchor taken before is used again.
     void ForgetAnchors() {
+        ++FShapeChanges;
         FHardEpoch = ++FEpoch;
     }
     static std::uint64_t NewEpochBase();
@@ -417,6 +420,9 @@ private:
     std::uint64_t FEpoch = NewEpochBase();
     std::uint64_t FHardEpoch = FEpoch;
     mutable std::uint64_t FAnchorTaken = 0; // the last epoch an anchor was taken or caught up at
+    // Every change of shape, also one folded into a Tail (NodeAt's start asks it); from the
+    // list's own base, so that a list at the address of an earlier one is not taken for it.
+    std::uint64_t FShapeChanges = FEpoch;
 
     // Links a new node, wrapped with the settings of now, as paragraph Para.
     void LinkNewNode(TParaView* Originator, std::int32_t Para, TParaNodePtr Node);

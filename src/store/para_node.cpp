@@ -56,17 +56,11 @@ std::uint16_t TParaNode::TextCap() const {
 TParaNodePtr TParaNode::Create(const char* S, std::uint16_t Len, std::int16_t WrapCol,
                                std::uint8_t TabSize, TBlockPool& Pool,
                                const TTextMeasure* Measure) {
-    void* Mem = TBlockPool::StoreAllocate(Pool, HeaderBytes + RoundUp(std::uint32_t(Len) + 1, 2));
-    if (!Mem)
+    TParaNode* N = CreateLine(S, Len, Pool);
+    if (!N)
         RaiseOutOfMemory();
-    TParaNodePtr Node(new (Mem) TParaNode);
-    if (Len > 0)
-        std::memcpy(Node->Text(), S, Len);
-    Node->Text()[Len] = 0;
-    Node->TextLen = Len;
     if (WrapCol == 32767 || WrapCol <= 0 || Len == 0)
-        return Node; // one line: nothing to wrap
-    TParaNode* N = Node.release();
+        return TParaNodePtr(N); // one line: nothing to wrap
     try {
         Wrap(N, WrapCol, TabSize, Measure);
     } catch (...) {

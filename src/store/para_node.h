@@ -1,14 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
+
+#include "store/block_pool.h"
 
 namespace vantel {
 
 class TTextMeasure;
 
-class TBlockPool;
 class TParaNode;
 
 // Destroys a node through its one owner-side path, TParaNode::Destroy.
@@ -47,6 +50,19 @@ public:
     // The same in the store's shared pool, for a node of no list.
     static TParaNodePtr Create(const char* S, std::uint16_t Len, std::int16_t WrapCol,
                                std::uint8_t TabSize);
+    // Loading's quick form of Create for a node that is one line (no wrapping, or no text):
+    // the same node, made inline; null when its block cannot be had.
+    static TParaNode* CreateLine(const char* S, std::uint16_t Len, TBlockPool& Pool) noexcept {
+        void* Mem = TBlockPool::StoreAllocate(Pool, sizeof(TParaNode) + ((Len + 2u) & ~1u));
+        if (!Mem)
+            return nullptr;
+        auto* Node = new (Mem) TParaNode;
+        if (Len > 0)
+            std::memcpy(Node->Text(), S, Len);
+        Node->Text()[Len] = 0;
+        Node->TextLen = Len;
+        return Node;
+    }
     // Releases the node's block. Null is allowed.
     static void Destroy(TParaNode* Node) noexcept;
 

@@ -38,9 +38,19 @@ TBackgroundLoad::TBackgroundLoad(std::unique_ptr<TInputFile> File, const TParaLi
       FLastHandOver(std::chrono::steady_clock::now()), FThread([this] { Run(); }) {}
 
 TBackgroundLoad::~TBackgroundLoad() {
-    FStop = true;
+    Stop();
     if (FThread.joinable())
         FThread.join();
+}
+
+void TBackgroundLoad::Stop() {
+    {
+        // Under the lock, so that a thread about to wait for the first piece to be taken sees
+        // it.
+        const std::lock_guard<std::mutex> guard(FLock);
+        FStop = true;
+    }
+    FTaken.notify_all();
 }
 
 void TBackgroundLoad::HandOver(std::int64_t BytesRead) {
@@ -70,13 +80,15 @@ void TBackgroundLoad::Run() {
             const bool first = handedOver == 0;
             if ((first && Read >= FirstPieceBytes) || Read - handedOver >= PieceBytes ||
                 std::chrono::steady_clock::now() - FLastHandOver >= PieceTime) {
-                {
-                    const std::lock_guard<std::mutex> guard(FLock);
-                    HandOver(Read);
-                }
+                std::unique_lock<std::mutex> lock(FLock);
+                HandOver(Read);
                 handedOver = Read;
-                if (first)
+                if (first) {
+                    // The start of the file is shown before the rest is read: the caller sees
+                    // a load that is still running, whatever the speed of the disk.
                     FHandedOver.notify_all();
+                    FTaken.wait(lock, [this] { return FFirstTaken || FStop.load(); });
+                }
             }
             return true;
         });
@@ -105,16 +117,21 @@ void TBackgroundLoad::WaitForFirstPiece(std::chrono::milliseconds Timeout) {
 }
 
 bool TBackgroundLoad::TakeInto(TParaList& Into) {
-    const std::lock_guard<std::mutex> guard(FLock);
+    std::unique_lock<std::mutex> lock(FLock);
     Into.SpliceBeforeLast(*FHandOver);
     FBytesTaken = FBytesHandedOver;
     FAllTaken = FEnded;
-    return FEnded;
+    if (!FFirstTaken) {
+        FFirstTaken = true;
+        lock.unlock();
+        FTaken.notify_all();
+    }
+    return FAllTaken;
 }
 
 bool TBackgroundLoad::Finish(TParaList& Into) {
     if (!FFinished) {
-        FStop = true;
+        Stop();
         if (FThread.joinable())
             FThread.join();
         FFinished = true;

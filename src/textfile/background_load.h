@@ -43,7 +43,8 @@ public:
     // The file as it was opened.
     const TFileState& State() const { return FState; }
 
-    // Waits at most Timeout until the first piece has been read (or the reading ended).
+    // Waits at most Timeout until the first piece has been read (or the reading ended). The
+    // thread reads on only once that piece has been taken.
     void WaitForFirstPiece(std::chrono::milliseconds Timeout);
     // Moves the paragraphs read since the last call to before the last paragraph of Into,
     // which must be Loading. True when the reading has ended and Into holds all of it.
@@ -63,6 +64,8 @@ public:
 
 private:
     void Run();
+    // Asks the thread to stop at its next piece.
+    void Stop();
     // Moves what the reading list holds into the hand-over list (the lock held).
     void HandOver(std::int64_t BytesRead);
 
@@ -74,6 +77,9 @@ private:
     std::unique_ptr<TParaList> FHandOver; // under FLock
     std::mutex FLock;
     std::condition_variable FHandedOver;
+    // The thread waits after the first piece until it has been taken (under FLock).
+    std::condition_variable FTaken;
+    bool FFirstTaken = false;
     std::int64_t FBytesHandedOver = 0; // under FLock
     bool FEnded = false;               // under FLock
     std::int64_t FBytesTaken = 0;

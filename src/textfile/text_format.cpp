@@ -1,9 +1,9 @@
 #include "textfile/text_format.h"
 
-#include "store/byte_scanner.h"
 #include "store/para_list.h"
 #include "store/para_node.h"
 #include "store/text_routines.h"
+#include "textfile/line_marks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -142,9 +142,12 @@ std::string TLoadReport::KeyValues() const {
 
 std::size_t TLineSink::AppendLines(const TParaText* Lines, std::size_t Count, std::uint16_t& Code) {
     Code = 0;
-    for (std::size_t i = 0; i < Count; ++i)
-        if ((Code = AppendLine(Lines[i].S, Lines[i].Len)) != 0)
+    std::string line;
+    for (std::size_t i = 0; i < Count; ++i) {
+        line.assign(Lines[i].S, Lines[i].Len); // with the NUL AppendLine wants after it
+        if ((Code = AppendLine(line.data(), Lines[i].Len)) != 0)
             return i;
+    }
     return Count;
 }
 
@@ -153,8 +156,7 @@ TTextReader::TTextReader(TLineSink& Sink, TReadOptions Options)
       FLimit(Options.ParaLengthLimit >= 1 ? static_cast<std::uint16_t>(Options.ParaLengthLimit)
                                           : std::uint16_t{32767}),
       FLine(std::make_unique<char[]>(std::size_t{FLimit} + 2)),
-      FBatch(std::make_unique<TParaText[]>(BatchSize)),
-      FBatchEnds(std::make_unique<char[]>(BatchSize)) {}
+      FBatch(std::make_unique<TParaText[]>(BatchSize)) {}
 
 void TTextReader::NoteLineEnd(TLineEnd Style) {
     if (!FSawLineEnd) {
@@ -192,40 +194,31 @@ void TTextReader::EmitPiece(char* S, std::uint16_t Len) {
     ++FReport.Paragraphs;
 }
 
-void TTextReader::AddToBatch(char* S, std::uint16_t Len) {
-    FBatchEnds[FBatchLen] = S[Len];
-    S[Len] = '\0';
+void TTextReader::AddToBatch(const char* S, std::uint16_t Len) {
     FBatch[FBatchLen++] = {S, Len};
     if (FBatchLen == BatchSize)
         FlushBatch();
 }
 
 void TTextReader::FlushBatch() {
-    if (FBatchLen == 0)
+    const std::size_t count = FBatchLen;
+    if (count == 0)
         return;
-    // The line ends are put back also when the sink raises (the bytes may be the caller's).
-    struct TRestore {
-        TTextReader& R;
-        ~TRestore() {
-            for (std::size_t i = 0; i < R.FBatchLen; ++i)
-                const_cast<char*>(R.FBatch[i].S)[R.FBatch[i].Len] = R.FBatchEnds[i];
-            R.FBatchLen = 0;
-        }
-    } restore{*this};
+    FBatchLen = 0; // also when the sink raises
     // Every line of the batch is counted in Lines already.
-    const std::int64_t firstLine = FReport.Lines - static_cast<std::int64_t>(FBatchLen) + 1;
+    const std::int64_t firstLine = FReport.Lines - static_cast<std::int64_t>(count) + 1;
     std::uint16_t code = 0;
-    const std::size_t taken = FSink.AppendLines(FBatch.get(), FBatchLen, code);
+    const std::size_t taken = FSink.AppendLines(FBatch.get(), count, code);
     FReport.Paragraphs += static_cast<std::int64_t>(taken);
     if (FOptions.TrimWhiteSpace) {
         for (std::size_t i = 0; i < taken; ++i)
             if (FBatch[i].Len > 0 && IsWhiteSpace(FBatch[i].S[FBatch[i].Len - 1]))
                 ++FReport.LinesTrimmed;
     }
-    if (taken < FBatchLen) {
+    if (taken < count) {
         FRestRefused = true;
         FReport.FirstRefusedLine = firstLine + static_cast<std::int64_t>(taken);
-        FReport.LinesRefused += static_cast<std::int64_t>(FBatchLen - taken);
+        FReport.LinesRefused += static_cast<std::int64_t>(count - taken);
     }
 }
 
@@ -312,6 +305,66 @@ void TTextReader::FeedInPlace(char* Data, std::size_t Len) {
     FeedLines(Data, Len);
 }
 
+std::size_t TTextReader::TakeWholeLines(const char* Data, std::size_t I, std::size_t Len,
+                                        const TLineMarks& Marks, std::size_t& Found) {
+    // What a line costs here is most of a load of millions of short lines: the state lives in
+    // locals while the lines go by, and the line ends seen are gathered as bits.
+    TParaText* batch = FBatch.get();
+    std::size_t n = FBatchLen;
+    std::int64_t lines = FReport.Lines;
+    unsigned styles = 0;
+    const std::size_t limit = FLimit;
+    std::size_t found = SIZE_MAX;
+    const auto store = [&] {
+        Found = found;
+        FBatchLen = n;
+        FReport.Lines = lines;
+        for (const TLineEnd e : {TLineEnd::leCrLf, TLineEnd::leLf, TLineEnd::leCr})
+            if (styles & (1u << unsigned(e)))
+                NoteLineEnd(e);
+        styles = 0;
+    };
+    while (I < Len) {
+        const std::size_t j = Marks.Next(I);
+        // (The general path takes j from here.)
+        found = j;
+        if (j >= Len || j - I > limit)
+            break;
+        std::size_t next = j + 1;
+        if (Data[j] == Lf) {
+            styles |= 1u << unsigned(TLineEnd::leLf);
+        } else if (Data[j] == Cr) {
+            if (j + 1 == Len)
+                break;
+            if (Data[j + 1] == Lf) {
+                styles |= 1u << unsigned(TLineEnd::leCrLf);
+                next = j + 2;
+            } else {
+                styles |= 1u << unsigned(TLineEnd::leCr);
+            }
+        } else {
+            break; // a NUL
+        }
+        if (!FSawLineEnd) {
+            // The first line end of the file decides its style, also among several here.
+            store();
+        }
+        batch[n++] = {Data + I, static_cast<std::uint16_t>(j - I)};
+        ++lines;
+        I = next;
+        found = SIZE_MAX;
+        if (n == BatchSize) {
+            store();
+            FlushBatch();
+            n = 0;
+            if (FRestRefused)
+                break;
+        }
+    }
+    store();
+    return I;
+}
+
 void TTextReader::FeedLines(char* Data, std::size_t Len) {
     if (FReport.ValidUtf8) {
         FUtf8.Feed(Data, Len);
@@ -327,9 +380,18 @@ void TTextReader::FeedLines(char* Data, std::size_t Len) {
             NoteLineEnd(TLineEnd::leCr);
         }
     }
-    TByteScanner<Cr, Lf, Nul> scanner(Data, Data + Len);
+    if (FMarks.size() < (Len + 63) / 64)
+        FMarks.resize((Len + 63) / 64);
+    MarkLineBytes(Data, Len, FMarks.data());
+    const TLineMarks scanner(FMarks.data(), Len);
     while (i < Len) {
-        const std::size_t j = static_cast<std::size_t>(scanner.Next(Data + i) - Data);
+        std::size_t found = SIZE_MAX;
+        if (FLineLen == 0 && !FLineStarted && !FRestRefused) {
+            i = TakeWholeLines(Data, i, Len, scanner, found);
+            if (i >= Len)
+                break;
+        }
+        const std::size_t j = found != SIZE_MAX ? found : scanner.Next(i);
         const bool lineEnd = j < Len && (Data[j] == Lf || Data[j] == Cr);
         const char end = j < Len ? Data[j] : Nul;
         if (lineEnd && FLineLen == 0 && !FLineStarted && j - i <= FLimit) {

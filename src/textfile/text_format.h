@@ -21,12 +21,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/para_text.h"
 #include "textfile/utf8_scan.h"
 
 namespace vantel {
 
+class TLineMarks;
 class TParaList;
 
 enum class TLineEnd : std::uint8_t { leCrLf, leLf, leCr };
@@ -75,10 +77,11 @@ public:
     // S holds Len characters (no line end, no NUL) followed by a NUL; Len is at most the
     // paragraph length limit of the read. Answers 0, or the result code of a refused paragraph.
     [[nodiscard]] virtual std::uint16_t AppendLine(const char* S, std::uint16_t Len) = 0;
-    // The same for Count paragraphs in order (each followed by a NUL too), up to the first one
-    // refused: answers how many were taken, and in Code 0 or the refused one's result code. The
-    // reader hands over the whole lines of a piece this way, so that a store can take them in
-    // one go; this one takes them one by one.
+    // The same for Count paragraphs in order, up to the first one refused: answers how many
+    // were taken, and in Code 0 or the refused one's result code. Here no NUL follows the
+    // characters: they lie where the reader found them. The reader hands over the whole lines
+    // of a piece this way, so that a store can take them in one go; this one takes them one by
+    // one.
     [[nodiscard]] virtual std::size_t AppendLines(const TParaText* Lines, std::size_t Count,
                                                   std::uint16_t& Code);
 };
@@ -104,7 +107,12 @@ private:
     void FeedLines(char* Data, std::size_t Len);
     void AddChars(const char* Data, std::size_t Len);
     void EmitPiece(char* S, std::uint16_t Len);
-    void AddToBatch(char* S, std::uint16_t Len);
+    void AddToBatch(const char* S, std::uint16_t Len);
+    // From I on, the whole lines that fit one paragraph go to the batch; answers where a line
+    // needs more than that (a NUL, a line too long or not ended in Data, a CR at its end), and
+    // in Found the next mark from there (SIZE_MAX when not looked for yet).
+    std::size_t TakeWholeLines(const char* Data, std::size_t I, std::size_t Len,
+                               const TLineMarks& Marks, std::size_t& Found);
     void FlushBatch();
     void EndLine();
     void NoteLineEnd(TLineEnd Style);
@@ -132,10 +140,10 @@ private:
     TUtf8Validator FUtf8;
     TLoadReport FReport;
     // Whole lines of the piece being read that fit one paragraph, waiting to go to the sink
-    // together; a NUL stands in each one's line end, which FBatchEnds keeps.
+    // together.
     static constexpr std::size_t BatchSize = 1024;
     std::unique_ptr<TParaText[]> FBatch;
-    std::unique_ptr<char[]> FBatchEnds;
+    std::vector<std::uint64_t> FMarks; // the line ends of the piece being read, as bits
     std::size_t FBatchLen = 0;
 };
 

@@ -41,5 +41,28 @@ TEST(BlockText, ParagraphsJoinedByCrLfAndTheLimitRefusesWhole) {
     EXPECT_EQ(PrintableLineText(List, 2, 100), "");
 }
 
+// Tabs go to the stops of the screen's cells: in UTF-8 a wide character takes two, a letter with
+// its mark one; a limit in bytes never cuts a character. Windows-1252: a byte is a cell.
+TEST(BlockText, ExpandTabsCountsCellsAsTheScreen) {
+    struct TCase {
+        const char* Name;
+        std::string Text;
+        int MaxLen;
+        TTextEncoding Enc;
+        std::string Expected;
+    } Cases[] = {
+        {"wide", "\xE6\x9D\xB1\tx", 100, kUtf8, "\xE6\x9D\xB1  x"},
+        {"two-byte letter", "\xC3\xA9\tx", 100, kUtf8, "\xC3\xA9   x"},
+        {"letter and mark", "e\xCC\x81\tx", 100, kUtf8, "e\xCC\x81   x"},
+        {"emoji by selector", "\xE2\x9D\xA4\xEF\xB8\x8F\tx", 100, kUtf8,
+         "\xE2\x9D\xA4\xEF\xB8\x8F  x"},
+        {"invalid byte", "\xE9\tx", 100, kUtf8, "\xE9   x"},
+        {"limit before a character", "ab\xE6\x9D\xB1", 4, kUtf8, "ab"},
+        {"windows-1252", "\xC3\xA9\tx", 100, kWindows1252, "\xC3\xA9  x"},
+    };
+    for (const TCase& C : Cases)
+        EXPECT_EQ(ExpandTabs(C.Text, 4, C.MaxLen, C.Enc), C.Expected) << C.Name;
+}
+
 } // namespace
 } // namespace vantel

@@ -49,6 +49,19 @@ const char* const kPieces[] = {
     return ::testing::AssertionSuccess();
 }
 
+// Characters of the whole text as the status bar counts them, the plain way: code points (an
+// invalid byte one), a line end two.
+std::int64_t PlainCharCount(TParaList& L) {
+    std::int64_t N = 2 * std::int64_t(L.ParaCount - 1);
+    for (std::int32_t Para = 1; Para <= L.ParaCount; ++Para) {
+        const TParaNode* Node = L.GetParaNode(Para);
+        const std::string_view Text(Node->GetText(), Node->TextLen);
+        for (std::size_t P = 0; P < Text.size(); P += kUtf8.Decode(Text, P).Length)
+            ++N;
+    }
+    return N;
+}
+
 class Utf8RandomEditing : public EditorFixture, public ::testing::WithParamInterface<unsigned> {};
 
 } // namespace
@@ -110,9 +123,12 @@ TEST_P(Utf8RandomEditing, CaretOnCharactersAndUndoGivesTheBytesBack) {
         case 8:
             Editor.DeleteAtCaret();
             break;
-        case 9: // a block, deleted
+        case 9: // a block, deleted, now and then counted while highlighted
             Editor.SetSelection(Pick(1, Lines), std::int16_t(Pick(1, 60)), Pick(1, Lines),
                                 std::int16_t(Pick(1, 60)), Pick(0, 1));
+            if (Pick(0, 1)) {
+                ASSERT_EQ(Editor.CharCount(), PlainCharCount(*Editor.ParaList));
+            }
             Editor.DeleteAtCaret();
             break;
         case 10:
@@ -156,6 +172,10 @@ TEST_P(Utf8RandomEditing, CaretOnCharactersAndUndoGivesTheBytesBack) {
             << "caret";
         ASSERT_TRUE(OnCharStart(L, Editor.HB.Para, Editor.HB.Pos)) << "block start";
         ASSERT_TRUE(OnCharStart(L, Editor.HE.Para, Editor.HE.Pos)) << "block end";
+        // The character count, asked now and then, so that changes pile up between questions.
+        if (Pick(0, 3) == 0) {
+            ASSERT_EQ(Editor.CharCount(), PlainCharCount(L)) << "character count";
+        }
         // Wrapped lines begin on characters too.
         for (std::int32_t Line = 1; Line <= L.LineCount; ++Line) {
             std::uint16_t LineStart = 0;
@@ -171,9 +191,11 @@ TEST_P(Utf8RandomEditing, CaretOnCharactersAndUndoGivesTheBytesBack) {
         ++Undone;
     }
     EXPECT_EQ(Text(), First);
+    EXPECT_EQ(Editor.CharCount(), PlainCharCount(*Editor.ParaList));
     for (int I = 0; I < Undone; ++I)
         Editor.Redo();
     EXPECT_EQ(Text(), Last);
+    EXPECT_EQ(Editor.CharCount(), PlainCharCount(*Editor.ParaList));
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Utf8RandomEditing, ::testing::Values(21u, 22u, 23u, 24u, 25u, 26u));

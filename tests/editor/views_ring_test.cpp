@@ -693,7 +693,83 @@ TEST_F(TwoViews, FarViewsShowTheirOwnLinesThroughEditsAndScrolls) {
     A.SetWrapColumn(9);
     A.SetWordWrap(true);
     Share(Model);
+    A.SetUndoBufferSize(1 << 20);
     ASSERT_EQ(A.ParaCount(), 4000);
+    const std::vector<std::string> Start = Model;
+
+    // Both views painted, and each view's top, caret and rows against the display lines of a
+    // plain walk of the paragraphs; the paragraphs against Expected when there is one.
+    const auto CheckViews = [&](const std::vector<std::string>* Expected,
+                                const std::string& After) {
+        SCOPED_TRACE(After);
+        TRowCanvas RowsA, RowsB;
+        A.Paint(RowsA);
+        B.Paint(RowsB);
+
+        // The display lines by a plain walk: paragraph, start and text of each.
+        struct TLine {
+            std::int32_t Para;
+            std::int16_t Start;
+            std::string Text;
+        };
+        std::vector<TLine> Lines;
+        std::vector<std::string> Texts;
+        std::int32_t ParaNo = 0;
+        A.ParaList->ForEachPara([&](const TParaNode& N) {
+            ++ParaNo;
+            Texts.emplace_back(N.GetText(), N.TextLen);
+            for (std::int16_t L = 1; L <= N.LineCount; ++L) {
+                std::uint16_t Len = 0;
+                const char* S = N.GetLine(L, Len);
+                Lines.push_back({ParaNo, std::int16_t(S - N.GetText()), std::string(S, Len)});
+            }
+        });
+        if (Expected && Texts != *Expected) {
+            std::size_t I = 0;
+            const std::vector<std::string>& Want = *Expected;
+            while (I < std::min(Texts.size(), Want.size()) && Texts[I] == Want[I])
+                ++I;
+            FAIL() << "paragraph " << I + 1 << " is [" << (I < Texts.size() ? Texts[I] : "")
+                   << "], the model's [" << (I < Want.size() ? Want[I] : "") << "]";
+        }
+        for (TTestEditor* E : {&A, &B}) {
+            const TRowCanvas& Rows = E == &A ? RowsA : RowsB;
+            SCOPED_TRACE(E == &A ? "typing view" : "other view");
+            ASSERT_GE(E->TopLine, 1);
+            ASSERT_LE(E->TopLine, std::int32_t(Lines.size()));
+            const TLine& Top = Lines[std::size_t(E->TopLine - 1)];
+            EXPECT_EQ(E->TopPara, Top.Para);
+            EXPECT_EQ(E->TopLineStart, Top.Start);
+            ASSERT_GE(E->CaretLine, 1);
+            ASSERT_LE(E->CaretLine, std::int32_t(Lines.size()));
+            const TLine& Caret = Lines[std::size_t(E->CaretLine - 1)];
+            EXPECT_EQ(E->CaretPara, Caret.Para);
+            EXPECT_EQ(E->CaretLineStart, Caret.Start);
+            for (int R = 0; R < 20; ++R) {
+                const auto L = std::size_t(E->TopLine - 1 + R);
+                const auto It = Rows.Rows.find(R * 16);
+                const std::string Shown = It == Rows.Rows.end() ? "" : TrimRight(It->second);
+                EXPECT_EQ(Shown, L < Lines.size() ? TrimRight(Lines[L].Text) : "") << "row " << R;
+            }
+        }
+    };
+    // The other view: a scroll-bar drag, the wheel, a caret set anywhere.
+    const auto Wander = [&] {
+        switch (Rand(4)) {
+        case 0:
+            B.VertScroll(TVanCustomEditor::srThumbTrack,
+                         Rand(std::max(1, ViewB->Host.VertBar.Max) + 1));
+            break;
+        case 1:
+            B.MouseWheel(Rand(61) - 30, 0);
+            break;
+        case 2:
+            B.SetCaretPosition(1 + Rand(B.LineCount()), 1);
+            break;
+        default:
+            break;
+        }
+    };
 
     for (int Step = 0; Step < 1500; ++Step) {
         SCOPED_TRACE("step " + std::to_string(Step));
@@ -742,72 +818,30 @@ TEST_F(TwoViews, FarViewsShowTheirOwnLinesThroughEditsAndScrolls) {
             }
             break;
         }
-        // The other view: a scroll-bar drag, the wheel, a caret set anywhere.
-        switch (Rand(4)) {
-        case 0:
-            B.VertScroll(TVanCustomEditor::srThumbTrack,
-                         Rand(std::max(1, ViewB->Host.VertBar.Max) + 1));
-            break;
-        case 1:
-            B.MouseWheel(Rand(61) - 30, 0);
-            break;
-        case 2:
-            B.SetCaretPosition(1 + Rand(B.LineCount()), 1);
-            break;
-        default:
-            break;
-        }
-        TRowCanvas RowsA, RowsB;
-        A.Paint(RowsA);
-        B.Paint(RowsB);
-
-        // The display lines by a plain walk: paragraph, start and text of each.
-        struct TLine {
-            std::int32_t Para;
-            std::int16_t Start;
-            std::string Text;
-        };
-        std::vector<TLine> Lines;
-        std::vector<std::string> Texts;
-        std::int32_t ParaNo = 0;
-        A.ParaList->ForEachPara([&](const TParaNode& N) {
-            ++ParaNo;
-            Texts.emplace_back(N.GetText(), N.TextLen);
-            for (std::int16_t L = 1; L <= N.LineCount; ++L) {
-                std::uint16_t Len = 0;
-                const char* S = N.GetLine(L, Len);
-                Lines.push_back({ParaNo, std::int16_t(S - N.GetText()), std::string(S, Len)});
-            }
-        });
-        if (Texts != Model) {
-            std::size_t I = 0;
-            while (I < std::min(Texts.size(), Model.size()) && Texts[I] == Model[I])
-                ++I;
-            FAIL() << "paragraph " << I + 1 << " is [" << (I < Texts.size() ? Texts[I] : "")
-                   << "], the model's [" << (I < Model.size() ? Model[I] : "") << "] after a "
-                   << What << " at " << Para << ":" << Pos;
-        }
-        for (TTestEditor* E : {&A, &B}) {
-            const TRowCanvas& Rows = E == &A ? RowsA : RowsB;
-            SCOPED_TRACE(E == &A ? "typing view" : "other view");
-            ASSERT_GE(E->TopLine, 1);
-            ASSERT_LE(E->TopLine, std::int32_t(Lines.size()));
-            const TLine& Top = Lines[std::size_t(E->TopLine - 1)];
-            EXPECT_EQ(E->TopPara, Top.Para);
-            EXPECT_EQ(E->TopLineStart, Top.Start);
-            ASSERT_GE(E->CaretLine, 1);
-            ASSERT_LE(E->CaretLine, std::int32_t(Lines.size()));
-            const TLine& Caret = Lines[std::size_t(E->CaretLine - 1)];
-            EXPECT_EQ(E->CaretPara, Caret.Para);
-            EXPECT_EQ(E->CaretLineStart, Caret.Start);
-            for (int R = 0; R < 20; ++R) {
-                const auto L = std::size_t(E->TopLine - 1 + R);
-                const auto It = Rows.Rows.find(R * 16);
-                const std::string Shown = It == Rows.Rows.end() ? "" : TrimRight(It->second);
-                EXPECT_EQ(Shown, L < Lines.size() ? TrimRight(Lines[L].Text) : "") << "row " << R;
-            }
-        }
+        Wander();
+        CheckViews(&Model, std::string("after a ") + What + " at " + std::to_string(Para) + ":" +
+                               std::to_string(Pos));
         if (HasFailure())
             return;
     }
+    // Every step undone in the typing view, then redone, the other view wandering meanwhile.
+    const std::vector<std::string> Last = Model;
+    for (int N = 0; A.CanUndo(); ++N) {
+        ASSERT_LT(N, 5000);
+        A.KeyDown(vkLetter('Z'), kmCtrl);
+        Wander();
+        CheckViews(nullptr, "undo " + std::to_string(N));
+        if (HasFailure())
+            return;
+    }
+    CheckViews(&Start, "everything undone");
+    for (int N = 0; A.CanRedo(); ++N) {
+        ASSERT_LT(N, 5000);
+        A.KeyDown(vkLetter('Z'), kmCtrl | kmShift);
+        Wander();
+        CheckViews(nullptr, "redo " + std::to_string(N));
+        if (HasFailure())
+            return;
+    }
+    CheckViews(&Last, "everything redone");
 }

@@ -301,11 +301,17 @@ TEST_F(MainFormTest, NewDocumentsTakeTheSettingsEncodingAndTheColumnCountsCharac
     const char* para = c.Editor1().GetPara(1, len);
     EXPECT_EQ(std::string(para, static_cast<std::size_t>(len)), "\xC3\xA9\xE6\x9D\xB1x");
     EXPECT_EQ(f.PositionPanel->text(), "Ln: 1  Col: 4");
+    EXPECT_EQ(f.SizePanel->text(), "Chars: 3") << "characters, not their six bytes";
 
     AppSettings().SetNewDocumentEncoding(TEncodingKind::Windows1252);
     TMDIChild& c2 = NewDoc();
     EXPECT_EQ(c2.Editor1().Encoding(), kWindows1252);
     EXPECT_EQ(f.EncodingPanel->text(), "Windows-1252");
+    for (const char* ch : {"\u00e9", "x"})
+        QTest::sendKeyEvent(QTest::Click, c2.Editor1Widget(), Qt::Key_unknown,
+                            QString::fromUtf8(ch), {});
+    Settle();
+    EXPECT_EQ(f.SizePanel->text(), "Chars: 2");
     AppSettings().SetNewDocumentEncoding(TEncodingKind::Utf8);
 }
 

@@ -1,5 +1,7 @@
 #include "shell/print.h"
 
+#include "editor/block_text.h"
+
 #include <QFile>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -22,32 +25,21 @@ class FakeSource : public TPrintSource {
 public:
     std::vector<std::string> lines;
     int tabSize = 8;
+    TTextEncoding encoding;
     bool hasBlock = false;
     std::int32_t bLine = 0, eLine = 0;
     std::int16_t bCol = 0, eCol = 0;
 
     std::int32_t LineCount() const override { return static_cast<std::int32_t>(lines.size()); }
     std::string PrintableLine(std::int32_t line) const override {
-        const std::string& s = lines.at(static_cast<std::size_t>(line - 1));
-        std::string out;
-        for (char c : s) {
-            if (out.size() >= static_cast<std::size_t>(kPrintLineMax))
-                break;
-            if (c == '\t') {
-                do
-                    out.push_back(' ');
-                while (out.size() % static_cast<std::size_t>(tabSize) != 0 &&
-                       out.size() < static_cast<std::size_t>(kPrintLineMax));
-            } else {
-                out.push_back(c);
-            }
-        }
-        return out;
+        return ExpandTabs(lines.at(static_cast<std::size_t>(line - 1)), tabSize, kPrintLineMax,
+                          encoding);
     }
     std::string StoredLine(std::int32_t line) const override {
         return lines.at(static_cast<std::size_t>(line - 1));
     }
     int TabSize() const override { return tabSize; }
+    TTextEncoding Encoding() const override { return encoding; }
     bool GetSelection(std::int32_t& bl, std::int16_t& bc, std::int32_t& el,
                       std::int16_t& ec) const override {
         if (!hasBlock)
@@ -73,6 +65,14 @@ TEST(PrintLinesTest, ExpandedColumnFollowsTheTabStops) {
         EXPECT_EQ(ExpandedColumn(c.line, 8, c.col), c.expected) << c.line << " col " << c.col;
     }
     EXPECT_EQ(ExpandedColumn("\tx", 4, 2), 5);
+    // UTF-8: cells, not bytes, before a tab; a byte column inside a character takes it whole.
+    const Case utf8[] = {{"\xE6\x9D\xB1\tx", 5, 9}, {"\xE6\x9D\xB1x", 4, 3},
+                         {"\xC3\xA9\tx", 4, 9},     {"e\xCC\x81\tx", 5, 9},
+                         {"\xE6\x9D\xB1x", 2, 3},   {"\xE6\x9D\xB1", 6, 5}};
+    for (const Case& c : utf8)
+        EXPECT_EQ(ExpandedColumn(c.line, 8, c.col, kUtf8), c.expected)
+            << c.line << " col " << c.col;
+    EXPECT_EQ(ExpandedColumn("\xE9\tx", 8, 3, kWindows1252), 9);
 }
 
 TEST(PrintLinesTest, AllAndSelectionRanges) {
@@ -100,48 +100,68 @@ TEST(PrintLinesTest, AllAndSelectionRanges) {
 }
 
 // Against a model that gives every printed cell the stored character it comes from: the block
-// keeps the cells of its own characters, blanks those before it and drops those after it.
+// keeps the cells of its own characters, blanks those before it and drops those after it. In
+// UTF-8 the characters take their cells (a wide one two, a letter with its mark one), not bytes.
 TEST(PrintLinesTest, RandomBlocksAgainstACellModel) {
     std::mt19937 rng(20261222);
     const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution(lo, hi)(rng); };
-    for (int round = 0; round < 500; ++round) {
+    struct Piece {
+        const char* bytes;
+        int cells; // 0: a tab
+    };
+    const std::vector<Piece> bytePieces = {{"a", 1}, {"b", 1}, {"\t", 0}, {" ", 1}, {"\xE9", 1}};
+    const std::vector<Piece> utf8Pieces = {{"a", 1},        {"\t", 0},           {" ", 1},
+                                           {"\xC3\xA9", 1}, {"\xE6\x9D\xB1", 2}, {"e\xCC\x81", 1}};
+    for (int round = 0; round < 1000; ++round) {
         FakeSource src;
+        src.encoding = round % 2 ? kUtf8 : kWindows1252;
+        const std::vector<Piece>& alphabet = round % 2 ? utf8Pieces : bytePieces;
         src.tabSize = pick(1, 8);
         const int count = pick(1, 5);
+        std::vector<std::vector<Piece>> pieces;
         for (int i = 0; i < count; ++i) {
             std::string line;
+            pieces.emplace_back();
             const int len = pick(0, 20);
-            for (int k = 0; k < len; ++k)
-                line.push_back("ab\t "[pick(0, 3)]);
+            for (int k = 0; k < len; ++k) {
+                pieces.back().push_back(alphabet[static_cast<std::size_t>(
+                    pick(0, static_cast<int>(alphabet.size()) - 1))]);
+                line += pieces.back().back().bytes;
+            }
             src.lines.push_back(line);
         }
         const int l1 = pick(1, count), l2 = pick(l1, count);
-        const int c1 = pick(1, 24);
-        const int c2 = l1 == l2 ? pick(c1 + 1, 26) : pick(1, 24);
+        const int c1 = pick(1, 30);
+        const int c2 = l1 == l2 ? pick(c1 + 1, 32) : pick(1, 30);
         src.Select(l1, static_cast<std::int16_t>(c1), l2, static_cast<std::int16_t>(c2));
 
         std::vector<std::string> expected;
         for (int i = l1; i <= l2; ++i) {
             std::string out;
-            int owner = 0;
-            for (char ch : src.lines[static_cast<std::size_t>(i - 1)]) {
-                ++owner;
+            int cells = 0;
+            int owner = 1; // the byte column the piece starts at
+            for (const Piece& piece : pieces[static_cast<std::size_t>(i - 1)]) {
                 const bool keep = i != l2 || owner < c2;
                 const bool blank = i == l1 && owner < c1;
                 const std::size_t before = out.size();
-                if (ch == '\t') {
-                    do
+                const int cellsBefore = cells;
+                if (piece.cells == 0) {
+                    do {
                         out.push_back(' ');
-                    while (out.size() % static_cast<std::size_t>(src.tabSize) != 0);
+                        ++cells;
+                    } while (cells % src.tabSize != 0);
                 } else {
-                    out.push_back(ch);
+                    out += piece.bytes;
+                    cells += piece.cells;
                 }
-                if (!keep)
+                owner += static_cast<int>(std::strlen(piece.bytes));
+                if (!keep) {
                     out.resize(before);
-                else if (blank)
-                    out.replace(before, out.size() - before, out.size() - before, ' ');
-                if (!keep)
                     break;
+                }
+                if (blank)
+                    out.replace(before, out.size() - before,
+                                static_cast<std::size_t>(cells - cellsBefore), ' ');
             }
             expected.push_back(out);
         }
@@ -291,6 +311,54 @@ TEST_F(PdfPrintTest, SelectionOfFourCharactersKeepsItsPlaceOnTheLine) {
     EXPECT_NEAR((words[0].xMin - left) / cell, 4.0, 0.1);
 }
 
+// A block in a UTF-8 line stands in the cells the screen gives it: two for each wide character,
+// and tab stops counted in cells, not bytes.
+TEST_F(PdfPrintTest, Utf8SelectionKeepsItsCellsOnTheLine) {
+    struct Case {
+        std::string line;
+        std::int16_t c1, c2;
+        double cells; // blank cells before the block
+    } cases[] = {
+        {"\xE6\x9D\xB1\xE4\xBA\xAC\xE6\x9D\xB1\tword", 11, 15, 8.0},
+        {"\xE6\x9D\xB1\xE4\xBA\xACword", 7, 11, 4.0},
+        {"e\xCC\x81\xC3\xA9word", 6, 10, 2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        FakeSource src;
+        src.encoding = kUtf8;
+        src.lines = {c.line};
+        src.Select(1, c.c1, 1, c.c2);
+        ScriptedPrintCommands commands(nullptr);
+        commands.setUp = [this](QPrinter& p) { UsePdf(p); };
+        commands.answer = TPrintRange::prSelection;
+        commands.Print1Click(src, font, Qt::black);
+        const auto words = Words();
+        ASSERT_EQ(words.size(), 1u);
+        EXPECT_EQ(words[0].text, "word");
+        const double left = commands.Printer().pageLayout().paintRect(QPageLayout::Point).left();
+        const double cell = (words[0].xMax - words[0].xMin) / 4;
+        EXPECT_NEAR((words[0].xMin - left) / cell, c.cells, 0.1);
+    }
+}
+
+// A whole UTF-8 line is printed on the screen's grid too: after two wide characters and a blank
+// the word begins in cell 6, whatever the width of the glyphs the fonts have for them.
+TEST_F(PdfPrintTest, Utf8LinesKeepTheScreensColumns) {
+    PrintText(printer, {"\xE6\x9D\xB1\xE4\xBA\xAC word", "e\xCC\x81\xC3\xA9 word", "ab word"}, font,
+              Qt::black, kUtf8);
+    std::vector<Word> found;
+    for (const Word& w : Words())
+        if (w.text == "word")
+            found.push_back(w);
+    ASSERT_EQ(found.size(), 3u);
+    const double left = printer.pageLayout().paintRect(QPageLayout::Point).left();
+    const double cell = (found[2].xMax - found[2].xMin) / 4;
+    EXPECT_NEAR((found[0].xMin - left) / cell, 5.0, 0.1);
+    EXPECT_NEAR((found[1].xMin - left) / cell, 3.0, 0.1);
+    EXPECT_NEAR((found[2].xMin - left) / cell, 3.0, 0.1);
+}
+
 TEST_F(PdfPrintTest, SelectionEndingAtColumnOnePrintsTheLastLineEmpty) {
     FakeSource src;
     src.lines = {"one", "two", "three", "four"};
@@ -322,6 +390,27 @@ TEST_F(PdfPrintTest, OverWideLineContinuesOnTheNextPrintedLine) {
     const QFontMetrics fm(QFont(font, &printer));
     const int width = printer.pageRect(QPrinter::DevicePixel).toRect().width();
     EXPECT_EQ(pages[0][0].size(), width / fm.horizontalAdvance('0'));
+}
+
+// An over-wide UTF-8 line continues by cells: a piece holds as many cells as the line has, and
+// a wide character that would not fit goes on to the next piece whole.
+TEST_F(PdfPrintTest, OverWideUtf8LineContinuesByCells) {
+    std::string line;
+    for (int i = 0; i < 40; ++i)
+        line += "0123456789\xC3\xA9";
+    const TPrintResult r = PrintText(printer, {line, "after"}, font, Qt::black, kUtf8);
+    const auto pages = Pages();
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_GE(pages[0].size(), 3);
+    EXPECT_EQ(pages[0].back(), "after");
+    QString joined;
+    for (int i = 0; i + 1 < pages[0].size(); ++i)
+        joined += pages[0][i];
+    EXPECT_EQ(joined.toStdString(), line);
+    EXPECT_EQ(r.PrintedLines, pages[0].size());
+    const int width = printer.pageRect(QPrinter::DevicePixel).toRect().width();
+    const double cell = QFontMetricsF(QFont(font, &printer)).horizontalAdvance('x');
+    EXPECT_EQ(pages[0][0].size(), static_cast<int>(width / cell));
 }
 
 // A UTF-8 document prints its characters, the same bytes of a Windows-1252 one print as that
