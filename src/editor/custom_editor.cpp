@@ -2437,11 +2437,48 @@ void TVanCustomEditor::ApplyChange(const TRingChange& Change, bool IsOriginator)
     if (FPos.TopLine != Old.TopLine)
         DoOnTopLineChanged(FPos.TopLine);
     // The view that made the change repaints the changed lines and places its caret in the
-    // operation; every other view repaints in full and takes fresh scroll bars at its next paint.
+    // operation; every other view repaints in full and takes fresh scroll bars at its next paint
+    // — or, when the change left all it shows as it was (a view far from the typing), takes
+    // only the scroll bars, after the operation.
     if (IsOriginator)
         return;
     FViewport.MarkScrollBarsDirty();
+    if (ChangeLeavesScreen(Change, Old)) {
+        PostScrollBars();
+        return;
+    }
     InvalidateAll(false);
+}
+
+bool TVanCustomEditor::ChangeLeavesScreen(const TRingChange& Change,
+                                          const TViewPosition& Old) const {
+    // Line numbers in the margin move with lines above; Replace All takes the lines at its end.
+    if (FShowLineNumbers || FLinesDeferred || !HandleAllocated())
+        return false;
+    const std::int32_t Para = Change.Para;
+    // Above the top: the top keeps showing the same text (AdjustForChange), and so does every
+    // row under it. A join takes the next paragraph into Para: both must lie above.
+    if (Change.Kind == TRingChange::rkParasJoined ? Para + 1 < Old.TopPara : Para < Old.TopPara)
+        return true;
+    // Below the last row: a paragraph after the one that last row shows (the screen is full,
+    // or that paragraph would be the last).
+    const std::int32_t Bottom =
+        std::min<std::int32_t>(FPos.TopLine + FViewport.VisibleLines - 1, LineCount());
+    std::uint16_t Start = 0;
+    return Bottom >= 1 && Para > ParaList->LineToPara(Bottom, Start);
+}
+
+void TVanCustomEditor::PostScrollBars() {
+    if (FScrollBarsPosted || Host() == nullptr)
+        return;
+    FScrollBarsPosted = true;
+    std::weak_ptr<bool> Alive = FAlive;
+    Host()->Post([this, Alive] {
+        if (auto A = Alive.lock(); !A || !*A)
+            return;
+        FScrollBarsPosted = false;
+        FViewport.UpdateDirtyScrollBars(LineCount(), FScrollBarsAlways, FPos);
+    });
 }
 
 void TVanCustomEditor::ViewsCharsInserted(std::int32_t Para, std::int16_t Pos, std::int16_t Count) {

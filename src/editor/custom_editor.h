@@ -612,6 +612,12 @@ private:
     void WalkRing(const TRingChange& Change);
     // This view's part of one change: its positions, the top line event and its repaint.
     void ApplyChange(const TRingChange& Change, bool IsOriginator);
+    // Whether a change that another view made, and that this view has followed, left every row
+    // it shows as it was: the change lies wholly above its top or below its last row.
+    bool ChangeLeavesScreen(const TRingChange& Change, const TViewPosition& Old) const;
+    // The scroll bars owed, set after the operation under way (a posted call).
+    void PostScrollBars();
+    bool FScrollBarsPosted = false;
     // While a Replace All runs, the views of the ring adjust only their paragraph positions;
     // their line numbers are taken again once at the end (RecalcPositions), instead of walking
     // the list to every view's paragraphs for each replacement.

@@ -696,15 +696,33 @@ TEST_F(TwoViews, FarViewsShowTheirOwnLinesThroughEditsAndScrolls) {
     A.SetUndoBufferSize(1 << 20);
     ASSERT_EQ(A.ParaCount(), 4000);
     const std::vector<std::string> Start = Model;
+    TRowCanvas ShownB; // what the other view painted last
+    B.Paint(ShownB);
+    ViewB->Host.ClearRecords();
+    int KeptScreens = 0, Repaints = 0;
 
     // Both views painted, and each view's top, caret and rows against the display lines of a
     // plain walk of the paragraphs; the paragraphs against Expected when there is one.
     const auto CheckViews = [&](const std::vector<std::string>* Expected,
                                 const std::string& After) {
         SCOPED_TRACE(After);
+        // The other view may keep its screen when the change lay outside it: what it showed
+        // must then still be right. Its scroll bar follows after the operation.
+        ViewB->Host.DeliverPosted();
+        const bool Kept = ViewB->Host.Invalidations.empty() && ViewB->Host.Scrolls.empty();
+        Kept ? ++KeptScreens : ++Repaints;
+        const std::map<int, std::string> Before = ShownB.Rows;
+        if (Kept) {
+            EXPECT_EQ(ViewB->Host.VertBar.Pos, B.TopLine / B.VertScrollScale());
+        }
         TRowCanvas RowsA, RowsB;
         A.Paint(RowsA);
         B.Paint(RowsB);
+        if (Kept) {
+            EXPECT_EQ(RowsB.Rows, Before) << "a screen kept that is not what it shows";
+        }
+        ShownB = RowsB;
+        ViewB->Host.ClearRecords();
 
         // The display lines by a plain walk: paragraph, start and text of each.
         struct TLine {
@@ -755,7 +773,7 @@ TEST_F(TwoViews, FarViewsShowTheirOwnLinesThroughEditsAndScrolls) {
     };
     // The other view: a scroll-bar drag, the wheel, a caret set anywhere.
     const auto Wander = [&] {
-        switch (Rand(4)) {
+        switch (Rand(8)) {
         case 0:
             B.VertScroll(TVanCustomEditor::srThumbTrack,
                          Rand(std::max(1, ViewB->Host.VertBar.Max) + 1));
@@ -773,9 +791,16 @@ TEST_F(TwoViews, FarViewsShowTheirOwnLinesThroughEditsAndScrolls) {
 
     for (int Step = 0; Step < 1500; ++Step) {
         SCOPED_TRACE("step " + std::to_string(Step));
-        // The typing view goes to a random line (Go to line) now and then, else types where it is.
-        if (Rand(8) == 0)
-            A.SetCaretPosition(1 + Rand(A.LineCount()), std::int16_t(1 + Rand(4)));
+        // The typing view goes to a random line (Go to line) now and then, else types where
+        // it is.
+        // Most of those jumps go next to the edges of the other view's screen.
+        if (Rand(8) == 0) {
+            const int Where = Rand(3);
+            const std::int32_t Line = Where == 0   ? 1 + Rand(A.LineCount())
+                                      : Where == 1 ? B.TopLine - 1 - Rand(3)
+                                                   : B.TopLine + 17 + Rand(6);
+            A.SetCaretPosition(std::clamp(Line, 1, A.LineCount()), std::int16_t(1 + Rand(4)));
+        }
         const std::int32_t Para = A.CaretPara;
         const int Pos = A.CaretLineStart + A.CaretCol; // 1-based, within the paragraph
         std::string& P = Model[std::size_t(Para - 1)];
@@ -844,4 +869,6 @@ TEST_F(TwoViews, FarViewsShowTheirOwnLinesThroughEditsAndScrolls) {
             return;
     }
     CheckViews(&Last, "everything redone");
+    // Most changes were far from the other view: it kept its screen for them.
+    EXPECT_GT(KeptScreens, Repaints / 4);
 }
