@@ -126,10 +126,11 @@ void TVanCustomTextFileEditor::LoadFile(const std::string& Name,
         textReset = true;
         if (diskState.Size > BackgroundLoadFrom) {
             // The first piece is shown before this returns; the rest comes through PollLoad.
+            auto load =
+                std::make_unique<TBackgroundLoad>(std::move(file), *ParaList, TrimWhiteSpace());
             FLoadInto = ParaList;
             FLoadInto->SetLoading(true);
-            FLoad =
-                std::make_unique<TBackgroundLoad>(std::move(file), *FLoadInto, TrimWhiteSpace());
+            FLoad = std::move(load);
             FLoadEncoding = Encoding;
             FIsOpen = true;
             FDiskName = FFileName;
