@@ -2453,8 +2453,12 @@ void TVanCustomEditor::ApplyChange(const TRingChange& Change, bool IsOriginator)
 
 bool TVanCustomEditor::ChangeLeavesScreen(const TRingChange& Change,
                                           const TViewPosition& Old) const {
-    // Line numbers in the margin move with lines above; Replace All takes the lines at its end.
-    if (FShowLineNumbers || FLinesDeferred || !HandleAllocated())
+    // Replace All takes the lines at its end. The numbers in the margin name the paragraphs
+    // (and their count sets the margin's width): with them shown, only a change of characters,
+    // where no paragraph comes or goes, leaves them as they were.
+    const bool SameParas =
+        Change.Kind == TRingChange::rkCharsInserted || Change.Kind == TRingChange::rkCharsDeleted;
+    if (FLinesDeferred || !HandleAllocated() || (FShowLineNumbers && !SameParas))
         return false;
     const std::int32_t Para = Change.Para;
     // Above the top: the top keeps showing the same text (AdjustForChange), and so does every
