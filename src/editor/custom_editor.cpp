@@ -1466,9 +1466,10 @@ void TVanCustomEditor::PaintOnceLoaded(std::int32_t OldLines) {
     }
 }
 
-void TVanCustomEditor::ViewsTextGrew(std::int32_t OldLineCount) {
+void TVanCustomEditor::ViewsTextGrew(std::int32_t OldLineCount, std::int64_t Surplus) {
     TVanCustomEditor* v = this;
     do {
+        v->FCharCount.Loaded(v->ParaList, Surplus);
         if (v->HandleAllocated()) {
             v->UpdateVertScrollRange();
             if (v->UpdateNumbersWidth() ||
