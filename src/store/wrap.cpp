@@ -29,7 +29,8 @@ inline std::uint16_t FirstMisfit(const char* LineText, bool Tabs, std::int16_t W
         return Measure->FirstMisfit(LineText, static_cast<std::uint16_t>(Remaining),
                                     static_cast<std::uint16_t>(WrapCol), TabSize);
     if (Tabs)
-        return IndexOfColumn(LineText, static_cast<std::uint16_t>(WrapCol), TabSize);
+        return IndexOfColumn(LineText, static_cast<std::uint16_t>(Remaining),
+                             static_cast<std::uint16_t>(WrapCol), TabSize);
     if (Clamp)
         return static_cast<std::uint16_t>(std::min<std::int32_t>(WrapCol, Remaining));
     return static_cast<std::uint16_t>(WrapCol);
@@ -69,7 +70,8 @@ std::int32_t WrapLines(const char* Text, std::uint16_t Len, std::int16_t WrapCol
     const bool Tabs = !Measure && Len > 0 && HasTab(Text, Len);
     std::uint16_t C = FirstMisfit(Text, Tabs, WrapCol, TabSize, Remaining, false, Measure);
     while (Remaining > C) {
-        const auto Next = static_cast<std::uint16_t>(FindLineBreak(Text + Start, C) - Text);
+        const auto Next = static_cast<std::uint16_t>(
+            FindLineBreak(Text + Start, static_cast<std::uint16_t>(Remaining), C) - Text);
         Remaining -= Next - Start;
         if (Remaining > 0) {
             Out = &Scratch(std::size_t(Count) + 1);
@@ -90,12 +92,12 @@ void TParaNode::InstallTable(TParaNode*& Node, const std::uint16_t* Starts, std:
         return;
     }
     const std::size_t Have = Node->BlockBytes() - sizeof(TParaNode);
-    const std::size_t Need = std::size_t(Node->TextLen) + 1 + 2 * (std::size_t(Count) - 1);
+    const std::size_t Need = std::size_t(Node->TextLen) + 2 * (std::size_t(Count) - 1);
     if (Need > Have) {
         // A table that grows takes some room to grow further; a new one is exact, as most
         // paragraphs are wrapped once, when they are read.
         const std::uint32_t Room = Node->LineCount > 1 ? 4 : 0;
-        if (!Reallocate(Node, (std::uint32_t(Node->TextLen) + 2) / 2 * 2 + Room,
+        if (!Reallocate(Node, (std::uint32_t(Node->TextLen) + 1) / 2 * 2 + Room,
                         std::uint32_t(Count))) {
             Node->LineCount = 1;
             throw EOutOfMemory(MsgOutOfMemory);
@@ -171,7 +173,8 @@ void TParaNode::RewrapStarts(const char* Text, std::uint16_t TextLen, std::int32
         // be reported as changed).
         const std::int32_t EditEnd = std::int32_t(P0) + Span + (Delta < 0 ? -Delta : 0);
         while (Remaining > C) {
-            const auto Next = static_cast<std::int32_t>(FindLineBreak(Text + Start, C) - Text);
+            const auto Next = static_cast<std::int32_t>(
+                FindLineBreak(Text + Start, static_cast<std::uint16_t>(Remaining), C) - Text);
             Remaining -= Next - Start;
             if (Remaining == 0)
                 break;
