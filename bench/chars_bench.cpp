@@ -3,8 +3,9 @@
 //   chars-type FILE [N]   typing N keys (default 2000; lines of 60) into the middle of FILE, asking
 //                         after each key what the status bar asks: the byte count as before,
 //                         against the character count; interleaved rounds, medians, ranges and
-//                         their ratio. Also the first count after the load, and a count after
-//                         a change far from the caret (the whole text summed again).
+//                         their ratio. Also the first count after the load, the count after
+//                         a block of three lines is deleted, and after a change far from the
+//                         caret (the whole text summed again).
 
 #include "editor/text_file_editor.h"
 #include "headless_host.h"
@@ -75,6 +76,13 @@ bool RunCharsBench(int argc, char** argv, int& status) {
                 (kind == 0 ? bytesUs : charsUs).push_back(UsSince(start) / n);
             }
         }
+        // A block of three lines deleted, as the status bar saw it highlighted.
+        editor.SetSelection(middle, 1, middle + 3, 1, false);
+        sink = sink + editor.CharCount();
+        editor.DeleteAtCaret();
+        start = TClock::now();
+        sink = sink + editor.CharCount();
+        const double blockUs = UsSince(start);
         // A change far from the caret: the next count sums the whole text again.
         editor.SetCaretPosition(1, 1);
         editor.InsertTyped("x");
@@ -84,8 +92,10 @@ bool RunCharsBench(int argc, char** argv, int& status) {
         const double recountMs = UsSince(start) / 1000;
 
         const TStats b = Stats(bytesUs), c = Stats(charsUs);
-        std::printf("mb=%.1f chars=%lld first_count_ms=%.1f recount_ms=%.1f\n",
-                    editor.TextLength() / 1e6, static_cast<long long>(chars), firstMs, recountMs);
+        std::printf("mb=%.1f chars=%lld first_count_ms=%.1f recount_ms=%.1f "
+                    "after_block_delete_us=%.1f\n",
+                    editor.TextLength() / 1e6, static_cast<long long>(chars), firstMs, recountMs,
+                    blockUs);
         std::printf("type_bytes_us=%.3f [%.3f..%.3f] type_chars_us=%.3f [%.3f..%.3f] "
                     "ratio=%.2f\n",
                     b.Median, b.Low, b.High, c.Median, c.Low, c.High, c.Median / b.Median);

@@ -10,7 +10,7 @@
 # second (default 30) with xdotool. Every paint of a pane is logged through VANTEL_PAINT_LOG
 # (time, focus, text length). From the log: for each key, the time from its sending to the first
 # paint of the typing pane that shows it; the median and the largest of those lags, and the lag
-# of the last key (each key's sending time is taken as evenly spread over the time xdotool took,
+# of the last key, and how often the other pane painted meanwhile (each key's sending time is taken as evenly spread over the time xdotool took,
 # so a lag is good to a few milliseconds). A window that keeps up shows lags that do not grow.
 # SHOT=FILE.png keeps a screenshot taken 2 s after the last key.
 set -euo pipefail
@@ -48,12 +48,19 @@ xvfb-run -a -s '-screen 0 1600x1000x24' bash -c '
     sleep 1
     "$BIN/vantel" "$FILE_TO_OPEN" 2>/dev/null &
     app=$!
-    # The text is in when a pane has painted a length above 0.
+    # The text is in (a large one loads in the background) when a pane painted a length above
+    # 0 and a paint asked for 1.5 s later shows the same length.
+    last_length() { tail -n 1 "$VANTEL_PAINT_LOG" 2>/dev/null | awk "{ print \$3 }"; }
     for _ in $(seq 600); do
-        if [ -s "$VANTEL_PAINT_LOG" ] && awk "\$3 > 0 { found = 1 } END { exit !found }" "$VANTEL_PAINT_LOG"; then break; fi
+        [ "$(last_length)" ] && [ "$(last_length)" -gt 0 ] && break
         sleep 0.1
     done
-    sleep 1
+    for _ in $(seq 120); do
+        xdotool key ctrl+Home; sleep 0.2; before=$(last_length)
+        sleep 1.5
+        xdotool key ctrl+End; sleep 0.2; after=$(last_length)
+        [ "$before" = "$after" ] && break
+    done
     xdotool key alt+w; sleep 0.3; xdotool key s; sleep 1
     # Lower pane to the end of the text, then the caret to the top of the upper pane.
     xdotool mousemove 700 750 click 1; sleep 0.3; xdotool key ctrl+End; sleep 1.5
@@ -78,6 +85,7 @@ if not before:
     sys.exit('no paint before the first key: the window never showed the text')
 base = before[-1]
 typing = [(t, n) for t, f, n in paints if f == 1 and t >= start]
+others = sum(1 for t, f, n in paints if f == 0 and start <= t <= end + 1)
 step = (end - start) / max(1, keys)  # the time xdotool took per key
 lags = []
 for k in range(1, keys + 1):
@@ -86,6 +94,6 @@ for k in range(1, keys + 1):
         sys.exit(f'key {k} of {keys} never painted')
     lags.append((shown - (start + (k - 1) * step)) * 1000)
 print(f'keys={keys} asked={rate}/s sent={keys / (end - start):.1f}/s '
-      f'paints={len(typing)} lag_ms median={statistics.median(lags):.1f} '
+      f'paints={len(typing)} other_pane_paints={others} lag_ms median={statistics.median(lags):.1f} '
       f'max={max(lags):.1f} last={lags[-1]:.1f}')
 EOF

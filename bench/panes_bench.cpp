@@ -9,8 +9,9 @@
 // an anchor of its own (as the editor's views do).
 //
 // The editor's part: two real views of one text, the keys typed into one (a character, then
-// Backspace) and both painted after each key onto a canvas that draws nothing; the other pane
-// absent, at the top next to the typing one, or far away. Then Go to line to random places in
+// Backspace); after each key, as a window's event loop would, the posted calls and the paint of
+// each pane that asked for one, onto a canvas that draws nothing; the other pane absent, at the
+// top next to the typing one, or far away. Then Go to line to random places in
 // the typing pane and scroll-bar jumps to random places in the other, each with its paint.
 //
 // Each figure: the median of the rounds' per-key (per-jump) times in microseconds, with the
@@ -32,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -157,12 +159,18 @@ void RunStorePart(TParaList& List, long Keys, unsigned& Sum) {
 
 // ---- The editor's part ----
 
-// A window of 100 x 40 cells of 8 x 16 pixels that paints only when asked.
+// A window of 100 x 40 cells of 8 x 16 pixels: it notes that the view asked for a paint, and
+// keeps the posted calls for the event loop of the bench (RunPosted).
 class TBenchHost : public THeadlessHost, public TFontMetrics {
 public:
     int VertMax = 0;
+    bool Dirty = false;
+    std::vector<std::function<void()>> Posted;
     bool Exists() const override { return true; }
     TSize ClientSize() const override { return {800, 16 * ScreenLines}; }
+    void Invalidate(const TRect&, bool) override { Dirty = true; }
+    void ScrollRect(int, int, const TRect&) override { Dirty = true; }
+    void Post(std::function<void()> Call) override { Posted.push_back(std::move(Call)); }
     void SetScrollRange(TScrollBarKind Bar, int, int Max, bool) override {
         if (Bar == TScrollBarKind::Vertical)
             VertMax = Max;
@@ -190,30 +198,45 @@ public:
 
 enum class TOther { None, Near, Far };
 
+// What the event loop does after a key: the posted calls, then the paint of a pane that asked
+// for one (in full: the canvas covers the whole window).
+void RunPosted(TVanCustomEditor& View, TBenchHost& Host, TNullCanvas& Canvas) {
+    std::vector<std::function<void()>> Calls;
+    Calls.swap(Host.Posted);
+    for (const auto& Call : Calls)
+        Call();
+    if (Host.Dirty) {
+        Host.Dirty = false;
+        View.Paint(Canvas);
+    }
+}
+
 double TimeEditorKeys(TVanCustomEditor& Typing, TBenchHost& Host, TVanController& Controller,
                       long Keys, TOther Other, std::int32_t FarLine, TNullCanvas& Canvas) {
     std::unique_ptr<TVanCustomEditor> View;
+    TBenchHost ViewHost;
     if (Other != TOther::None) {
         View = std::make_unique<TVanCustomEditor>();
-        View->SetHost(&Host);
-        View->SetFontMetrics(&Host);
+        View->SetHost(&ViewHost);
+        View->SetFontMetrics(&ViewHost);
         View->SetController(&Controller);
         View->Attach(&Typing);
         View->CreateWnd();
         const std::int32_t Line = Other == TOther::Far ? FarLine : 1;
         View->SetTopLine(Line);
         View->SetCaretPosition(Line, 1);
-        View->Paint(Canvas);
+        RunPosted(*View, ViewHost, Canvas);
     }
+    RunPosted(Typing, Host, Canvas);
     const auto Start = TClock::now();
     for (long K = 0; K < Keys; ++K) {
         if (K % 2 == 0)
             Typing.KeyText("x");
         else
             Typing.KeyDown(vkBack, kmNone);
-        Typing.Paint(Canvas);
+        RunPosted(Typing, Host, Canvas);
         if (View)
-            View->Paint(Canvas);
+            RunPosted(*View, ViewHost, Canvas);
     }
     return UsSince(Start) / double(Keys);
 }
@@ -227,8 +250,8 @@ void RunEditorPart(TVanTextFileEditor& Typing, TBenchHost& Host, TVanController&
         Near.Add(TimeEditorKeys(Typing, Host, Controller, Keys, TOther::Near, FarLine, Canvas));
         Far.Add(TimeEditorKeys(Typing, Host, Controller, Keys, TOther::Far, FarLine, Canvas));
     }
-    std::printf("editor, per key with the panes painted (%ld keys a round, %d rounds):\n", Keys,
-                Rounds);
+    std::printf("editor, per key, a pane painted when it asks (%ld keys a round, %d rounds):\n",
+                Keys, Rounds);
     Alone.Print("typing pane alone");
     Near.Print("other pane next to it");
     Far.Print("other pane far away");
@@ -237,13 +260,14 @@ void RunEditorPart(TVanTextFileEditor& Typing, TBenchHost& Host, TVanController&
 
     // Go to line in the typing pane and scroll-bar drags in the other, to random places.
     TVanCustomEditor Other;
-    Other.SetHost(&Host);
-    Other.SetFontMetrics(&Host);
+    TBenchHost OtherHost;
+    Other.SetHost(&OtherHost);
+    Other.SetFontMetrics(&OtherHost);
     Other.SetController(&Controller);
     Other.Attach(&Typing);
     Other.CreateWnd();
     Other.SetTopLine(FarLine);
-    Other.Paint(Canvas);
+    RunPosted(Other, OtherHost, Canvas);
     std::mt19937 Rng(11);
     TFigure Goto, Drag;
     for (int R = 0; R < Rounds; ++R) {
@@ -251,14 +275,14 @@ void RunEditorPart(TVanTextFileEditor& Typing, TBenchHost& Host, TVanController&
         auto Start = TClock::now();
         for (int J = 0; J < Jumps; ++J) {
             Typing.SetCaretPosition(1 + std::int32_t(Rng() % std::uint32_t(Typing.LineCount())), 1);
-            Typing.Paint(Canvas);
+            RunPosted(Typing, Host, Canvas);
         }
         Goto.Add(UsSince(Start) / Jumps);
-        const int Max = std::max(1, Host.VertMax);
+        const int Max = std::max(1, OtherHost.VertMax);
         Start = TClock::now();
         for (int J = 0; J < Jumps; ++J) {
             Other.VertScroll(TVanCustomEditor::srThumbTrack, int(Rng() % unsigned(Max + 1)));
-            Other.Paint(Canvas);
+            RunPosted(Other, OtherHost, Canvas);
         }
         Drag.Add(UsSince(Start) / Jumps);
     }

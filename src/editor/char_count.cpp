@@ -14,6 +14,18 @@ namespace vantel {
 
 std::int32_t Utf8Surplus(const char* S, std::size_t N) {
     const auto* p = reinterpret_cast<const unsigned char*>(S);
+    // Pure ASCII, most paragraphs of most files: no character of more than one byte.
+    std::uint64_t high = 0;
+    std::size_t k = 0;
+    for (; k + 8 <= N; k += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + k, 8);
+        high |= w;
+    }
+    for (; k < N; ++k)
+        high |= p[k];
+    if ((high & 0x8080808080808080ULL) == 0)
+        return 0;
     // Well-formed text, the common case: every continuation byte belongs to a character.
     if (IsValidUtf8(std::string_view(S, N))) {
         std::int32_t n = 0;
@@ -84,24 +96,47 @@ void TCharCount::Recount(const TParaList& List) {
     FKnown = true;
 }
 
-void TCharCount::MakeLive(const TParaList& List, std::int32_t Para) {
-    if (Para < 1 || Para > List.ParaCount || (FLive.size() == 1 && FLive.front() == Para))
-        return;
-    const auto at = std::find(FLive.begin(), FLive.end(), Para);
-    if (at != FLive.end()) {
-        FLive.erase(at); // to the back, as the one most lately used
-    } else {
-        FSurplus -= SurplusOf(List.GetParaNode(Para));
-    }
-    FLive.push_back(Para);
-    // The one used longest ago goes back into the sum, as it is now.
-    while (FLive.size() > kMaxLive) {
-        FSurplus += SurplusOf(List.GetParaNode(FLive.front()));
-        FLive.erase(FLive.begin());
-    }
+void TCharCount::MakeLive(const TParaList& List, std::int32_t CaretPara, std::int32_t First,
+                          std::int32_t Last) {
+    const bool block = First >= 1 && Last >= First && Last - First < kMaxLiveBlock;
+    const auto wanted = [&](std::int32_t p) {
+        return p == CaretPara || (block && First <= p && p <= Last);
+    };
+    if (FLive.size() == 1 && FLive.front() == CaretPara && !block)
+        return; // the common case: typing on, nothing to look up
+    // Those no longer wanted go back into the sum, as they are now.
+    std::erase_if(FLive, [&](std::int32_t p) {
+        if (wanted(p) && p <= List.ParaCount)
+            return false;
+        if (p >= 1 && p <= List.ParaCount)
+            FSurplus += SurplusOf(List.GetParaNode(p));
+        return true;
+    });
+    const auto add = [&](std::int32_t p) {
+        if (p >= 1 && p <= List.ParaCount && !IsLive(p)) {
+            FSurplus -= SurplusOf(List.GetParaNode(p));
+            FLive.push_back(p);
+        }
+    };
+    add(CaretPara);
+    if (block)
+        for (std::int32_t p = First; p <= Last; ++p)
+            add(p);
 }
 
-std::int64_t TCharCount::Count(const std::shared_ptr<TParaList>& List, std::int32_t CaretPara) {
+void TCharCount::Loaded(const std::shared_ptr<TParaList>& List, std::int64_t Surplus) {
+    FList = List;
+    FListId = List.get();
+    FSurplus = Surplus;
+    FCountedWhileLoading = List->ParaCount - 1;
+    FLive.assign(1, List->ParaCount);
+    FKnown = true;
+    FParaCount = List->ParaCount;
+    FByteCount = List->ByteCount;
+}
+
+std::int64_t TCharCount::Count(const std::shared_ptr<TParaList>& List, std::int32_t CaretPara,
+                               std::int32_t First, std::int32_t Last) {
     const TParaList& L = *List;
     if (FListId != List.get() || FList.expired()) {
         FList = List;
@@ -126,7 +161,7 @@ std::int64_t TCharCount::Count(const std::shared_ptr<TParaList>& List, std::int3
         FCountedWhileLoading = -1;
         if (!FKnown || L.ParaCount != FParaCount || L.ByteCount != FByteCount)
             Recount(L);
-        MakeLive(L, CaretPara);
+        MakeLive(L, CaretPara, First, Last);
     }
     FParaCount = L.ParaCount;
     FByteCount = L.ByteCount;

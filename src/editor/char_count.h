@@ -20,22 +20,29 @@ class TParaList;
 std::int32_t Utf8Surplus(const char* S, std::size_t N);
 
 // A text's characters in UTF-8: its bytes (a line end counts as its two) less the surplus of
-// every paragraph. The surplus of most paragraphs is summed once; the paragraph of the caret
-// ("live", with those a change has just touched) is counted again at each question, so typing,
-// Delete and Backspace there cost a count of their paragraph only. A change to any other paragraph
-// makes the next question count the whole text once more. A text that changed without a word
-// (another store, a load) is seen by its paragraph and byte totals and counted afresh.
+// every paragraph. The surplus of most paragraphs is summed once; the paragraph of the caret and
+// those of a small block ("live") are counted again at each question, so typing, Delete,
+// Backspace and deleting the block cost a count of those paragraphs only. Looking up other
+// paragraphs far from the list's cache would cost more than summing them back once. A change to any
+// other paragraph makes the next question count the whole text once more. A text that changed
+// without a word (another store, a load) is seen by its paragraph and byte totals and counted
+// afresh.
 class TCharCount {
 public:
-    // The characters of List in UTF-8; CaretPara becomes one of the live paragraphs.
-    std::int64_t Count(const std::shared_ptr<TParaList>& List, std::int32_t CaretPara);
+    // The characters of List in UTF-8. The live paragraphs become CaretPara and, for a block
+    // of a few paragraphs, First..Last (0: no block), so that deleting it costs no full sum.
+    std::int64_t Count(const std::shared_ptr<TParaList>& List, std::int32_t CaretPara,
+                       std::int32_t First = 0, std::int32_t Last = 0);
+    // A background load that summed the surplus as it read: Surplus is that of every paragraph
+    // of List but its empty last one, so the next count starts from it instead of the text.
+    void Loaded(const std::shared_ptr<TParaList>& List, std::int64_t Surplus);
     // A change the views were told of, with List as the change left it.
     void Changed(const TRingChange& Change, const TParaList& List);
 
 private:
-    // Only the caret's paragraph stays live from one question to the next: looking up others
-    // far from the list's cache would cost more than summing them back once.
-    static constexpr std::size_t kMaxLive = 1;
+    // Paragraphs of a block beyond this many are not kept live: a block delete of more
+    // paragraphs sums the text again once.
+    static constexpr std::int32_t kMaxLiveBlock = 16;
 
     std::weak_ptr<TParaList> FList;
     const TParaList* FListId = nullptr; // compared first: cheaper than taking the weak pointer
@@ -48,7 +55,8 @@ private:
 
     bool IsLive(std::int32_t Para) const;
     void Recount(const TParaList& List);
-    void MakeLive(const TParaList& List, std::int32_t Para);
+    void MakeLive(const TParaList& List, std::int32_t CaretPara, std::int32_t First,
+                  std::int32_t Last);
 };
 
 } // namespace vantel

@@ -289,7 +289,8 @@ std::int64_t TVanCustomEditor::CharCount() {
     if (!Encoding().IsUtf8())
         return ParaList->ByteCount;
     const TOwnPlace Place(*this);
-    return FCharCount.Count(ParaList, FPos.CaretPara);
+    return HasSelection() ? FCharCount.Count(ParaList, FPos.CaretPara, FPos.HB.Para, FPos.HE.Para)
+                          : FCharCount.Count(ParaList, FPos.CaretPara);
 }
 bool TVanCustomEditor::Modified() const {
     return ParaList->Modified;
@@ -1465,9 +1466,10 @@ void TVanCustomEditor::PaintOnceLoaded(std::int32_t OldLines) {
     }
 }
 
-void TVanCustomEditor::ViewsTextGrew(std::int32_t OldLineCount) {
+void TVanCustomEditor::ViewsTextGrew(std::int32_t OldLineCount, std::int64_t Surplus) {
     TVanCustomEditor* v = this;
     do {
+        v->FCharCount.Loaded(v->ParaList, Surplus);
         if (v->HandleAllocated()) {
             v->UpdateVertScrollRange();
             if (v->UpdateNumbersWidth() ||
@@ -2436,11 +2438,52 @@ void TVanCustomEditor::ApplyChange(const TRingChange& Change, bool IsOriginator)
     if (FPos.TopLine != Old.TopLine)
         DoOnTopLineChanged(FPos.TopLine);
     // The view that made the change repaints the changed lines and places its caret in the
-    // operation; every other view repaints in full and takes fresh scroll bars at its next paint.
+    // operation; every other view repaints in full and takes fresh scroll bars at its next paint
+    // — or, when the change left all it shows as it was (a view far from the typing), takes
+    // only the scroll bars, after the operation.
     if (IsOriginator)
         return;
     FViewport.MarkScrollBarsDirty();
+    if (ChangeLeavesScreen(Change, Old)) {
+        PostScrollBars();
+        return;
+    }
     InvalidateAll(false);
+}
+
+bool TVanCustomEditor::ChangeLeavesScreen(const TRingChange& Change,
+                                          const TViewPosition& Old) const {
+    // Replace All takes the lines at its end. The numbers in the margin name the paragraphs
+    // (and their count sets the margin's width): with them shown, only a change of characters,
+    // where no paragraph comes or goes, leaves them as they were.
+    const bool SameParas =
+        Change.Kind == TRingChange::rkCharsInserted || Change.Kind == TRingChange::rkCharsDeleted;
+    if (FLinesDeferred || !HandleAllocated() || (FShowLineNumbers && !SameParas))
+        return false;
+    const std::int32_t Para = Change.Para;
+    // Above the top: the top keeps showing the same text (AdjustForChange), and so does every
+    // row under it. A join takes the next paragraph into Para: both must lie above.
+    if (Change.Kind == TRingChange::rkParasJoined ? Para + 1 < Old.TopPara : Para < Old.TopPara)
+        return true;
+    // Below the last row: a paragraph after the one that last row shows (the screen is full,
+    // or that paragraph would be the last).
+    const std::int32_t Bottom =
+        std::min<std::int32_t>(FPos.TopLine + FViewport.VisibleLines - 1, LineCount());
+    std::uint16_t Start = 0;
+    return Bottom >= 1 && Para > ParaList->LineToPara(Bottom, Start);
+}
+
+void TVanCustomEditor::PostScrollBars() {
+    if (FScrollBarsPosted || Host() == nullptr)
+        return;
+    FScrollBarsPosted = true;
+    std::weak_ptr<bool> Alive = FAlive;
+    Host()->Post([this, Alive] {
+        if (auto A = Alive.lock(); !A || !*A)
+            return;
+        FScrollBarsPosted = false;
+        FViewport.UpdateDirtyScrollBars(LineCount(), FScrollBarsAlways, FPos);
+    });
 }
 
 void TVanCustomEditor::ViewsCharsInserted(std::int32_t Para, std::int16_t Pos, std::int16_t Count) {

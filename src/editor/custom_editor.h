@@ -278,8 +278,9 @@ public:
                                           std::uint16_t& Code);
 
     // Every view of the text after a load added lines at its end: the scroll bars follow, and
-    // a view whose window reached past the old end shows the new lines.
-    void ViewsTextGrew(std::int32_t OldLineCount);
+    // a view whose window reached past the old end shows the new lines. Surplus is what the
+    // load's UTF-8 character count found (Utf8Surplus of every paragraph but the last).
+    void ViewsTextGrew(std::int32_t OldLineCount, std::int64_t Surplus);
 
     // ---- Repainting, measuring and scroll bars: forwards to FViewport ----
     void InvalidateAll(bool Update);
@@ -612,6 +613,12 @@ private:
     void WalkRing(const TRingChange& Change);
     // This view's part of one change: its positions, the top line event and its repaint.
     void ApplyChange(const TRingChange& Change, bool IsOriginator);
+    // Whether a change that another view made, and that this view has followed, left every row
+    // it shows as it was: the change lies wholly above its top or below its last row.
+    bool ChangeLeavesScreen(const TRingChange& Change, const TViewPosition& Old) const;
+    // The scroll bars owed, set after the operation under way (a posted call).
+    void PostScrollBars();
+    bool FScrollBarsPosted = false;
     // While a Replace All runs, the views of the ring adjust only their paragraph positions;
     // their line numbers are taken again once at the end (RecalcPositions), instead of walking
     // the list to every view's paragraphs for each replacement.

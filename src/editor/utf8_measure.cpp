@@ -98,7 +98,7 @@ bool IsContinuation(unsigned B) {
 
 // The character at P (< Len, a byte beyond ASCII). Two- and three-byte sequences are decoded
 // here; what those checks do not take is decided by the full decoder.
-TUnit UnitAt(const unsigned char* U, std::size_t P, std::size_t Len) {
+[[gnu::always_inline]] inline TUnit UnitAt(const unsigned char* U, std::size_t P, std::size_t Len) {
     const unsigned b = U[P];
     if (b >= 0xC2 && b < 0xE0) {
         if (P + 1 < Len && IsContinuation(U[P + 1]))
@@ -116,90 +116,135 @@ TUnit UnitAt(const unsigned char* U, std::size_t P, std::size_t Len) {
     return {gCodeTable[code], static_cast<std::uint8_t>(n)};
 }
 
+// The offsets in the 8 bytes from S (fewer at the end of the text: Len - At) that a walk must
+// look at, as the top bit of their byte: the first byte of a character beyond ASCII and a tab.
+// Every other byte is a cell of its own: a character of ASCII, or a byte left over from a
+// sequence that is not UTF-8.
+[[gnu::always_inline]] inline std::uint64_t Landmarks(const unsigned char* U, std::size_t At,
+                                                      std::size_t Len) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
+    std::uint64_t w = 0;
+    if (Len - At >= 8)
+        std::memcpy(&w, U + At, 8);
+    else
+        std::memcpy(&w, U + At, Len - At);
+    const std::uint64_t leads = w & (w << 1) & kHigh;
+    const std::uint64_t t = w ^ (kOnes * '\t');
+    const std::uint64_t tabs = ~(((t & kLow) + kLow) | t) & kHigh;
+    // Bytes past the end read as 0, which is neither.
+    return leads | tabs;
+}
+
 // The clusters of S[0, Len) from its start, their cells added up until the next cluster would
 // end past Limit cells (or Len is reached); the offset where it stopped, the cells before it in
 // Col. AtStart: the first cluster may stop the walk too (FirstMisfit keeps one on every line).
 // TabsStop: so may a tab (FirstMisfit lets a tab reach past the column).
 //
-// Runs of ASCII go a word at a time, other characters through the table; only where characters
-// join (marks, joiners, Hangul jamo, flags, emoji sequences) the text encoding steps itself. A
-// letter of ASCII counted as a cell of its own is taken back when a character follows that
-// joins it.
+// The walk goes from landmark to landmark, eight bytes at a time: the bytes between them take a
+// cell each. A character beyond ASCII is looked up in the table; only where characters join
+// (marks, joiners, Hangul jamo, flags, emoji sequences) the text encoding steps itself. A letter
+// of ASCII counted as a cell of its own is taken back when a character follows that joins it.
 template <bool AtStart, bool TabsStop>
 std::size_t Walk(const char* S, std::size_t Len, unsigned Limit, std::uint8_t TabSize,
                  unsigned& Col) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
     const auto* u = reinterpret_cast<const unsigned char*>(S);
-    std::size_t p = 0;
+    const std::string_view text(S, Len);
+    std::size_t p = 0; // where the next cluster begins
     unsigned col = 0;
-    bool afterLetter = false; // the byte before p is a letter of ASCII counted as one cell
-    TUnit next{0, 0};         // the unit at nextAt, looked up ahead
+    bool afterGap = false; // the bytes just before p were counted a cell each
+    TUnit next{0, 0};      // the unit at nextAt, looked up ahead
     std::size_t nextAt = Len;
-    while (p < Len && col < Limit) {
-        const unsigned b = u[p];
-        if (b < 0x80) {
-            if (b == '\t') {
-                const unsigned stop = NextTabStop(col, TabSize);
-                if (TabsStop && stop > Limit)
-                    break;
-                col = stop;
-                ++p;
-                afterLetter = false;
+    for (std::size_t word = 0; word < Len; word += 8) {
+        std::uint64_t marks = Landmarks(u, word, Len);
+        while (marks != 0) {
+            const std::size_t q = word + static_cast<std::size_t>(__builtin_ctzll(marks)) / 8;
+            if (q < p) {
+                marks &= marks - 1; // inside a cluster already walked
                 continue;
             }
-            while (p + 8 <= Len && col + 8 <= Limit) {
-                std::uint64_t w;
-                std::memcpy(&w, u + p, 8);
-                const std::uint64_t tabs = w ^ (kOnes * '\t');
-                if (((w | ((tabs - kOnes) & ~tabs)) & kHigh) != 0)
-                    break;
-                p += 8;
-                col += 8;
+            // The bytes before it, a cell each.
+            if (q > p) {
+                if (col + (q - p) >= Limit) {
+                    p += Limit - col;
+                    col = Limit;
+                    afterGap = true;
+                    goto done;
+                }
+                col += static_cast<unsigned>(q - p);
+                p = q;
+                afterGap = true;
             }
-            while (p < Len && col < Limit && u[p] < 0x80 && u[p] != '\t') {
-                ++p;
-                ++col;
+            if (u[q] == '\t') {
+                const unsigned stop = NextTabStop(col, TabSize);
+                if (TabsStop && stop > Limit)
+                    goto done;
+                col = stop;
+                p = q + 1;
+                afterGap = false;
+                if (col >= Limit)
+                    goto done;
+                marks &= marks - 1;
+                continue;
             }
-            afterLetter = true;
-            continue;
-        }
-        const TUnit a = nextAt == p ? next : UnitAt(u, p, Len);
-        if (afterLetter && (a.Info & kJoinsLetter) != 0) {
-            // The letter before goes with it: that cluster is measured again.
-            --p;
-            --col;
-        } else {
-            const std::size_t e = p + a.Length;
-            bool alone = e == Len || (a.Info & kAlone) != 0;
-            if (!alone && u[e] < 0x80) {
+            const TUnit a = nextAt == q ? next : UnitAt(u, q, Len);
+            std::size_t start = q;
+            std::size_t e = q + a.Length;
+            unsigned cells = a.Info & kCells;
+            bool alone = false;
+            if (afterGap && u[q - 1] >= 0x20 && u[q - 1] < 0x7F && (a.Info & kJoinsLetter) != 0) {
+                // It joins the letter before it: that cluster is measured again.
+                start = q - 1;
+                --col;
+            } else if (e == Len || (a.Info & kAlone) != 0) {
+                alone = true;
+            } else if (u[e] < 0x80) {
                 alone = (a.Info & kEndsBefore) != 0;
-            } else if (!alone) {
+            } else if (u[e] < 0xC0) {
+                alone = true; // a byte left over from a broken sequence joins nothing
+            } else {
                 next = UnitAt(u, e, Len);
                 nextAt = e;
                 alone = (next.Info & kAlone) != 0 || (a.Info & next.Info & kPlain) != 0;
             }
-            if (alone) {
-                const unsigned cells = a.Info & kCells;
-                if (col + cells > Limit && (AtStart || p > 0))
-                    break;
-                col += cells;
-                p = e;
-                afterLetter = false;
-                continue;
+            if (!alone) {
+                int n = 1;
+                e = kUtf8.NextCluster(text, start, n);
+                cells = static_cast<unsigned>(n);
             }
+            afterGap = false;
+            if (col + cells > Limit && (AtStart || start > 0)) {
+                p = start;
+                goto done;
+            }
+            col += cells;
+            p = e;
+            if (col >= Limit)
+                goto done;
+            // Past the landmark, unless the cluster measured again ended before it.
+            if (p > q)
+                marks &= marks - 1;
         }
-        int cells = 1;
-        const std::size_t e = kUtf8.NextCluster(std::string_view(S, Len), p, cells);
-        if (col + unsigned(cells) > Limit && (AtStart || p > 0))
-            break;
-        col += unsigned(cells);
-        p = e;
-        afterLetter = false;
+        if (col >= Limit)
+            goto done;
     }
-    // Stopped after a letter of ASCII: a character that joins it goes with it.
-    if (afterLetter && p < Len && u[p] >= 0x80 && (UnitAt(u, p, Len).Info & kJoinsLetter) != 0)
-        p = kUtf8.NextCluster(std::string_view(S, Len), p - 1);
+    // The bytes after the last landmark.
+    if (p < Len) {
+        afterGap = true;
+        if (col + (Len - p) >= Limit) {
+            p += Limit - col;
+            col = Limit;
+        } else {
+            col += static_cast<unsigned>(Len - p);
+            p = Len;
+        }
+    }
+done:
+    // Stopped after letters of ASCII: a character that joins the last one goes with it.
+    if (afterGap && p < Len && u[p] >= 0xC0 && u[p - 1] >= 0x20 && u[p - 1] < 0x7F &&
+        ((nextAt == p ? next : UnitAt(u, p, Len)).Info & kJoinsLetter) != 0)
+        p = kUtf8.NextCluster(text, p - 1);
     Col = col;
     return p;
 }
@@ -225,6 +270,11 @@ public:
     }
 
     std::uint8_t Reach() const override { return 3; }
+
+    bool JoinsBlank(const char* S, std::uint16_t Len) const override {
+        const auto* u = reinterpret_cast<const unsigned char*>(S);
+        return u[0] >= 0x80 && (UnitAt(u, 0, Len).Info & kJoinsLetter) != 0;
+    }
 
     std::uint16_t FirstMisfit(const char* S, std::uint16_t Len, std::uint16_t Column,
                               std::uint8_t TabSize) const override {

@@ -121,6 +121,11 @@ void TViewport::MarkScrollBarsDirty() {
 void TViewport::PaintFinished(std::int32_t LineCount, bool ScrollBarsAlways,
                               const TViewPosition& Pos) {
     PaintPending = false;
+    UpdateDirtyScrollBars(LineCount, ScrollBarsAlways, Pos);
+}
+
+void TViewport::UpdateDirtyScrollBars(std::int32_t LineCount, bool ScrollBarsAlways,
+                                      const TViewPosition& Pos) {
     if (VScrollRangeDirty)
         UpdateVertScrollRange(LineCount, ScrollBarsAlways);
     if (VScrollPosDirty)

@@ -58,6 +58,9 @@ public:
     // Ends a paint: no whole-window repaint is pending any more and the scroll bar updates owed
     // are made.
     void PaintFinished(std::int32_t LineCount, bool ScrollBarsAlways, const TViewPosition& Pos);
+    // Makes the scroll bar updates owed (MarkScrollBarsDirty) without a paint.
+    void UpdateDirtyScrollBars(std::int32_t LineCount, bool ScrollBarsAlways,
+                               const TViewPosition& Pos);
 
     // Paints now what is marked.
     void UpdateNow();

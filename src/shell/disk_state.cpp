@@ -2,6 +2,7 @@
 
 #include "editor/text_file_editor.h"
 #include "shell/document_caption.h"
+#include "shell/load_progress.h"
 #include "shell/main_form.h"
 #include "shell/mdi_child.h"
 #include "textfile/file_io.h"
@@ -241,6 +242,7 @@ bool ReloadChild(TMainForm& Form, TMDIChild& Child, std::optional<TTextEncoding>
     const std::int32_t line = editor.GetCaretPosition(col);
     const TLoadNoticeBatch batch(Form);
     try {
+        const TLargeFileInBackground background(Form, editor);
         editor.LoadFile(editor.FileName(), Encoding);
     } catch (const std::exception& e) {
         Form.ShowError(e);
@@ -254,9 +256,10 @@ bool ReloadChild(TMainForm& Form, TMDIChild& Child, std::optional<TTextEncoding>
     if (TVanCustomEditor* second = Child.Editor2())
         second->Attach(&Child.Editor1());
     const std::int32_t lines = std::max<std::int32_t>(editor.LineCount(), 1);
+    // (While a large file still loads: on the last line that has arrived.)
     editor.SetCaretPosition(std::clamp<std::int32_t>(line, 1, lines),
                             std::max<std::int16_t>(col, 1));
-    if (!editor.LoadReport().Silent())
+    if (!editor.Loading() && !editor.LoadReport().Silent())
         AddLoadNotice(Form, editor.FileName(), editor.LoadReport());
     Child.setWindowTitle(ChildCaption(Child));
     Form.UpdateStatusBar();

@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
-#include <limits>
 
 namespace vantel {
 
@@ -97,20 +96,14 @@ TMDIChild* TMainForm::OpenFileWindow(const std::string& FileName, bool IsNew) {
     editor.SetFileName(FileName);
     // Loading may raise; the window stays, empty, and the caller reports the error. A large
     // file shows its start at once and goes on loading in the background.
-    editor.BackgroundLoadFrom = TLoadProgress::BackgroundFrom;
-    struct TSynchronousAfter {
-        TVanTextFileEditor& Editor;
-        ~TSynchronousAfter() {
-            Editor.BackgroundLoadFrom = std::numeric_limits<std::int64_t>::max();
-        }
-    } synchronousAfter{editor};
-    editor.SetIsOpen(!IsNew);
+    {
+        const TLargeFileInBackground background(*this, editor);
+        editor.SetIsOpen(!IsNew);
+    }
     if (IsNew)
         editor.SetEncoding(TTextEncoding(AppSettings().NewDocumentEncoding()));
     if (!IsNew) {
-        if (editor.Loading())
-            LoadProgressOf(*this)->LoadStarted();
-        else
+        if (!editor.Loading())
             FileLoaded(*child);
         AddInterruptedSaveNotice(*this, FileName);
         child->setWindowTitle(ChildCaption(*child));

@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include <exception>
+#include <limits>
 
 namespace vantel {
 namespace {
@@ -147,6 +148,18 @@ void TLoadProgress::SaveEnded() {
     FSaving = false;
     hide();
     ShowActive();
+}
+
+TLargeFileInBackground::TLargeFileInBackground(const TMainForm& Form, TVanTextFileEditor& Editor)
+    : FForm(Form), FEditor(Editor) {
+    FEditor.BackgroundLoadFrom = TLoadProgress::BackgroundFrom;
+}
+
+TLargeFileInBackground::~TLargeFileInBackground() {
+    FEditor.BackgroundLoadFrom = std::numeric_limits<std::int64_t>::max();
+    if (FEditor.Loading())
+        if (TLoadProgress* progress = LoadProgressOf(FForm))
+            progress->LoadStarted();
 }
 
 TSaveProgressScope::TSaveProgressScope(const TMainForm& Form, TVanTextFileEditor& Editor)

@@ -63,6 +63,20 @@ private:
     bool FSaving = false;
 };
 
+// For the time of one load of Editor's file: a large file is read in the background, and the
+// form's bar follows it (the form's FileLoaded is called when it ends).
+class TLargeFileInBackground {
+public:
+    TLargeFileInBackground(const TMainForm& Form, TVanTextFileEditor& Editor);
+    ~TLargeFileInBackground();
+    TLargeFileInBackground(const TLargeFileInBackground&) = delete;
+    TLargeFileInBackground& operator=(const TLargeFileInBackground&) = delete;
+
+private:
+    const TMainForm& FForm;
+    TVanTextFileEditor& FEditor;
+};
+
 // For the time of a save of Editor's text: its progress goes to the form's bar.
 class TSaveProgressScope {
 public:

@@ -186,6 +186,26 @@ std::uint16_t TParaNode::ReplaceText(TParaNode*& Node, std::int16_t Pos, std::ui
     const std::int32_t OldLines = Node->LineCount;
     try {
         Lines = Node->LoadTable();
+        if (Measure) {
+            // Where characters take several bytes the text between the two steps below may cut
+            // them, and its lines break where neither the old nor the new text's do: the new
+            // text is wrapped in one step from the old layout.
+            const std::uint16_t N = std::min(NewLen, OldLen);
+            std::memmove(Node->Text() + P0, S, N);
+            if (Delta < 0)
+                DeleteBytes(Node->Text(), Node->TextLen, static_cast<std::uint16_t>(-Delta),
+                            static_cast<std::uint16_t>(P0 + NewLen));
+            else if (Delta > 0)
+                InsertBytes(Node->Text(), S + OldLen, Node->TextLen,
+                            static_cast<std::uint16_t>(Delta),
+                            static_cast<std::uint16_t>(P0 + OldLen));
+            Node->TextLen = static_cast<std::uint16_t>(Node->TextLen + Delta);
+            RewrapStarts(Node->GetText(), Node->TextLen, Lines, WrapCol, TabSize,
+                         static_cast<std::uint16_t>(P0), N, static_cast<std::int16_t>(Delta),
+                         FirstLine, LastLine, Measure);
+            InstallLoaded(Node, Lines);
+            return rcDone;
+        }
         if (NewLen > 0 && OldLen > 0) {
             const std::uint16_t N = std::min(NewLen, OldLen);
             std::memmove(Node->Text() + P0, S, N);

@@ -32,6 +32,9 @@ public:
     // before the one that holds the first of them: at a narrow wrap column the single bytes of a
     // sequence that an edit completes may each stand on a line of their own.
     virtual std::uint8_t Reach() const = 0;
+    // Whether the character at the start of S (Len > 0) belongs to the cluster of a blank or a
+    // hyphen before it (a combining mark, say): a line does not break between the two.
+    virtual bool JoinsBlank(const char* S, std::uint16_t Len) const = 0;
 };
 
 } // namespace vantel

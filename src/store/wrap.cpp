@@ -36,15 +36,61 @@ inline std::uint16_t FirstMisfit(const char* LineText, bool Tabs, std::int16_t W
     return static_cast<std::uint16_t>(WrapCol);
 }
 
-// Whether the first break after From (a blank or hyphen) and the byte after it, of ASCII, lie
-// before Until. Wrapping the line that ends at From reads no further: its first cluster that
-// does not fit is at or before that break, as the first word of the next line did not fit it,
-// and no character joins a blank or hyphen followed by ASCII. A change from Until on leaves that
-// line as it is, so that measuring it again can be spared.
-bool FirstBreakBefore(const char* Text, std::int32_t From, std::int32_t Until) {
-    for (std::int32_t K = From; K + 1 < Until; ++K)
-        if (Text[K] == '-' || IsWhiteSpace(Text[K]))
-            return static_cast<unsigned char>(Text[K + 1]) < 0x80;
+// The end of the blanks from P in Text of Len bytes.
+std::int32_t PastBlanks(const char* Text, std::int32_t P, std::int32_t Len) {
+    while (P < Len && IsWhiteSpace(Text[P]))
+        ++P;
+    return P;
+}
+
+bool JoinsBlank(const char* Text, std::int32_t P, std::int32_t Len, const TTextMeasure& Measure) {
+    return P < Len && Measure.JoinsBlank(Text + P, static_cast<std::uint16_t>(Len - P));
+}
+
+// The start of the line after the one at Start whose first cluster that does not fit begins C
+// bytes on, in text of Len bytes: after the last blank or hyphen at or before it (and the blanks
+// that follow), else at it. With a measure no cluster is cut: a hyphen that a character after it
+// joins is no place to break, and a blank that one joins begins the next line.
+std::int32_t LineBreak(const char* Text, std::int32_t Start, std::uint16_t C, std::int32_t Len,
+                       const TTextMeasure* Measure) {
+    if (!Measure)
+        return static_cast<std::int32_t>(
+            FindLineBreak(Text + Start, static_cast<std::uint16_t>(Len - Start), C) - Text);
+    if (Start + C >= Len)
+        return Start + C;
+    for (std::int32_t K = Start + C; K >= Start; --K) {
+        const bool Hyphen = Text[K] == '-';
+        if (!Hyphen && !IsWhiteSpace(Text[K]))
+            continue;
+        if (Hyphen && JoinsBlank(Text, K + 1, Len, *Measure))
+            continue;
+        const std::int32_t P = PastBlanks(Text, Hyphen ? K + 1 : K, Len);
+        if (Text[P - 1] != ' ' || !JoinsBlank(Text, P, Len, *Measure))
+            return P;
+        // The last blank begins the next line with the character that joins it; the blank that
+        // begins this line is no place to break.
+        if (P - 1 > Start)
+            return P - 1;
+    }
+    return Start + C;
+}
+
+// Whether the first place to break after From (a blank or hyphen, what follows it and the
+// character after that) lies before Until. Wrapping the line that ends at From reads no further:
+// the first cluster that did not fit on it lies at or before that place, as the first word of
+// the next line did not fit it. A change from Until on leaves that line as it is, so that
+// measuring it again can be spared.
+bool FirstBreakBefore(const char* Text, std::int32_t From, std::int32_t Until, std::int32_t Len,
+                      const TTextMeasure& Measure) {
+    // Characters take four bytes at most: whether one joins is read from that many.
+    for (std::int32_t K = From + 1; K + 4 < Until; ++K) {
+        const bool Hyphen = Text[K] == '-';
+        if (!Hyphen && !IsWhiteSpace(Text[K]))
+            continue;
+        if (Hyphen && JoinsBlank(Text, K + 1, Len, Measure))
+            continue;
+        return PastBlanks(Text, Hyphen ? K + 1 : K, Len) + 4 < Until;
+    }
     return false;
 }
 
@@ -70,8 +116,7 @@ std::int32_t WrapLines(const char* Text, std::uint16_t Len, std::int16_t WrapCol
     const bool Tabs = !Measure && Len > 0 && HasTab(Text, Len);
     std::uint16_t C = FirstMisfit(Text, Tabs, WrapCol, TabSize, Remaining, false, Measure);
     while (Remaining > C) {
-        const auto Next = static_cast<std::uint16_t>(
-            FindLineBreak(Text + Start, static_cast<std::uint16_t>(Remaining), C) - Text);
+        const auto Next = static_cast<std::uint16_t>(LineBreak(Text, Start, C, Len, Measure));
         Remaining -= Next - Start;
         if (Remaining > 0) {
             Out = &Scratch(std::size_t(Count) + 1);
@@ -153,9 +198,11 @@ void TParaNode::RewrapStarts(const char* Text, std::uint16_t TextLen, std::int32
         };
         auto Grow = [&](std::int32_t N) { Table = &Scratch(std::size_t(N) + 1); };
         std::int32_t L = LReach;
-        if (L > 1 && !(Measure && FirstBreakBefore(Text, LineStarts(L), P0 - Reach)))
+        if (L > 1 &&
+            !(Measure && FirstBreakBefore(Text, LineStarts(L), P0 - Reach, TextLen, *Measure)))
             --L;
         const std::int32_t OldCount = LineCount;
+        const std::int32_t FromLine = L; // the first line whose end is found again
         std::uint16_t Start = LineStarts(L);
         std::int32_t Remaining = TextLen - Start;
         const bool Tabs = !Measure && Remaining > 0 &&
@@ -173,8 +220,7 @@ void TParaNode::RewrapStarts(const char* Text, std::uint16_t TextLen, std::int32
         // be reported as changed).
         const std::int32_t EditEnd = std::int32_t(P0) + Span + (Delta < 0 ? -Delta : 0);
         while (Remaining > C) {
-            const auto Next = static_cast<std::int32_t>(
-                FindLineBreak(Text + Start, static_cast<std::uint16_t>(Remaining), C) - Text);
+            const std::int32_t Next = LineBreak(Text, Start, C, TextLen, Measure);
             Remaining -= Next - Start;
             if (Remaining == 0)
                 break;
@@ -233,8 +279,9 @@ void TParaNode::RewrapStarts(const char* Text, std::uint16_t TextLen, std::int32
         }
         if (!Finished)
             LineCount = L;
+        // No start moved: the line the walk began on may have changed at its end.
         if (First == 0)
-            First = L0 == 1 ? 1 : L0 - 1;
+            First = FromLine;
         else if (First > L0)
             First = L0;
         if (Last == 0)

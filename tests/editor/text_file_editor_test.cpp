@@ -424,3 +424,70 @@ TEST_F(TextFileEditor, LoadsALargeFileInTheBackground) {
     EXPECT_EQ(bytes.compare(0, part.size(), part), 0);
     ExpectBusyBalanced();
 }
+
+// A background load that fails part way (here: no memory for a paragraph) ends as a load that
+// raises: the editor is not open, holds no part of the file, and can be used again.
+TEST_F(TextFileEditor, ABackgroundLoadThatFailsLeavesNoPartOfTheText) {
+    std::string bytes;
+    for (int i = 0; bytes.size() < (std::size_t{3} << 20); ++i)
+        bytes += "line " + std::to_string(i) + "\n";
+    const std::string name = File("large.txt", bytes);
+    Editor.BackgroundLoadFrom = 1 << 20;
+    // Enough for the first piece, not for the rest.
+    TBlockPool::FailAllocationsAfter(30000);
+    Editor.LoadFile(name);
+    ASSERT_TRUE(Editor.Loading());
+    ::usleep(300000); // the reading thread meets the failure meanwhile
+    TBlockPool::FailAllocationsAfter(-1);
+    bool raised = false;
+    for (int i = 0; i < 20000 && !raised; ++i) {
+        try {
+            if (Editor.PollLoad())
+                break;
+        } catch (const EOutOfMemory&) {
+            raised = true;
+        }
+        ::usleep(500);
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_FALSE(Editor.Loading());
+    EXPECT_FALSE(Editor.IsOpen());
+    EXPECT_FALSE(Editor.ReadOnly());
+    EXPECT_EQ(TextOf(Editor), "");
+    Editor.LoadFile(name);
+    for (int i = 0; i < 20000 && !Editor.PollLoad(); ++i)
+        ::usleep(500);
+    Editor.SaveFile((Dir / "out.txt").string());
+    EXPECT_TRUE(ReadFile(Dir / "out.txt") == bytes);
+}
+
+// The status bar's character count of a UTF-8 text follows a background load, summed by the
+// reading thread, and stays right once the load has ended and the text is edited.
+TEST_F(TextFileEditor, TheCharacterCountFollowsABackgroundLoad) {
+    std::string bytes;
+    for (int i = 0; bytes.size() < (std::size_t{3} << 20); ++i)
+        bytes += "ligne " + std::to_string(i) + " \xC3\xA9t\xC3\xA9\n";
+    const std::string name = File("utf8.txt", bytes);
+    Editor.BackgroundLoadFrom = 1 << 20;
+    const auto expected = [this] {
+        // Bytes with two for each line end, less one for each two-byte character.
+        const std::string text = TextOf(Editor);
+        return static_cast<std::int64_t>(Editor.TextLength()) -
+               std::count(text.begin(), text.end(), '\xA9');
+    };
+    Editor.LoadFile(name);
+    ASSERT_TRUE(Editor.Loading());
+    ASSERT_TRUE(Editor.Encoding().IsUtf8());
+    EXPECT_EQ(Editor.CharCount(), expected());
+    for (int i = 0; i < 20000 && !Editor.PollLoad(); ++i) {
+        if (i % 8 == 0) {
+            EXPECT_EQ(Editor.CharCount(), expected());
+        }
+        ::usleep(500);
+    }
+    ASSERT_FALSE(Editor.Loading());
+    EXPECT_EQ(Editor.CharCount(), expected());
+    ASSERT_EQ(Editor.InsertString("\xC3\xA9"), 0);
+    EXPECT_TRUE(Editor.Modified());
+    EXPECT_EQ(Editor.CharCount(), expected());
+}

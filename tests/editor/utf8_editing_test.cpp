@@ -123,9 +123,12 @@ TEST_P(Utf8RandomEditing, CaretOnCharactersAndUndoGivesTheBytesBack) {
         case 8:
             Editor.DeleteAtCaret();
             break;
-        case 9: // a block, deleted
+        case 9: // a block, deleted, now and then counted while highlighted
             Editor.SetSelection(Pick(1, Lines), std::int16_t(Pick(1, 60)), Pick(1, Lines),
                                 std::int16_t(Pick(1, 60)), Pick(0, 1));
+            if (Pick(0, 1)) {
+                ASSERT_EQ(Editor.CharCount(), PlainCharCount(*Editor.ParaList));
+            }
             Editor.DeleteAtCaret();
             break;
         case 10:
@@ -328,6 +331,7 @@ TEST_F(EditorFixture, Utf8SearchFoldsLettersAndKeepsToCharacters) {
 }
 
 // Wrapping counts cells: a wide character that does not fit the last cell goes to the next line.
+// Lines break between clusters.
 TEST_F(EditorFixture, Utf8WrapCountsCells) {
     struct Case {
         TTextEncoding enc;
@@ -346,6 +350,11 @@ TEST_F(EditorFixture, Utf8WrapCountsCells) {
                  "e\xCC\x81"
                  "e\xCC\x81x"}},
         {kWindows1252, "abcd\xE6\x9D\xB1x", {"abcd\xE6", "\x9D\xB1x"}},
+        // No cluster is cut where the line breaks: a hyphen with a mark is no place to break,
+        // a blank with a mark begins the next line.
+        {kUtf8, "abcd -\xCC\x81xyz", {"abcd ", "-\xCC\x81xyz"}},
+        {kUtf8, "abcd \xCC\x81xyz", {"abcd", " \xCC\x81xyz"}},
+        {kWindows1252, "abcd -\xCC\x81xyz", {"abcd -", "\xCC\x81xyz"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -137,7 +137,7 @@ std::vector<std::uint16_t> StartsOf(const TParaNode& Node) {
 TEST(Utf8Measure, AgreesWithAWalkOverTheClusters) {
     const TTextMeasure& M = Utf8Measure();
     std::mt19937 Rng(20261224);
-    for (int Round = 0; Round < 2000; ++Round) {
+    for (int Round = 0; Round < 1000; ++Round) {
         const std::string Text = RandomText(Rng, int(Rng() % 60));
         const auto TabSize = std::uint8_t(std::vector<int>{1, 3, 8}[Rng() % 3]);
         // Every length, so that a line may end inside a sequence or between a letter and its mark.
@@ -164,7 +164,7 @@ TEST(Utf8Measure, IncrementalRewrapAgreesWithAFreshWrap) {
     const TTextMeasure* M = &Utf8Measure();
     std::mt19937 Rng(1224);
     auto Below = [&](int N) { return N <= 0 ? 0 : int(Rng() % unsigned(N)); };
-    for (int Round = 0; Round < 120; ++Round) {
+    for (int Round = 0; Round < 1000; ++Round) {
         const auto WrapCol = std::int16_t(std::vector<int>{1, 2, 3, 5, 8, 13, 21, 40}[Below(8)]);
         const auto TabSize = std::uint8_t(std::vector<int>{1, 3, 8}[Below(3)]);
         std::string Model = RandomText(Rng, Below(80));

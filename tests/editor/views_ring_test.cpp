@@ -645,23 +645,32 @@ namespace {
 // Collects the text each row of a paint draws.
 class TRowCanvas : public TVanCanvas {
 public:
-    std::map<int, std::string> Rows; // by the row's top
+    explicit TRowCanvas(int TextLeft = 15) : FTextLeft(TextLeft) {}
+    std::map<int, std::string> Rows; // by the row's top: the text
+    std::map<int, std::string> All;  // and everything drawn, the margin's numbers included
     TRect ClipBox() const override { return {0, 0, 660, 320}; }
     void FillRect(const TRect&, TColor) override {}
     void TextOut(const TRect& Rect, int, int, const char* Text, int Count, TColor,
                  TColor) override {
-        if (Rect.Left >= 15)
-            Rows[Rect.Top].append(Text, std::size_t(Count));
+        Add(Rect, std::string(Text, std::size_t(Count)));
     }
     void CharsOut(const TRect& Rect, int, int, const char* Text, const TGridChar* Chars, int Count,
                   TColor, TColor) override {
-        if (Rect.Left >= 15)
-            for (int I = 0; I < Count; ++I)
-                Rows[Rect.Top] += Chars[I].Length
-                                      ? std::string(Text + Chars[I].Offset, Chars[I].Length)
-                                      : std::string(Chars[I].Cells, ' ');
+        std::string S;
+        for (int I = 0; I < Count; ++I)
+            S += Chars[I].Length ? std::string(Text + Chars[I].Offset, Chars[I].Length)
+                                 : std::string(Chars[I].Cells, ' ');
+        Add(Rect, S);
     }
     void CopyBitmap(const TVanBitmap&, const TRect&, const TRect&) override {}
+
+private:
+    void Add(const TRect& Rect, const std::string& S) {
+        All[Rect.Top] += std::to_string(Rect.Left) + ":" + S + " ";
+        if (Rect.Left >= FTextLeft)
+            Rows[Rect.Top] += S;
+    }
+    int FTextLeft;
 };
 
 std::string TrimRight(std::string S) {
@@ -696,15 +705,33 @@ TEST_F(TwoViews, FarViewsShowTheirOwnLinesThroughEditsAndScrolls) {
     A.SetUndoBufferSize(1 << 20);
     ASSERT_EQ(A.ParaCount(), 4000);
     const std::vector<std::string> Start = Model;
+    TRowCanvas ShownB; // what the other view painted last
+    B.Paint(ShownB);
+    ViewB->Host.ClearRecords();
+    int KeptScreens = 0, Repaints = 0;
 
     // Both views painted, and each view's top, caret and rows against the display lines of a
     // plain walk of the paragraphs; the paragraphs against Expected when there is one.
     const auto CheckViews = [&](const std::vector<std::string>* Expected,
                                 const std::string& After) {
         SCOPED_TRACE(After);
-        TRowCanvas RowsA, RowsB;
+        // The other view may keep its screen when the change lay outside it: what it showed
+        // must then still be right. Its scroll bar follows after the operation.
+        ViewB->Host.DeliverPosted();
+        const bool Kept = ViewB->Host.Invalidations.empty() && ViewB->Host.Scrolls.empty();
+        Kept ? ++KeptScreens : ++Repaints;
+        const std::map<int, std::string> Before = ShownB.All;
+        if (Kept) {
+            EXPECT_EQ(ViewB->Host.VertBar.Pos, B.TopLine / B.VertScrollScale());
+        }
+        TRowCanvas RowsA, RowsB(B.TextLeft());
         A.Paint(RowsA);
         B.Paint(RowsB);
+        if (Kept) {
+            EXPECT_EQ(RowsB.All, Before) << "a screen kept that is not what it shows";
+        }
+        ShownB = RowsB;
+        ViewB->Host.ClearRecords();
 
         // The display lines by a plain walk: paragraph, start and text of each.
         struct TLine {
@@ -755,7 +782,7 @@ TEST_F(TwoViews, FarViewsShowTheirOwnLinesThroughEditsAndScrolls) {
     };
     // The other view: a scroll-bar drag, the wheel, a caret set anywhere.
     const auto Wander = [&] {
-        switch (Rand(4)) {
+        switch (Rand(8)) {
         case 0:
             B.VertScroll(TVanCustomEditor::srThumbTrack,
                          Rand(std::max(1, ViewB->Host.VertBar.Max) + 1));
@@ -773,9 +800,19 @@ TEST_F(TwoViews, FarViewsShowTheirOwnLinesThroughEditsAndScrolls) {
 
     for (int Step = 0; Step < 1500; ++Step) {
         SCOPED_TRACE("step " + std::to_string(Step));
-        // The typing view goes to a random line (Go to line) now and then, else types where it is.
-        if (Rand(8) == 0)
-            A.SetCaretPosition(1 + Rand(A.LineCount()), std::int16_t(1 + Rand(4)));
+        // The second half with the other view numbering its paragraphs in the margin.
+        if (Step == 750)
+            B.SetShowLineNumbers(true);
+        // The typing view goes to a random line (Go to line) now and then, else types where
+        // it is.
+        // Most of those jumps go next to the edges of the other view's screen.
+        if (Rand(8) == 0) {
+            const int Where = Rand(3);
+            const std::int32_t Line = Where == 0   ? 1 + Rand(A.LineCount())
+                                      : Where == 1 ? B.TopLine - 1 - Rand(3)
+                                                   : B.TopLine + 17 + Rand(6);
+            A.SetCaretPosition(std::clamp(Line, 1, A.LineCount()), std::int16_t(1 + Rand(4)));
+        }
         const std::int32_t Para = A.CaretPara;
         const int Pos = A.CaretLineStart + A.CaretCol; // 1-based, within the paragraph
         std::string& P = Model[std::size_t(Para - 1)];
@@ -844,4 +881,6 @@ TEST_F(TwoViews, FarViewsShowTheirOwnLinesThroughEditsAndScrolls) {
             return;
     }
     CheckViews(&Last, "everything redone");
+    // Most changes were far from the other view: it kept its screen for them.
+    EXPECT_GT(KeptScreens, Repaints / 4);
 }

@@ -156,6 +156,38 @@ TEST_F(LoadProgressTest, EscapeOrCancelStopsWithAnIncompleteText) {
     }
 }
 
+// What the load could not keep exactly as it was is told when the load ends, naming the file.
+TEST_F(LoadProgressTest, TheNoticeOfALossyFileComesAtTheEnd) {
+    WriteFile(Dir / "large.txt", LargeText() + "a last line with another line end\r\n");
+    TMDIChild& child = OpenLarge();
+    EXPECT_TRUE(Dialogs->Infos.empty());
+    WaitForLoad(child);
+    ASSERT_EQ(Dialogs->Infos.size(), 1u);
+    EXPECT_TRUE(Dialogs->Infos[0].contains("large.txt"));
+    EXPECT_TRUE(Dialogs->Infos[0].contains("more than one way"));
+}
+
+// Revert reads a large file again the same way, the second pane showing the new text.
+TEST_F(LoadProgressTest, RevertLoadsALargeFileInTheBackgroundToo) {
+    TMDIChild& child = OpenLarge();
+    WaitForLoad(child);
+    child.ToggleSplit();
+    QTest::keyClicks(child.Editor1Widget(), "X");
+    Dialogs->Answers = {TUserDialogs::TAnswer::Yes};
+    Form->Revert1Click();
+    ASSERT_TRUE(IsLoading(child));
+    EXPECT_FALSE(child.Editor1().Modified());
+    ASSERT_NE(child.Editor2(), nullptr);
+    EXPECT_TRUE(child.Editor2()->ReadOnly());
+    EXPECT_TRUE(Progress().isVisible());
+    WaitForLoad(child);
+    EXPECT_FALSE(child.Editor2()->ReadOnly());
+    EXPECT_EQ(child.Editor2()->LineCount(), child.Editor1().LineCount());
+    EXPECT_FALSE(child.FileEditor1().Incomplete());
+    child.FileEditor1().SaveFile((Dir / "again.txt").string());
+    EXPECT_TRUE(ReadFile(Dir / "again.txt") == LargeText());
+}
+
 TEST_F(LoadProgressTest, ClosingDuringTheLoadStopsIt) {
     TMDIChild& child = OpenLarge();
     child.close();

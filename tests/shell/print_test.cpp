@@ -392,6 +392,27 @@ TEST_F(PdfPrintTest, OverWideLineContinuesOnTheNextPrintedLine) {
     EXPECT_EQ(pages[0][0].size(), width / fm.horizontalAdvance('0'));
 }
 
+// An over-wide UTF-8 line continues by cells: a piece holds as many cells as the line has, and
+// a wide character that would not fit goes on to the next piece whole.
+TEST_F(PdfPrintTest, OverWideUtf8LineContinuesByCells) {
+    std::string line;
+    for (int i = 0; i < 40; ++i)
+        line += "0123456789\xC3\xA9";
+    const TPrintResult r = PrintText(printer, {line, "after"}, font, Qt::black, kUtf8);
+    const auto pages = Pages();
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_GE(pages[0].size(), 3);
+    EXPECT_EQ(pages[0].back(), "after");
+    QString joined;
+    for (int i = 0; i + 1 < pages[0].size(); ++i)
+        joined += pages[0][i];
+    EXPECT_EQ(joined.toStdString(), line);
+    EXPECT_EQ(r.PrintedLines, pages[0].size());
+    const int width = printer.pageRect(QPrinter::DevicePixel).toRect().width();
+    const double cell = QFontMetricsF(QFont(font, &printer)).horizontalAdvance('x');
+    EXPECT_EQ(pages[0][0].size(), static_cast<int>(width / cell));
+}
+
 // A UTF-8 document prints its characters, the same bytes of a Windows-1252 one print as that
 // set's characters.
 TEST_F(PdfPrintTest, TheDocumentsEncodingDecidesTheCharacters) {
