@@ -172,18 +172,15 @@ void TParaNode::RewrapStarts(const char* Text, std::uint16_t TextLen, std::int32
                              std::uint16_t Span, std::int16_t Delta, std::int16_t& FirstLine,
                              std::int16_t& LastLine, const TTextMeasure* Measure) {
     std::vector<std::uint16_t>* Table = &Scratch(std::size_t(LineCount) + 1);
-    const auto LineOf = [&](std::uint16_t Offset) {
-        return LineCount == 1 ? std::int16_t(1)
-                              : static_cast<std::int16_t>(FindLineInTable(
-                                    Table->data(), static_cast<std::uint16_t>(LineCount),
-                                    static_cast<std::uint16_t>(Offset + 1)));
-    };
-    const std::int16_t L0 = LineOf(P0);
+    // The line that holds the byte at P0: the last whose start is at or before it.
+    const std::uint16_t* Starts = Table->data();
+    const auto L0 =
+        static_cast<std::int16_t>(std::upper_bound(Starts, Starts + LineCount, P0) - Starts);
     // The line that holds the first byte the change may join into a character.
     const std::uint8_t Reach = Measure ? Measure->Reach() : 0;
-    const std::int16_t LReach = Reach == 0   ? L0
-                                : P0 > Reach ? LineOf(static_cast<std::uint16_t>(P0 - Reach))
-                                             : 1;
+    std::int16_t LReach = L0;
+    while (LReach > 1 && Starts[LReach - 1] + Reach > P0)
+        --LReach;
     if (NoWrap(WrapCol) || TextLen == 0) {
         LineCount = 1;
         FirstLine = LastLine = L0;
