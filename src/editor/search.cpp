@@ -1,8 +1,11 @@
 #include "editor/search.h"
 #include "editor/charset.h"
+#include "textfile/utf8_scan.h"
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -32,13 +35,120 @@ struct TLongerForm {
     char Letter;
     std::string_view Bytes;
 };
-constexpr int kMaxLongerForms = 4;
-constexpr TLongerForm kLongerForms[kMaxLongerForms] = {
+constexpr TLongerForm kLongerForms[] = {
     {'i', "\xC4\xB0"},     // capital I with dot above
     {'i', "\xC4\xB1"},     // dotless i
     {'s', "\xC5\xBF"},     // long s
     {'k', "\xE2\x84\xAA"}, // Kelvin sign
 };
+
+// The characters that fold to Folded (a folded code point), found once for all from the
+// encoding's own folding, so that the two cannot disagree.
+std::vector<char32_t> FoldClass(char32_t Folded) {
+    std::vector<char32_t> cls;
+    if (kUtf8.FoldCase(Folded) == Folded)
+        cls.push_back(Folded);
+    if (Folded < 0x80) {
+        // ASCII: its capital and the few longer forms, without the table.
+        if (Folded >= 'a' && Folded <= 'z')
+            cls.push_back(Folded - 32);
+        for (const TLongerForm& f : kLongerForms)
+            if (static_cast<char32_t>(f.Letter) == Folded) {
+                char32_t code = 0;
+                DecodeUtf8(reinterpret_cast<const unsigned char*>(f.Bytes.data()), f.Bytes.size(),
+                           code);
+                cls.push_back(code);
+            }
+        return cls;
+    }
+    // Those that fold to another code point than their own, by what they fold to. Letters
+    // with case lie in the first two planes (a test holds the rest to that).
+    static const std::unordered_map<char32_t, std::vector<char32_t>> others = [] {
+        std::unordered_map<char32_t, std::vector<char32_t>> m;
+        for (char32_t c = 0; c < kCasedPlanesEnd; ++c)
+            if ((c < 0xD800 || c > 0xDFFF) && kUtf8.FoldCase(c) != c)
+                m[kUtf8.FoldCase(c)].push_back(c);
+        return m;
+    }();
+    if (const auto at = others.find(Folded); at != others.end())
+        cls.insert(cls.end(), at->second.begin(), at->second.end());
+    return cls;
+}
+
+using TFormHeads = TSearchPattern::TFormHeads;
+
+// The heads of Forms (none empty); false when there are more than a scan takes.
+template <class TForms> bool MakeHeads(const TForms& Forms, TFormHeads& Heads) {
+    if (Forms.size() > static_cast<std::size_t>(TFormHeads::kMax))
+        return false;
+    Heads.Count = static_cast<int>(Forms.size());
+    for (std::size_t k = 0; k < Forms.size(); ++k) {
+        Heads.First[k] = static_cast<std::uint8_t>(Forms[k][0]);
+        Heads.Single[k] = Forms[k].size() < 2;
+        Heads.Second[k] = Heads.Single[k] ? 0 : static_cast<std::uint8_t>(Forms[k][1]);
+    }
+    return true;
+}
+
+// Calls At(i) for the places i in [0, Scan), left to right, where one of the forms of Heads
+// could begin: its first byte and, for a longer one, its second there (a form's first byte
+// alone also begins common characters: dashes, quotes, the euro sign). Stops and answers true
+// as soon as At does. A place may be offered twice.
+template <class TAt>
+bool ScanForms(const char* Region, int Scan, int N, const TFormHeads& Heads, TAt&& At) {
+    const auto* r = reinterpret_cast<const std::uint8_t*>(Region);
+    const int forms = Heads.Count;
+    int i = 0;
+#if defined(__SSE2__)
+    // Sixteen places at a time; a form of one byte takes any second byte.
+    __m128i first[TFormHeads::kMax];
+    __m128i second[TFormHeads::kMax];
+    __m128i any[TFormHeads::kMax];
+    for (int k = 0; k < forms; ++k) {
+        first[k] = _mm_set1_epi8(static_cast<char>(Heads.First[static_cast<std::size_t>(k)]));
+        second[k] = _mm_set1_epi8(static_cast<char>(Heads.Second[static_cast<std::size_t>(k)]));
+        any[k] =
+            Heads.Single[static_cast<std::size_t>(k)] ? _mm_set1_epi8(-1) : _mm_setzero_si128();
+    }
+    const auto block = [&](int From) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + From));
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + From + 1));
+        __m128i eq = _mm_and_si128(_mm_cmpeq_epi8(v, first[0]),
+                                   _mm_or_si128(_mm_cmpeq_epi8(w, second[0]), any[0]));
+        for (int k = 1; k < forms; ++k)
+            eq =
+                _mm_or_si128(eq, _mm_and_si128(_mm_cmpeq_epi8(v, first[k]),
+                                               _mm_or_si128(_mm_cmpeq_epi8(w, second[k]), any[k])));
+        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(eq)); mask != 0;
+             mask &= mask - 1)
+            if (At(From + __builtin_ctz(mask)))
+                return true;
+        return false;
+    };
+    if (forms > 0) {
+        for (; i + 16 <= Scan && i + 17 <= N; i += 16)
+            if (block(i))
+                return true;
+        // The rest in one block that ends where the text does (looking again at some places),
+        // then what it leaves, one by one.
+        if (i < Scan && N >= 17) {
+            const int end = std::min(Scan, N - 1);
+            if (block(std::max(0, end - 16)))
+                return true;
+            i = std::max(i, end);
+        }
+    }
+#endif
+    for (; i < Scan; ++i)
+        for (std::size_t k = 0; k < static_cast<std::size_t>(forms); ++k)
+            if (r[i] == Heads.First[k] &&
+                (Heads.Single[k] || (i + 1 < N && r[i + 1] == Heads.Second[k]))) {
+                if (At(i))
+                    return true;
+                break;
+            }
+    return false;
+}
 
 struct TIdentityTable {
     std::array<std::uint8_t, 256> t{};
@@ -68,6 +178,20 @@ TSearchPattern::TSearchPattern(std::string_view Text, bool MatchCase, TTextEncod
                 FLongerForms.push_back(f.Bytes);
         if (FFoldChars || !FLongerForms.empty())
             FFolded = FoldText(pattern);
+        if (!FFolded.empty()) {
+            // The bytes of every character that folds to the first one, for a fast scan.
+            const char32_t f = FFolded[0];
+            if (f >= 0x110000) {
+                FFirstForms.emplace_back(1, static_cast<char>(f - 0x110000));
+            } else {
+                for (char32_t c : FoldClass(f))
+                    if (std::string form; AppendUtf8(c, form))
+                        FFirstForms.push_back(std::move(form));
+            }
+            if (!MakeHeads(FFirstForms, FFirstHeads))
+                FFirstForms.clear(); // the plain scan then
+        }
+        MakeHeads(FLongerForms, FLongerHeads);
     }
     FFold = FExact ? kIdentity.t.data() : UpperCaseTable();
     for (int i = 0; i < FLen; ++i)
@@ -127,49 +251,13 @@ int TSearchPattern::MatchLength(const char* At, int N) const {
 
 // Whether one of the longer forms begins in Region[0, Scan) (and ends within N).
 bool TSearchPattern::HasLongerForm(const char* Region, int Scan, int N) const {
-    const auto* r = reinterpret_cast<const std::uint8_t*>(Region);
     const std::string_view text(Region, static_cast<std::size_t>(N));
-    const auto isForm = [&](int At) {
+    return ScanForms(Region, Scan, N, FLongerHeads, [&](int At) {
         for (std::string_view f : FLongerForms)
             if (text.substr(static_cast<std::size_t>(At), f.size()) == f)
                 return true;
         return false;
-    };
-    const int forms = static_cast<int>(FLongerForms.size());
-    int i = 0;
-#if defined(__SSE2__)
-    // Sixteen places at a time, each compared with the forms' first two bytes (a form's first
-    // byte alone also begins common characters: dashes, quotes, the euro sign).
-    __m128i first[kMaxLongerForms] = {};
-    __m128i second[kMaxLongerForms] = {};
-    for (int k = 0; k < forms; ++k) {
-        first[k] = _mm_set1_epi8(FLongerForms[static_cast<std::size_t>(k)][0]);
-        second[k] = _mm_set1_epi8(FLongerForms[static_cast<std::size_t>(k)][1]);
-    }
-    const auto block = [&](int At) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + At));
-        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + At + 1));
-        __m128i eq = _mm_setzero_si128();
-        for (int k = 0; k < forms; ++k)
-            eq = _mm_or_si128(
-                eq, _mm_and_si128(_mm_cmpeq_epi8(v, first[k]), _mm_cmpeq_epi8(w, second[k])));
-        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(eq)); mask != 0;
-             mask &= mask - 1)
-            if (isForm(At + __builtin_ctz(mask)))
-                return true;
-        return false;
-    };
-    for (; i + 16 <= Scan && i + 17 <= N; i += 16)
-        if (block(i))
-            return true;
-    // The rest in one block that ends where the text does (looking again at some places).
-    if (i < Scan && N >= 17)
-        return block(std::max(0, std::min(Scan, N - 1) - 16));
-#endif
-    for (; i < Scan; ++i)
-        if (r[i] >= 0xC0 && isForm(i))
-            return true;
-    return false;
+    });
 }
 
 int TSearchPattern::ByteFind(const char* Region, int N) const {
@@ -224,20 +312,32 @@ int TSearchPattern::ByteFind(const char* Region, int N) const {
 
 int TSearchPattern::FoldedFind(const char* Region, int N) const {
     const std::string_view text(Region, static_cast<std::size_t>(N));
-    const char32_t first = FFolded.empty() ? 0 : FFolded[0];
-    for (int i = 0; i + MinMatchLength() <= N; ++i) {
-        const auto b = static_cast<unsigned char>(Region[i]);
-        if ((b & 0xC0) == 0x80 || (b < 0x80 && FoldedUnit(kUtf8, text, std::size_t(i)) != first))
-            continue; // inside a character, or an ASCII character that cannot begin the match
+    const int minLen = MinMatchLength();
+    const auto matchAt = [&](int i) {
+        if (i + minLen > N || (static_cast<unsigned char>(Region[i]) & 0xC0) == 0x80)
+            return false; // too near the end, or inside a character
         std::size_t p = static_cast<std::size_t>(i);
         std::size_t k = 0;
         while (k < FFolded.size() && p < text.size() && FoldedUnit(kUtf8, text, p) == FFolded[k]) {
             p += kUtf8.Decode(text, p).Length;
             ++k;
         }
-        if (k == FFolded.size())
-            return i;
+        return k == FFolded.size();
+    };
+    int found = -1;
+    if (!FFirstForms.empty()) {
+        // Only where a character that folds to the first one begins.
+        ScanForms(Region, N, N, FFirstHeads, [&](int i) {
+            if (!matchAt(i))
+                return false;
+            found = i;
+            return true;
+        });
+        return found;
     }
+    for (int i = 0; i + minLen <= N; ++i)
+        if (matchAt(i))
+            return i;
     return -1;
 }
 

@@ -19,6 +19,9 @@ constexpr std::uint8_t soReplaceAll = 0x20;  // replace every match in the range
 constexpr std::uint8_t soWholeWord = 0x40;   // a match must be a whole word
 constexpr std::uint8_t soInSelection = 0x80; // only inside the highlighted block
 
+// Characters with case, in UTF-8, all lie below this code point (the first two planes).
+constexpr char32_t kCasedPlanesEnd = 0x20000;
+
 // Search and replacement texts longer than this are cut.
 constexpr int kMaxSearchTextLength = 255;
 
@@ -86,6 +89,23 @@ private:
     bool FFoldChars = false;
     std::u32string FFolded;
     std::vector<std::string_view> FLongerForms;
+    // The UTF-8 forms of the characters that fold to the pattern's first one (empty: too many
+    // to scan for, every place is tried).
+    std::vector<std::string> FFirstForms;
+
+public:
+    // The first one or two bytes of a few forms, for a scan sixteen places at a time.
+    struct TFormHeads {
+        static constexpr int kMax = 8;
+        std::array<std::uint8_t, kMax> First{};
+        std::array<std::uint8_t, kMax> Second{};
+        std::array<bool, kMax> Single{}; // a form of one byte: the second is not compared
+        int Count = 0;
+    };
+
+private:
+    TFormHeads FLongerHeads;
+    TFormHeads FFirstHeads;
 };
 
 // True when the match of Len characters at 0-based Offset in the paragraph Text is bounded on

@@ -173,6 +173,13 @@ TEST(SearchPattern, Utf8AgreesWithTheNaiveSearchByCharacters) {
     }
 }
 
+// Beyond the first two planes no character has case, as the search's table of case classes
+// takes for granted.
+TEST(SearchPattern, NoCaseBeyondTheFirstTwoPlanes) {
+    for (char32_t c = kCasedPlanesEnd; c < 0x110000; ++c)
+        ASSERT_EQ(kUtf8.FoldCase(c), c) << std::hex << unsigned(c);
+}
+
 // Every character beyond ASCII that folds onto an ASCII letter is found by that letter.
 TEST(SearchPattern, Utf8AsciiLettersFindTheirLongerForms) {
     for (char32_t c = 0x80; c < 0x110000; ++c) {
