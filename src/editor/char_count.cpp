@@ -14,6 +14,18 @@ namespace vantel {
 
 std::int32_t Utf8Surplus(const char* S, std::size_t N) {
     const auto* p = reinterpret_cast<const unsigned char*>(S);
+    // Pure ASCII, most paragraphs of most files: no character of more than one byte.
+    std::uint64_t high = 0;
+    std::size_t k = 0;
+    for (; k + 8 <= N; k += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + k, 8);
+        high |= w;
+    }
+    for (; k < N; ++k)
+        high |= p[k];
+    if ((high & 0x8080808080808080ULL) == 0)
+        return 0;
     // Well-formed text, the common case: every continuation byte belongs to a character.
     if (IsValidUtf8(std::string_view(S, N))) {
         std::int32_t n = 0;
@@ -110,6 +122,17 @@ void TCharCount::MakeLive(const TParaList& List, std::int32_t CaretPara, std::in
     if (block)
         for (std::int32_t p = First; p <= Last; ++p)
             add(p);
+}
+
+void TCharCount::Loaded(const std::shared_ptr<TParaList>& List, std::int64_t Surplus) {
+    FList = List;
+    FListId = List.get();
+    FSurplus = Surplus;
+    FCountedWhileLoading = List->ParaCount - 1;
+    FLive.assign(1, List->ParaCount);
+    FKnown = true;
+    FParaCount = List->ParaCount;
+    FByteCount = List->ByteCount;
 }
 
 std::int64_t TCharCount::Count(const std::shared_ptr<TParaList>& List, std::int32_t CaretPara,

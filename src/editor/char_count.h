@@ -33,6 +33,9 @@ public:
     // of a few paragraphs, First..Last (0: no block), so that deleting it costs no full sum.
     std::int64_t Count(const std::shared_ptr<TParaList>& List, std::int32_t CaretPara,
                        std::int32_t First = 0, std::int32_t Last = 0);
+    // A background load that summed the surplus as it read: Surplus is that of every paragraph
+    // of List but its empty last one, so the next count starts from it instead of the text.
+    void Loaded(const std::shared_ptr<TParaList>& List, std::int64_t Surplus);
     // A change the views were told of, with List as the change left it.
     void Changed(const TRingChange& Change, const TParaList& List);
 

@@ -1466,9 +1466,10 @@ void TVanCustomEditor::PaintOnceLoaded(std::int32_t OldLines) {
     }
 }
 
-void TVanCustomEditor::ViewsTextGrew(std::int32_t OldLineCount) {
+void TVanCustomEditor::ViewsTextGrew(std::int32_t OldLineCount, std::int64_t Surplus) {
     TVanCustomEditor* v = this;
     do {
+        v->FCharCount.Loaded(v->ParaList, Surplus);
         if (v->HandleAllocated()) {
             v->UpdateVertScrollRange();
             if (v->UpdateNumbersWidth() ||
@@ -2452,8 +2453,12 @@ void TVanCustomEditor::ApplyChange(const TRingChange& Change, bool IsOriginator)
 
 bool TVanCustomEditor::ChangeLeavesScreen(const TRingChange& Change,
                                           const TViewPosition& Old) const {
-    // Line numbers in the margin move with lines above; Replace All takes the lines at its end.
-    if (FShowLineNumbers || FLinesDeferred || !HandleAllocated())
+    // Replace All takes the lines at its end. The numbers in the margin name the paragraphs
+    // (and their count sets the margin's width): with them shown, only a change of characters,
+    // where no paragraph comes or goes, leaves them as they were.
+    const bool SameParas =
+        Change.Kind == TRingChange::rkCharsInserted || Change.Kind == TRingChange::rkCharsDeleted;
+    if (FLinesDeferred || !HandleAllocated() || (FShowLineNumbers && !SameParas))
         return false;
     const std::int32_t Para = Change.Para;
     // Above the top: the top keeps showing the same text (AdjustForChange), and so does every

@@ -278,8 +278,9 @@ public:
                                           std::uint16_t& Code);
 
     // Every view of the text after a load added lines at its end: the scroll bars follow, and
-    // a view whose window reached past the old end shows the new lines.
-    void ViewsTextGrew(std::int32_t OldLineCount);
+    // a view whose window reached past the old end shows the new lines. Surplus is what the
+    // load's UTF-8 character count found (Utf8Surplus of every paragraph but the last).
+    void ViewsTextGrew(std::int32_t OldLineCount, std::int64_t Surplus);
 
     // ---- Repainting, measuring and scroll bars: forwards to FViewport ----
     void InvalidateAll(bool Update);

@@ -1,5 +1,6 @@
 #include "editor/text_file_editor.h"
 
+#include "editor/char_count.h"
 #include "store/para_list.h"
 #include "textfile/background_load.h"
 
@@ -126,8 +127,12 @@ void TVanCustomTextFileEditor::LoadFile(const std::string& Name,
         textReset = true;
         if (diskState.Size > BackgroundLoadFrom) {
             // The first piece is shown before this returns; the rest comes through PollLoad.
-            auto load =
-                std::make_unique<TBackgroundLoad>(std::move(file), *ParaList, TrimWhiteSpace());
+            // The reading thread sums what the status bar's character count needs.
+            auto load = std::make_unique<TBackgroundLoad>(
+                std::move(file), *ParaList, TrimWhiteSpace(),
+                [](const char* S, std::uint16_t Len) -> std::int64_t {
+                    return Utf8Surplus(S, Len);
+                });
             FLoadInto = ParaList;
             FLoadInto->SetLoading(true);
             FLoad = std::move(load);
@@ -139,6 +144,7 @@ void TVanCustomTextFileEditor::LoadFile(const std::string& Name,
             FLoadReport = TLoadReport{};
             FLoad->WaitForFirstPiece(std::chrono::milliseconds(200));
             const bool ended = FLoad->TakeInto(*FLoadInto);
+            ViewsTextGrew(1, FLoad->WeightTaken());
             // Shown as UTF-8 when what arrived first is; the end of the load decides.
             bool utf8 = true;
             FLoadInto->ForEachPara([&](const TParaNode& node) {
@@ -209,7 +215,7 @@ bool TVanCustomTextFileEditor::PollLoad() {
         return true;
     }
     if (FLoadInto == ParaList && FLoadInto->LineCount != oldLines)
-        ViewsTextGrew(oldLines);
+        ViewsTextGrew(oldLines, FLoad->WeightTaken());
     if (ended)
         EndLoad(false);
     return ended;

@@ -14,6 +14,25 @@ constexpr std::int64_t FirstPieceBytes = std::int64_t{1} << 16;
 constexpr std::int64_t PieceBytes = std::int64_t{1} << 20;
 constexpr auto PieceTime = std::chrono::milliseconds(20);
 
+// Appends as the editor's loader does, and weighs each paragraph it appended.
+class TWeighingSink : public TLineSink {
+public:
+    TWeighingSink(TParaList& List, bool Trim, const TBackgroundLoad::TWeigh& Weigh,
+                  std::int64_t& Weight)
+        : FAppend(List, Trim), FWeigh(Weigh), FWeight(Weight) {}
+    std::uint16_t AppendLine(const char* S, std::uint16_t Len) override {
+        const std::uint16_t code = FAppend.AppendLine(S, Len);
+        if (code == 0 && FWeigh)
+            FWeight += FWeigh(S, Len);
+        return code;
+    }
+
+private:
+    TParaListSink FAppend;
+    const TBackgroundLoad::TWeigh& FWeigh;
+    std::int64_t& FWeight;
+};
+
 std::unique_ptr<TParaList> ListLike(const TParaList& Like) {
     auto List = std::make_unique<TParaList>(nullptr, 0, Like.WordWrap);
     List->WrapColumn = Like.WrapColumn;
@@ -31,10 +50,10 @@ std::unique_ptr<TParaList> ListLike(const TParaList& Like) {
 } // namespace
 
 TBackgroundLoad::TBackgroundLoad(std::unique_ptr<TInputFile> File, const TParaList& Like,
-                                 bool TrimWhiteSpace)
+                                 bool TrimWhiteSpace, TWeigh Weigh)
     : FFile(std::move(File)),
       FState(FFile->State()), FOptions{Like.ParaLengthLimit, TrimWhiteSpace}, FTrim(TrimWhiteSpace),
-      FReading(ListLike(Like)), FHandOver(ListLike(Like)),
+      FReading(ListLike(Like)), FHandOver(ListLike(Like)), FWeigh(std::move(Weigh)),
       FLastHandOver(std::chrono::steady_clock::now()), FThread([this] { Run(); }) {}
 
 TBackgroundLoad::~TBackgroundLoad() {
@@ -63,6 +82,8 @@ void TBackgroundLoad::HandOver(std::int64_t BytesRead) {
     if (FReading->ByteLimit != 2147483647)
         FReading->ByteLimit -= Bytes - FReading->ByteCount;
     FBytesHandedOver = BytesRead;
+    FWeightHandedOver += FWeightRead;
+    FWeightRead = 0;
     FLastHandOver = std::chrono::steady_clock::now();
 }
 
@@ -70,7 +91,7 @@ void TBackgroundLoad::Run() {
     std::int64_t handedOver = 0;
     std::int64_t read = 0;
     try {
-        TParaListSink sink(*FReading, FTrim);
+        TWeighingSink sink(*FReading, FTrim, FWeigh, FWeightRead);
         FReport = FFile->ReadAll(sink, FOptions, [&](std::int64_t Read) {
             read = Read;
             if (FStop.load(std::memory_order_relaxed)) {
@@ -120,6 +141,8 @@ bool TBackgroundLoad::TakeInto(TParaList& Into) {
     std::unique_lock<std::mutex> lock(FLock);
     Into.SpliceBeforeLast(*FHandOver);
     FBytesTaken = FBytesHandedOver;
+    FWeightTaken += FWeightHandedOver;
+    FWeightHandedOver = 0;
     FAllTaken = FEnded;
     if (!FFirstTaken) {
         FFirstTaken = true;

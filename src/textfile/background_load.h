@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,9 +32,14 @@ class TParaList;
 
 class TBackgroundLoad {
 public:
+    // What the reading thread adds up for each paragraph it reads (S holds Len characters), so
+    // that a total over the whole text costs the program's thread nothing.
+    using TWeigh = std::function<std::int64_t(const char* S, std::uint16_t Len)>;
+
     // Starts reading File, from where it stands, into paragraphs made like those of Like (its
     // limits less what Like already holds, its wrapping, tab size and measure).
-    TBackgroundLoad(std::unique_ptr<TInputFile> File, const TParaList& Like, bool TrimWhiteSpace);
+    TBackgroundLoad(std::unique_ptr<TInputFile> File, const TParaList& Like, bool TrimWhiteSpace,
+                    TWeigh Weigh = {});
     // Stops the reading and waits for the thread; its pool goes with it, so a list that took
     // paragraphs must have adopted it (Finish) before.
     ~TBackgroundLoad();
@@ -51,6 +57,8 @@ public:
     bool TakeInto(TParaList& Into);
     // The file's bytes read up to the paragraphs taken so far.
     std::int64_t BytesTaken() const { return FBytesTaken; }
+    // The sum of Weigh over the paragraphs taken so far.
+    std::int64_t WeightTaken() const { return FWeightTaken; }
 
     // After TakeInto answered true, or to stop early (the paragraphs not taken are dropped):
     // waits for the thread and lets Into adopt the pool its nodes live in. True when the
@@ -81,7 +89,11 @@ private:
     std::condition_variable FTaken;
     bool FFirstTaken = false;
     std::int64_t FBytesHandedOver = 0; // under FLock
-    bool FEnded = false;               // under FLock
+    TWeigh FWeigh;
+    std::int64_t FWeightRead = 0;       // of the reading list, by the thread
+    std::int64_t FWeightHandedOver = 0; // of the hand-over list, under FLock
+    std::int64_t FWeightTaken = 0;
+    bool FEnded = false; // under FLock
     std::int64_t FBytesTaken = 0;
     std::atomic<bool> FStop{false};
     bool FStopped = false;  // the thread stopped before the end of the file

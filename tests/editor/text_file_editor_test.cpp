@@ -460,3 +460,34 @@ TEST_F(TextFileEditor, ABackgroundLoadThatFailsLeavesNoPartOfTheText) {
     Editor.SaveFile((Dir / "out.txt").string());
     EXPECT_TRUE(ReadFile(Dir / "out.txt") == bytes);
 }
+
+// The status bar's character count of a UTF-8 text follows a background load, summed by the
+// reading thread, and stays right once the load has ended and the text is edited.
+TEST_F(TextFileEditor, TheCharacterCountFollowsABackgroundLoad) {
+    std::string bytes;
+    for (int i = 0; bytes.size() < (std::size_t{3} << 20); ++i)
+        bytes += "ligne " + std::to_string(i) + " \xC3\xA9t\xC3\xA9\n";
+    const std::string name = File("utf8.txt", bytes);
+    Editor.BackgroundLoadFrom = 1 << 20;
+    const auto expected = [this] {
+        // Bytes with two for each line end, less one for each two-byte character.
+        const std::string text = TextOf(Editor);
+        return static_cast<std::int64_t>(Editor.TextLength()) -
+               std::count(text.begin(), text.end(), '\xA9');
+    };
+    Editor.LoadFile(name);
+    ASSERT_TRUE(Editor.Loading());
+    ASSERT_TRUE(Editor.Encoding().IsUtf8());
+    EXPECT_EQ(Editor.CharCount(), expected());
+    for (int i = 0; i < 20000 && !Editor.PollLoad(); ++i) {
+        if (i % 8 == 0) {
+            EXPECT_EQ(Editor.CharCount(), expected());
+        }
+        ::usleep(500);
+    }
+    ASSERT_FALSE(Editor.Loading());
+    EXPECT_EQ(Editor.CharCount(), expected());
+    ASSERT_EQ(Editor.InsertString("\xC3\xA9"), 0);
+    EXPECT_TRUE(Editor.Modified());
+    EXPECT_EQ(Editor.CharCount(), expected());
+}

@@ -645,23 +645,32 @@ namespace {
 // Collects the text each row of a paint draws.
 class TRowCanvas : public TVanCanvas {
 public:
-    std::map<int, std::string> Rows; // by the row's top
+    explicit TRowCanvas(int TextLeft = 15) : FTextLeft(TextLeft) {}
+    std::map<int, std::string> Rows; // by the row's top: the text
+    std::map<int, std::string> All;  // and everything drawn, the margin's numbers included
     TRect ClipBox() const override { return {0, 0, 660, 320}; }
     void FillRect(const TRect&, TColor) override {}
     void TextOut(const TRect& Rect, int, int, const char* Text, int Count, TColor,
                  TColor) override {
-        if (Rect.Left >= 15)
-            Rows[Rect.Top].append(Text, std::size_t(Count));
+        Add(Rect, std::string(Text, std::size_t(Count)));
     }
     void CharsOut(const TRect& Rect, int, int, const char* Text, const TGridChar* Chars, int Count,
                   TColor, TColor) override {
-        if (Rect.Left >= 15)
-            for (int I = 0; I < Count; ++I)
-                Rows[Rect.Top] += Chars[I].Length
-                                      ? std::string(Text + Chars[I].Offset, Chars[I].Length)
-                                      : std::string(Chars[I].Cells, ' ');
+        std::string S;
+        for (int I = 0; I < Count; ++I)
+            S += Chars[I].Length ? std::string(Text + Chars[I].Offset, Chars[I].Length)
+                                 : std::string(Chars[I].Cells, ' ');
+        Add(Rect, S);
     }
     void CopyBitmap(const TVanBitmap&, const TRect&, const TRect&) override {}
+
+private:
+    void Add(const TRect& Rect, const std::string& S) {
+        All[Rect.Top] += std::to_string(Rect.Left) + ":" + S + " ";
+        if (Rect.Left >= FTextLeft)
+            Rows[Rect.Top] += S;
+    }
+    int FTextLeft;
 };
 
 std::string TrimRight(std::string S) {
@@ -711,15 +720,15 @@ TEST_F(TwoViews, FarViewsShowTheirOwnLinesThroughEditsAndScrolls) {
         ViewB->Host.DeliverPosted();
         const bool Kept = ViewB->Host.Invalidations.empty() && ViewB->Host.Scrolls.empty();
         Kept ? ++KeptScreens : ++Repaints;
-        const std::map<int, std::string> Before = ShownB.Rows;
+        const std::map<int, std::string> Before = ShownB.All;
         if (Kept) {
             EXPECT_EQ(ViewB->Host.VertBar.Pos, B.TopLine / B.VertScrollScale());
         }
-        TRowCanvas RowsA, RowsB;
+        TRowCanvas RowsA, RowsB(B.TextLeft());
         A.Paint(RowsA);
         B.Paint(RowsB);
         if (Kept) {
-            EXPECT_EQ(RowsB.Rows, Before) << "a screen kept that is not what it shows";
+            EXPECT_EQ(RowsB.All, Before) << "a screen kept that is not what it shows";
         }
         ShownB = RowsB;
         ViewB->Host.ClearRecords();
@@ -791,6 +800,9 @@ TEST_F(TwoViews, FarViewsShowTheirOwnLinesThroughEditsAndScrolls) {
 
     for (int Step = 0; Step < 1500; ++Step) {
         SCOPED_TRACE("step " + std::to_string(Step));
+        // The second half with the other view numbering its paragraphs in the margin.
+        if (Step == 750)
+            B.SetShowLineNumbers(true);
         // The typing view goes to a random line (Go to line) now and then, else types where
         // it is.
         // Most of those jumps go next to the edges of the other view's screen.
