@@ -80,6 +80,7 @@ std::int32_t LineBreak(const char* Text, std::int32_t Start, std::uint16_t C, st
 // measuring it again can be spared.
 bool FirstBreakBefore(const char* Text, std::int32_t From, std::int32_t Until, std::int32_t Len,
                       const TTextMeasure& Measure) {
+    // A blank at From begins that line (a mark joins it): the line before did not break there.
     // Characters take four bytes at most: whether one joins is read from that many.
     for (std::int32_t K = From + 1; K + 4 < Until; ++K) {
         const bool Hyphen = Text[K] == '-';
