@@ -80,6 +80,7 @@ std::int32_t LineBreak(const char* Text, std::int32_t Start, std::uint16_t C, st
 // measuring it again can be spared.
 bool FirstBreakBefore(const char* Text, std::int32_t From, std::int32_t Until, std::int32_t Len,
                       const TTextMeasure& Measure) {
+    // A blank at From begins that line (a mark joins it): the line before did not break there.
     // Characters take four bytes at most: whether one joins is read from that many.
     for (std::int32_t K = From + 1; K + 4 < Until; ++K) {
         const bool Hyphen = Text[K] == '-';
@@ -172,18 +173,15 @@ void TParaNode::RewrapStarts(const char* Text, std::uint16_t TextLen, std::int32
                              std::uint16_t Span, std::int16_t Delta, std::int16_t& FirstLine,
                              std::int16_t& LastLine, const TTextMeasure* Measure) {
     std::vector<std::uint16_t>* Table = &Scratch(std::size_t(LineCount) + 1);
-    const auto LineOf = [&](std::uint16_t Offset) {
-        return LineCount == 1 ? std::int16_t(1)
-                              : static_cast<std::int16_t>(FindLineInTable(
-                                    Table->data(), static_cast<std::uint16_t>(LineCount),
-                                    static_cast<std::uint16_t>(Offset + 1)));
-    };
-    const std::int16_t L0 = LineOf(P0);
+    // The line that holds the byte at P0: the last whose start is at or before it.
+    const std::uint16_t* Starts = Table->data();
+    const auto L0 =
+        static_cast<std::int16_t>(std::upper_bound(Starts, Starts + LineCount, P0) - Starts);
     // The line that holds the first byte the change may join into a character.
     const std::uint8_t Reach = Measure ? Measure->Reach() : 0;
-    const std::int16_t LReach = Reach == 0   ? L0
-                                : P0 > Reach ? LineOf(static_cast<std::uint16_t>(P0 - Reach))
-                                             : 1;
+    std::int16_t LReach = L0;
+    while (LReach > 1 && Starts[LReach - 1] + Reach > P0)
+        --LReach;
     if (NoWrap(WrapCol) || TextLen == 0) {
         LineCount = 1;
         FirstLine = LastLine = L0;

@@ -200,6 +200,37 @@ TEST_P(Utf8RandomEditing, CaretOnCharactersAndUndoGivesTheBytesBack) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Utf8RandomEditing, ::testing::Values(21u, 22u, 23u, 24u, 25u, 26u));
 
+// Two views of one text each keep their own count: what one view changes, away from the other's
+// caret, the other sees at its next question.
+TEST_F(EditorFixture, Utf8CharCountOfTwoViews) {
+    Editor.SetEncoding(kUtf8);
+    Load({"\xC3\xA9t\xC3\xA9", "plain", "\xE6\x9D\xB1\xE4\xBA\xAC", "last"});
+    TTestEditor Other;
+    TFakeHost OtherHost;
+    OtherHost.Connect(Other);
+    Other.SetController(&Controller);
+    Other.CreateWnd();
+    Other.Attach(&Editor);
+    Editor.SetCaretPosition(1, 1);
+    Other.SetCaretPosition(3, 1);
+    const auto Check = [&](const char* What) {
+        EXPECT_EQ(Editor.CharCount(), PlainCharCount(*Editor.ParaList)) << What;
+        EXPECT_EQ(Other.CharCount(), PlainCharCount(*Editor.ParaList)) << What;
+    };
+    Check("at first");
+    Other.InsertTyped("\xF0\x9F\x98\x80");
+    Check("typed in the other view");
+    Other.DeleteAtCaret();
+    Other.DeleteAtCaret();
+    Check("deleted in the other view");
+    Editor.InsertTyped("\xC3\xA9");
+    Editor.NewLine(true, true);
+    Check("typed and split in the first");
+    Other.Backspace();
+    Check("joined in the other view");
+    Other.Detach();
+}
+
 // Left and Right step over whole characters: a letter with its marks, a wide character, an
 // invalid byte each are one step; Delete and Backspace remove what one step crosses.
 TEST_F(EditorFixture, Utf8CaretStepsAndDeletesWholeCharacters) {
