@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -130,6 +131,9 @@ bool IsContinuation(unsigned B) {
         std::memcpy(&w, U + At, 8);
     else
         std::memcpy(&w, U + At, Len - At);
+    // Byte I of the text is byte I of the word, counted from its low end.
+    if constexpr (std::endian::native == std::endian::big)
+        w = __builtin_bswap64(w);
     const std::uint64_t leads = w & (w << 1) & kHigh;
     const std::uint64_t t = w ^ (kOnes * '\t');
     const std::uint64_t tabs = ~(((t & kLow) + kLow) | t) & kHigh;
@@ -159,7 +163,7 @@ std::size_t Walk(const char* S, std::size_t Len, unsigned Limit, std::uint8_t Ta
     for (std::size_t word = 0; word < Len; word += 8) {
         std::uint64_t marks = Landmarks(u, word, Len);
         while (marks != 0) {
-            const std::size_t q = word + static_cast<std::size_t>(__builtin_ctzll(marks)) / 8;
+            const std::size_t q = word + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
             if (q < p) {
                 marks &= marks - 1; // inside a cluster already walked
                 continue;

@@ -29,7 +29,8 @@ inline std::uint16_t FirstMisfit(const char* LineText, bool Tabs, std::int16_t W
         return Measure->FirstMisfit(LineText, static_cast<std::uint16_t>(Remaining),
                                     static_cast<std::uint16_t>(WrapCol), TabSize);
     if (Tabs)
-        return IndexOfColumn(LineText, static_cast<std::uint16_t>(WrapCol), TabSize);
+        return IndexOfColumn(LineText, static_cast<std::uint16_t>(Remaining),
+                             static_cast<std::uint16_t>(WrapCol), TabSize);
     if (Clamp)
         return static_cast<std::uint16_t>(std::min<std::int32_t>(WrapCol, Remaining));
     return static_cast<std::uint16_t>(WrapCol);
@@ -53,7 +54,8 @@ bool JoinsBlank(const char* Text, std::int32_t P, std::int32_t Len, const TTextM
 std::int32_t LineBreak(const char* Text, std::int32_t Start, std::uint16_t C, std::int32_t Len,
                        const TTextMeasure* Measure) {
     if (!Measure)
-        return static_cast<std::int32_t>(FindLineBreak(Text + Start, C) - Text);
+        return static_cast<std::int32_t>(
+            FindLineBreak(Text + Start, static_cast<std::uint16_t>(Len - Start), C) - Text);
     if (Start + C >= Len)
         return Start + C;
     for (std::int32_t K = Start + C; K >= Start; --K) {
@@ -80,6 +82,7 @@ std::int32_t LineBreak(const char* Text, std::int32_t Start, std::uint16_t C, st
 // measuring it again can be spared.
 bool FirstBreakBefore(const char* Text, std::int32_t From, std::int32_t Until, std::int32_t Len,
                       const TTextMeasure& Measure) {
+    // A blank at From begins that line (a mark joins it): the line before did not break there.
     // Characters take four bytes at most: whether one joins is read from that many.
     for (std::int32_t K = From + 1; K + 4 < Until; ++K) {
         const bool Hyphen = Text[K] == '-';
@@ -135,12 +138,12 @@ void TParaNode::InstallTable(TParaNode*& Node, const std::uint16_t* Starts, std:
         return;
     }
     const std::size_t Have = Node->BlockBytes() - sizeof(TParaNode);
-    const std::size_t Need = std::size_t(Node->TextLen) + 1 + 2 * (std::size_t(Count) - 1);
+    const std::size_t Need = std::size_t(Node->TextLen) + 2 * (std::size_t(Count) - 1);
     if (Need > Have) {
         // A table that grows takes some room to grow further; a new one is exact, as most
         // paragraphs are wrapped once, when they are read.
         const std::uint32_t Room = Node->LineCount > 1 ? 4 : 0;
-        if (!Reallocate(Node, (std::uint32_t(Node->TextLen) + 2) / 2 * 2 + Room,
+        if (!Reallocate(Node, (std::uint32_t(Node->TextLen) + 1) / 2 * 2 + Room,
                         std::uint32_t(Count))) {
             Node->LineCount = 1;
             throw EOutOfMemory(MsgOutOfMemory);
@@ -172,18 +175,15 @@ void TParaNode::RewrapStarts(const char* Text, std::uint16_t TextLen, std::int32
                              std::uint16_t Span, std::int16_t Delta, std::int16_t& FirstLine,
                              std::int16_t& LastLine, const TTextMeasure* Measure) {
     std::vector<std::uint16_t>* Table = &Scratch(std::size_t(LineCount) + 1);
-    const auto LineOf = [&](std::uint16_t Offset) {
-        return LineCount == 1 ? std::int16_t(1)
-                              : static_cast<std::int16_t>(FindLineInTable(
-                                    Table->data(), static_cast<std::uint16_t>(LineCount),
-                                    static_cast<std::uint16_t>(Offset + 1)));
-    };
-    const std::int16_t L0 = LineOf(P0);
+    // The line that holds the byte at P0: the last whose start is at or before it.
+    const std::uint16_t* Starts = Table->data();
+    const auto L0 =
+        static_cast<std::int16_t>(std::upper_bound(Starts, Starts + LineCount, P0) - Starts);
     // The line that holds the first byte the change may join into a character.
     const std::uint8_t Reach = Measure ? Measure->Reach() : 0;
-    const std::int16_t LReach = Reach == 0   ? L0
-                                : P0 > Reach ? LineOf(static_cast<std::uint16_t>(P0 - Reach))
-                                             : 1;
+    std::int16_t LReach = L0;
+    while (LReach > 1 && Starts[LReach - 1] + Reach > P0)
+        --LReach;
     if (NoWrap(WrapCol) || TextLen == 0) {
         LineCount = 1;
         FirstLine = LastLine = L0;

@@ -4,6 +4,7 @@
 
 #include "editor/text_encoding.h"
 #include "editor/utf8_measure.h"
+#include "node_lines.h"
 #include "store/block_pool.h"
 #include "store/para_node.h"
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 using namespace vantel;
+using namespace vantel::testing;
 
 namespace {
 
@@ -115,23 +117,6 @@ std::int32_t RefPosition(std::string_view S, std::int32_t Column, std::int32_t T
     return std::int32_t(S.size()) + 1 + (Column - col);
 }
 
-std::vector<std::string> LinesOf(const TParaNode& Node) {
-    std::vector<std::string> Out;
-    for (std::int16_t I = 1; I <= Node.LineCount; ++I) {
-        std::uint16_t Len;
-        const char* S = Node.GetLine(I, Len);
-        Out.emplace_back(S, Len);
-    }
-    return Out;
-}
-
-std::vector<std::uint16_t> StartsOf(const TParaNode& Node) {
-    std::vector<std::uint16_t> Out;
-    for (int I = 1; I <= Node.LineCount; ++I)
-        Out.push_back(Node.LineStarts(I));
-    return Out;
-}
-
 } // namespace
 
 TEST(Utf8Measure, AgreesWithAWalkOverTheClusters) {
@@ -179,7 +164,7 @@ TEST(Utf8Measure, IncrementalRewrapAgreesWithAFreshWrap) {
             const int Len = int(Model.size());
             const int Op = Below(10);
             const std::string S = RandomText(Rng, 1 + Below(Below(4) == 0 ? 12 : 2));
-            const std::vector<std::string> Before = LinesOf(*Node);
+            const std::vector<std::string> Before = NodeLines(*Node);
             std::int16_t F = 0, L = 0;
             int Pos = 0;
             if (Op < 5 || Len == 0) {
@@ -210,13 +195,13 @@ TEST(Utf8Measure, IncrementalRewrapAgreesWithAFreshWrap) {
             ASSERT_EQ(std::string(Node->GetText(), Node->TextLen), Model);
             const auto Fresh = TParaNode::Create(Model.data(), std::uint16_t(Model.size()), WrapCol,
                                                  TabSize, TBlockPool::Store(), M);
-            ASSERT_EQ(StartsOf(*Node), StartsOf(*Fresh))
+            ASSERT_EQ(NodeLineStarts(*Node), NodeLineStarts(*Fresh))
                 << "round " << Round << " step " << Step << " op " << Op << " wrap " << WrapCol
                 << " \"" << Model << '"';
             // The views repaint the lines from F to L only.
             ASSERT_GE(F, 1);
             ASSERT_LE(F, L);
-            const std::vector<std::string> After = LinesOf(*Node);
+            const std::vector<std::string> After = NodeLines(*Node);
             for (int I = 1; I < F && I <= int(After.size()); ++I)
                 ASSERT_EQ(Before.at(std::size_t(I - 1)), After[std::size_t(I - 1)])
                     << "line " << I << " op " << Op << " at " << Pos << " F " << F;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "list_fixture.h"
+#include "node_lines.h"
 #include "store/para_list.h"
 #include "store/text_routines.h"
 
@@ -38,27 +39,10 @@ TParaNodePtr MakeNode(const std::string& S, std::int16_t WrapCol, std::uint8_t T
     return TParaNode::Create(S.data(), static_cast<std::uint16_t>(S.size()), WrapCol, TabSize);
 }
 
-std::vector<std::uint16_t> StartsOf(const TParaNode& Node) {
-    std::vector<std::uint16_t> Out;
-    for (int I = 1; I <= Node.LineCount; ++I)
-        Out.push_back(Node.LineStarts(I));
-    return Out;
-}
-
-Lines LinesOf(const TParaNode& Node) {
-    Lines Out;
-    for (std::int16_t I = 1; I <= Node.LineCount; ++I) {
-        std::uint16_t Len;
-        const char* S = Node.GetLine(I, Len);
-        Out.emplace_back(S, Len);
-    }
-    return Out;
-}
-
 // What every table must be, whether or not a shortcut matched by coincidence: starting at 0,
 // ascending, every later start inside the text and on a character that is not a blank.
 ::testing::AssertionResult TableIsSound(const TParaNode& Node) {
-    const auto Starts = StartsOf(Node);
+    const auto Starts = NodeLineStarts(Node);
     if (Starts[0] != 0)
         return ::testing::AssertionFailure() << "first start " << Starts[0];
     for (std::size_t I = 1; I < Starts.size(); ++I) {
@@ -108,7 +92,7 @@ TEST(RewrapModel, IncrementalWrapAgreesWithAFullWrap) {
             ~TDestroy() { TParaNode::Destroy(Node); }
         } Destroy{Node};
         for (int Step = 0; Step < 250; ++Step) {
-            const Lines Before = LinesOf(*Node);
+            const Lines Before = NodeLines(*Node);
             const int Len = int(Model.size());
             const int Op = R.Below(10);
             std::int16_t F = 0, L = 0;
@@ -159,15 +143,15 @@ TEST(RewrapModel, IncrementalWrapAgreesWithAFullWrap) {
             ASSERT_TRUE(TableIsSound(*Node)) << "round " << Round << " step " << Step;
             // Every shortcut takes old breaks only after the edit, so even the chain of
             // incremental re-wraps gives the table of a full wrap, not merely a sound one.
-            ASSERT_EQ(StartsOf(*Node), StartsOf(*Full))
+            ASSERT_EQ(NodeLineStarts(*Node), NodeLineStarts(*Full))
                 << "round " << Round << " step " << Step << " op " << Op << " \"" << Model << '"';
             ASSERT_GE(F, 1);
             ASSERT_LE(F, L);
-            ASSERT_TRUE(UnchangedOutside(Before, LinesOf(*Node), F, L))
+            ASSERT_TRUE(UnchangedOutside(Before, NodeLines(*Node), F, L))
                 << "round " << Round << " step " << Step << " op " << Op << " wrap " << WrapCol
                 << " F " << F << " L " << L << "\n"
                 << Around(Before, F, L) << "\n"
-                << Around(LinesOf(*Node), F, L);
+                << Around(NodeLines(*Node), F, L);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "list_fixture.h"
+#include "node_lines.h"
 #include "store/block_pool.h"
 #include "store/para_list.h"
 #include "store/van_exception.h"
@@ -17,23 +18,6 @@ namespace {
 
 TParaNodePtr MakeNode(const std::string& S, std::int16_t WrapCol, std::uint8_t TabSize = 8) {
     return TParaNode::Create(S.data(), static_cast<std::uint16_t>(S.size()), WrapCol, TabSize);
-}
-
-Starts LineStartsOf(const TParaNode& Node) {
-    Starts Out;
-    for (int I = 1; I <= Node.LineCount; ++I)
-        Out.push_back(Node.LineStarts(I));
-    return Out;
-}
-
-std::vector<std::string> LinesOf(const TParaNode& Node) {
-    std::vector<std::string> Out;
-    for (std::int16_t I = 1; I <= Node.LineCount; ++I) {
-        std::uint16_t Len;
-        const char* S = Node.GetLine(I, Len);
-        Out.emplace_back(S, Len);
-    }
-    return Out;
 }
 
 } // namespace
@@ -59,11 +43,11 @@ TEST(Wrap, BreakRule) {
     };
     for (const auto& C : Cases) {
         auto Node = MakeNode(C.Text, C.WrapCol);
-        EXPECT_EQ(LineStartsOf(*Node), C.Expected) << '"' << C.Text << "\" at " << C.WrapCol;
+        EXPECT_EQ(NodeLineStarts(*Node), C.Expected) << '"' << C.Text << "\" at " << C.WrapCol;
     }
     auto Fox = MakeNode("The quick brown fox jumps over the lazy dog", 10);
-    EXPECT_EQ(LinesOf(*Fox), (std::vector<std::string>{"The quick ", "brown fox ", "jumps over ",
-                                                       "the lazy ", "dog"}));
+    EXPECT_EQ(NodeLines(*Fox), (std::vector<std::string>{"The quick ", "brown fox ", "jumps over ",
+                                                         "the lazy ", "dog"}));
 }
 
 TEST(Wrap, TableAndTextShareTheBlock) {
@@ -74,22 +58,22 @@ TEST(Wrap, TableAndTextShareTheBlock) {
     EXPECT_GE(Node->TextCap(), 4);
     std::int16_t F, L;
     TParaNode::Wrap(Node, 1, 8);
-    EXPECT_EQ(LineStartsOf(*Node), (Starts{0, 1, 2}));
+    EXPECT_EQ(NodeLineStarts(*Node), (Starts{0, 1, 2}));
     EXPECT_GE(Node->LineCap(), 3);
     const std::string Long(200, 'a');
     EXPECT_EQ(TParaNode::InsertText(Node, Long.data(), 200, 4, 1, 8, F, L), 0);
     EXPECT_EQ(Node->LineCount, 203);
-    EXPECT_EQ(LineStartsOf(*Node).back(), 202);
+    EXPECT_EQ(NodeLineStarts(*Node).back(), 202);
     EXPECT_GE(Node->TextCap(), 204);
     TParaNode::DeleteText(Node, 2, 202, 1, 8, F, L);
-    EXPECT_STREQ(Node->GetText(), "a");
+    EXPECT_EQ(std::string(Node->GetText(), Node->TextLen), "a");
     EXPECT_EQ(Node->LineCount, 1);
     EXPECT_GE(Node->TextCap(), 406); // the table's room is the text's again
     EXPECT_TRUE(TParaNode::EnsureCapacity(Node, 300));
     EXPECT_GE(Node->TextCap(), 300);
-    EXPECT_STREQ(Node->GetText(), "a");
+    EXPECT_EQ(std::string(Node->GetText(), Node->TextLen), "a");
     TParaNode::Destroy(Node);
-    EXPECT_STREQ(MakeNode("", 32767)->GetText(), ""); // an empty paragraph is terminated too
+    EXPECT_EQ(MakeNode("", 32767)->TextLen, 0);
 }
 
 TEST(Wrap, TrimAndCountBlanks) {
@@ -97,10 +81,10 @@ TEST(Wrap, TrimAndCountBlanks) {
     EXPECT_EQ(Node->CountBlanksBefore(5), 3);
     EXPECT_EQ(Node->CountBlanksBefore(2), 0);
     EXPECT_EQ(Node->CountBlanksBefore(0), 0);
-    const Starts Before = LineStartsOf(*Node);
+    const Starts Before = NodeLineStarts(*Node);
     EXPECT_EQ(Node->TrimTrailingBlanks(), 3);
-    EXPECT_STREQ(Node->GetText(), "ab \t c");
-    EXPECT_EQ(LineStartsOf(*Node), Before); // no line started in the trimmed blanks
+    EXPECT_EQ(std::string(Node->GetText(), Node->TextLen), "ab 	 c");
+    EXPECT_EQ(NodeLineStarts(*Node), Before); // no line started in the trimmed blanks
     EXPECT_EQ(MakeNode("", 4)->TrimTrailingBlanks(), 0);
 }
 
@@ -203,7 +187,7 @@ TEST(Wrap, ListLineLookupsFollowTheCache) {
     std::int32_t Para = 1;
     List.ForEachPara([&](const TParaNode& N) {
         std::int16_t I = 1;
-        for (const std::string& L : LinesOf(N))
+        for (const std::string& L : NodeLines(N))
             All.push_back({Para, N.LineStarts(I++), L});
         ++Para;
     });
