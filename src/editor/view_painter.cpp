@@ -148,7 +148,7 @@ void DrawLine(TVanCanvas& Canvas, const TPaintInput& In, const TPaintState& P, s
     // The line's text; a copy with the tabs expanded only for a line that holds a tab.
     const char* S = nullptr;
     std::uint16_t Len = 0;
-    In.Text.GetLine(L, S, Len);
+    const TParaNode* Node = In.Text.GetLine(L, S, Len);
     const char* Orig = S;
     const std::uint16_t OrigLen = Len;
     std::vector<char> Expanded;
@@ -173,11 +173,14 @@ void DrawLine(TVanCanvas& Canvas, const TPaintInput& In, const TPaintState& P, s
         Count = std::min<int>(Cells - LeftCol, In.VisibleCols);
     }
 
-    // The owner sees the text from the line's first character up to its terminator.
+    // The owner sees the text from the line's first character up to the paragraph's end (or a
+    // NUL in it), as a string of its own: the paragraph's text has no terminator.
     if (In.DrawRow != nullptr && *In.DrawRow) {
-        const auto TextLen =
-            static_cast<std::int16_t>(std::min<std::size_t>(std::strlen(S), 32767));
-        if (DrawnByOwner(Canvas, In, R, S, TextLen, L, P))
+        const std::size_t Rest = Expanded.empty() ? std::size_t(Node->GetText() + Node->TextLen - S)
+                                                  : Expanded.size() - 1;
+        const std::string Owned(S, std::min<std::size_t>(strnlen(S, Rest), 32767));
+        if (DrawnByOwner(Canvas, In, R, Owned.c_str(), static_cast<std::int16_t>(Owned.size()), L,
+                         P))
             return;
     }
 

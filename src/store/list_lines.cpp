@@ -133,7 +133,7 @@ std::int16_t TParaList::ColumnToPos(const char* S, std::uint16_t Len, std::int16
              : Len;
     if (C > LastCol)
         return static_cast<std::int16_t>(C - LastCol + Len);
-    return Tabs ? static_cast<std::int16_t>(IndexOfColumn(S, C, TabSize)) : Column;
+    return Tabs ? static_cast<std::int16_t>(IndexOfColumn(S, Len, C, TabSize)) : Column;
 }
 
 void TParaList::RewrapAll() {

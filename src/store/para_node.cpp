@@ -44,7 +44,7 @@ const std::uint16_t* TParaNode::Table() const {
 }
 
 std::uint16_t TParaNode::LineCap() const {
-    const std::size_t Room = BlockBytes() - HeaderBytes - (std::size_t(TextLen) + 1);
+    const std::size_t Room = BlockBytes() - HeaderBytes - std::size_t(TextLen);
     return static_cast<std::uint16_t>(std::min<std::size_t>(1 + Room / 2, 0xFFFF));
 }
 
@@ -92,7 +92,7 @@ bool TParaNode::Reallocate(TParaNode*& Node, std::uint32_t TextRoom, std::uint32
         return false;
     auto* New = new (Mem) TParaNode;
     New->TextLen = Node->TextLen;
-    const std::size_t N = std::min<std::size_t>(std::size_t(Node->TextLen) + 1, TextRoom);
+    const std::size_t N = std::min<std::size_t>(Node->TextLen, TextRoom);
     if (N >= 1024)
         FastMoveBytes(Node->GetText(), New->Text(), N);
     else
@@ -127,8 +127,8 @@ std::uint16_t TParaNode::InsertText(TParaNode*& Node, const char* S, std::uint16
                                     std::int16_t& FirstLine, std::int16_t& LastLine,
                                     const TTextMeasure* Measure) {
     const std::int32_t P0 = Pos - 1;
-    const std::int32_t Needed = std::max<std::int32_t>(P0, Node->TextLen) + Count + 1;
-    if (Needed > MaxParaChars + 1)
+    const std::int32_t Needed = std::max<std::int32_t>(P0, Node->TextLen) + Count;
+    if (Needed > MaxParaChars)
         return rcParaTooLong;
     if (!EnsureCapacity(Node, static_cast<std::uint16_t>(Needed)))
         return rcOutOfMemory;
@@ -137,7 +137,6 @@ std::uint16_t TParaNode::InsertText(TParaNode*& Node, const char* S, std::uint16
         // Padded from TextLen, not from the first NUL: a line read from a binary file may hold
         // NULs, and they are text.
         std::memset(Text + Node->TextLen, ' ', std::size_t(P0 - Node->TextLen));
-        Text[P0] = 0;
         Node->TextLen = static_cast<std::uint16_t>(P0);
     }
     InsertBytes(Text, S, Node->TextLen, Count, static_cast<std::uint16_t>(P0));
@@ -163,7 +162,6 @@ void TParaNode::DeleteText(TParaNode*& Node, std::int16_t Pos, std::uint16_t Cou
     if (P0 + Count >= Node->TextLen) {
         Removed = Node->TextLen - P0;
         Node->TextLen = static_cast<std::uint16_t>(P0);
-        Text[P0] = 0;
     } else {
         DeleteBytes(Text, Node->TextLen, Count, static_cast<std::uint16_t>(P0));
         Node->TextLen = static_cast<std::uint16_t>(Node->TextLen - Count);
@@ -180,7 +178,7 @@ std::uint16_t TParaNode::ReplaceText(TParaNode*& Node, std::int16_t Pos, std::ui
     const std::int32_t Delta = std::int32_t(NewLen) - OldLen;
     if (Node->TextLen + Delta > MaxParaChars)
         return rcParaTooLong;
-    if (Delta > 0 && !EnsureCapacity(Node, static_cast<std::uint16_t>(Node->TextLen + Delta + 1)))
+    if (Delta > 0 && !EnsureCapacity(Node, static_cast<std::uint16_t>(Node->TextLen + Delta)))
         return rcOutOfMemory;
     std::int16_t F1 = 32767, L1 = 0;
     std::int32_t Lines;
@@ -255,7 +253,6 @@ std::uint16_t TParaNode::TrimTrailingBlanks() {
         --N;
     const auto Removed = static_cast<std::uint16_t>(TextLen - N);
     TextLen = N;
-    S[N] = 0;
     return Removed;
 }
 

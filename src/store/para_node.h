@@ -20,12 +20,12 @@ struct TParaNodeDeleter {
 };
 using TParaNodePtr = std::unique_ptr<TParaNode, TParaNodeDeleter>;
 
-// One paragraph: a 4-byte header, its characters and a NUL in the same block, and, while it is
-// wrapped into more than one display line, the table of where those lines begin at the block's
-// end.
+// One paragraph: a 4-byte header and its characters in the same block, and, while it is wrapped
+// into more than one display line, the table of where those lines begin at the block's end.
 //
-// Memory. A document of two million short lines is mostly nodes, so a node costs its text, a
-// NUL, 4 bytes and the block pool's rounding to 2 bytes; the list names it by a 32-bit
+// Memory. A document of two million short lines is mostly nodes, so a node costs its text,
+// 4 bytes and the block pool's rounding to 2 bytes (no terminator: every reader of the text
+// goes by TextLen); the list names it by a 32-bit
 // reference (para_list.h). The block's size is the pool's to know, so the node stores neither
 // its capacity nor the table's place: the table ends where the block ends, holds the starts of
 // lines 2 to LineCount (line 1 always starts at 0), and so takes nothing while the paragraph is
@@ -38,7 +38,7 @@ using TParaNodePtr = std::unique_ptr<TParaNode, TParaNodeDeleter>;
 // with Destroy.
 class TParaNode {
 public:
-    std::uint16_t TextLen = 0;  // characters, terminator not counted
+    std::uint16_t TextLen = 0;  // characters
     std::int16_t LineCount = 1; // display lines, at least 1
 
     // A node holding the first Len characters of S, wrapped at WrapCol, in Pool (its list's;
@@ -53,13 +53,12 @@ public:
     // Loading's quick form of Create for a node that is one line (no wrapping, or no text):
     // the same node, made inline; null when its block cannot be had.
     static TParaNode* CreateLine(const char* S, std::uint16_t Len, TBlockPool& Pool) noexcept {
-        void* Mem = TBlockPool::StoreAllocate(Pool, sizeof(TParaNode) + ((Len + 2u) & ~1u));
+        void* Mem = TBlockPool::StoreAllocate(Pool, sizeof(TParaNode) + ((Len + 1u) & ~1u));
         if (!Mem)
             return nullptr;
         auto* Node = new (Mem) TParaNode;
         if (Len > 0)
             std::memcpy(Node->Text(), S, Len);
-        Node->Text()[Len] = 0;
         Node->TextLen = Len;
         return Node;
     }
@@ -69,11 +68,12 @@ public:
     TParaNode(const TParaNode&) = delete;
     TParaNode& operator=(const TParaNode&) = delete;
 
-    // The text, NUL-terminated (characters of a binary file may be NULs too: TextLen counts).
+    // The text: TextLen characters, and no terminator after them (characters of a binary file
+    // may be NULs too).
     const char* GetText() const { return reinterpret_cast<const char*>(this + 1); }
     char* Text() { return reinterpret_cast<char*>(this + 1); }
 
-    // Bytes the text may take, its terminator included, before the node must move.
+    // Bytes the text may take before the node must move.
     std::uint16_t TextCap() const;
     // Entries the line table could hold in the block as it is (the text's room permitting).
     std::uint16_t LineCap() const;

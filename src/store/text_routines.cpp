@@ -28,10 +28,13 @@ std::uint16_t ColumnOfIndex(const char* S, std::uint16_t Count, std::uint8_t Tab
     return Col;
 }
 
-std::uint16_t IndexOfColumn(const char* S, std::uint16_t Column, std::uint8_t TabSize) {
+std::uint16_t IndexOfColumn(const char* S, std::uint16_t Len, std::uint16_t Column,
+                            std::uint8_t TabSize) {
     std::uint16_t N = 0;
     std::uint16_t Col = 0;
     do {
+        if (N == Len)
+            return static_cast<std::uint16_t>(N + 1);
         const char Ch = S[N];
         ++N;
         if (Ch == 0)
@@ -43,15 +46,15 @@ std::uint16_t IndexOfColumn(const char* S, std::uint16_t Column, std::uint8_t Ta
     return N;
 }
 
-const char* FindLineBreak(const char* S, std::uint16_t Col) {
-    if (S[Col] == 0)
+const char* FindLineBreak(const char* S, std::uint16_t Len, std::uint16_t Col) {
+    if (Col >= Len || S[Col] == 0)
         return S + Col;
     for (int K = Col; K >= 0; --K) {
         const char Ch = S[K];
         if (Ch == '-' || IsWhiteSpace(Ch)) {
             // After a hyphen the break follows it; at a blank it covers the blank itself.
             const char* P = S + K + (Ch == '-' ? 1 : 0);
-            while (IsWhiteSpace(*P))
+            while (P < S + Len && IsWhiteSpace(*P))
                 ++P;
             return P;
         }
@@ -85,14 +88,14 @@ char* InsertBytes(char* Dest, const char* Src, std::uint16_t DestLen, std::uint1
                   std::uint16_t Pos0) {
     if (Count == 0 || Pos0 > DestLen)
         return Dest;
-    std::memmove(Dest + Pos0 + Count, Dest + Pos0, std::size_t(DestLen) + 1 - Pos0);
+    std::memmove(Dest + Pos0 + Count, Dest + Pos0, std::size_t(DestLen) - Pos0);
     std::memmove(Dest + Pos0, Src, Count);
     return Dest;
 }
 
 void DeleteBytes(char* S, std::uint16_t Len, std::uint16_t Count, std::uint16_t Pos0) {
-    const std::size_t N = std::size_t(Len) + 1 - Pos0 - Count;
-    if (std::size_t(Len) + 1 >= 1024)
+    const std::size_t N = std::size_t(Len) - Pos0 - Count;
+    if (std::size_t(Len) >= 1024)
         FastMoveBytes(S + Pos0 + Count, S + Pos0, N);
     else
         MoveBytes(S + Pos0 + Count, S + Pos0, N);

@@ -3,14 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 
-// Routines on NUL-terminated 8-bit character buffers and on line start tables, shared by the
+// Routines on 8-bit character buffers of known length and on line start tables, shared by the
 // paragraph node, the wrapping and the editor. They fix three rules the whole editor depends on:
 // what a blank is (IsWhiteSpace), how tabs expand to display columns (ColumnOfIndex,
 // IndexOfColumn) and where a wrapped line breaks (FindLineBreak).
 //
-// None of them checks its buffers: callers guarantee the terminator, the room for an insertion
-// and offsets inside the text. Lengths and offsets are 16-bit unsigned, offsets 0-based,
-// positions and display columns 1-based. TabSize is 1 to 255.
+// None of them checks its buffers: callers guarantee the lengths, the room for an insertion
+// and offsets inside the text. A paragraph's text has no terminator after it. Lengths and offsets
+// are 16-bit unsigned, offsets 0-based, positions and display columns 1-based. TabSize is 1 to 255.
 
 namespace vantel {
 
@@ -27,13 +27,15 @@ bool HasTab(const char* S, std::uint16_t Len);
 std::uint16_t ColumnOfIndex(const char* S, std::uint16_t Count, std::uint8_t TabSize);
 
 // The position (from 1) of the first character whose span reaches display column Column, or the
-// length of S + 1 when the text ends first.
-std::uint16_t IndexOfColumn(const char* S, std::uint16_t Column, std::uint8_t TabSize);
+// position after the text when its Len characters (or those before a NUL) end first.
+std::uint16_t IndexOfColumn(const char* S, std::uint16_t Len, std::uint16_t Column,
+                            std::uint8_t TabSize);
 
-// S is the start of a line, Col the offset of the first character that does not fit. The result
-// is where the next wrapped line starts: after the last blank run or hyphen at or before Col, or
-// S + Col when there is none. Always after S.
-const char* FindLineBreak(const char* S, std::uint16_t Col);
+// S is the start of a line, Len the characters from there to the end of the text, Col (at most
+// Len) the offset of the first character that does not fit. The result is where the next
+// wrapped line starts: after the last blank run or hyphen at or before Col, or S + Col when
+// there is none. Always after S.
+const char* FindLineBreak(const char* S, std::uint16_t Len, std::uint16_t Col);
 
 // Table points at entry 1 of a line start table (entry i is Table[i - 1]). The result is the
 // largest i <= Count with entry i <= Pos - 1 (unsigned), or 0 when there is none.
@@ -48,13 +50,12 @@ std::uint16_t FindBreakLength(const char* S, std::uint16_t MaxLen);
 // can be cut into lines in one pass.
 std::uint32_t LineFeedLength(const char* S, std::uint32_t Len);
 
-// Dest holds DestLen characters and its terminator and has room for Count more: inserts the Count
-// characters of Src at offset Pos0. Nothing changes when Count is 0 or Pos0 > DestLen.
+// Dest holds DestLen characters and has room for Count more: inserts the Count characters of Src
+// at offset Pos0. Nothing changes when Count is 0 or Pos0 > DestLen.
 char* InsertBytes(char* Dest, const char* Src, std::uint16_t DestLen, std::uint16_t Count,
                   std::uint16_t Pos0);
 
-// Removes Count characters at offset Pos0 of the Len characters of S, the terminator moving
-// down with the rest.
+// Removes Count characters at offset Pos0 of the Len characters of S, the rest moving down.
 void DeleteBytes(char* S, std::uint16_t Len, std::uint16_t Count, std::uint16_t Pos0);
 
 // Extends S with Ch (with blanks) to Len characters and terminates it; S is unchanged when it is

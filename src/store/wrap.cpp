@@ -29,7 +29,8 @@ inline std::uint16_t FirstMisfit(const char* LineText, bool Tabs, std::int16_t W
         return Measure->FirstMisfit(LineText, static_cast<std::uint16_t>(Remaining),
                                     static_cast<std::uint16_t>(WrapCol), TabSize);
     if (Tabs)
-        return IndexOfColumn(LineText, static_cast<std::uint16_t>(WrapCol), TabSize);
+        return IndexOfColumn(LineText, static_cast<std::uint16_t>(Remaining),
+                             static_cast<std::uint16_t>(WrapCol), TabSize);
     if (Clamp)
         return static_cast<std::uint16_t>(std::min<std::int32_t>(WrapCol, Remaining));
     return static_cast<std::uint16_t>(WrapCol);
@@ -53,7 +54,8 @@ bool JoinsBlank(const char* Text, std::int32_t P, std::int32_t Len, const TTextM
 std::int32_t LineBreak(const char* Text, std::int32_t Start, std::uint16_t C, std::int32_t Len,
                        const TTextMeasure* Measure) {
     if (!Measure)
-        return static_cast<std::int32_t>(FindLineBreak(Text + Start, C) - Text);
+        return static_cast<std::int32_t>(
+            FindLineBreak(Text + Start, static_cast<std::uint16_t>(Len - Start), C) - Text);
     if (Start + C >= Len)
         return Start + C;
     for (std::int32_t K = Start + C; K >= Start; --K) {
@@ -136,12 +138,12 @@ void TParaNode::InstallTable(TParaNode*& Node, const std::uint16_t* Starts, std:
         return;
     }
     const std::size_t Have = Node->BlockBytes() - sizeof(TParaNode);
-    const std::size_t Need = std::size_t(Node->TextLen) + 1 + 2 * (std::size_t(Count) - 1);
+    const std::size_t Need = std::size_t(Node->TextLen) + 2 * (std::size_t(Count) - 1);
     if (Need > Have) {
         // A table that grows takes some room to grow further; a new one is exact, as most
         // paragraphs are wrapped once, when they are read.
         const std::uint32_t Room = Node->LineCount > 1 ? 4 : 0;
-        if (!Reallocate(Node, (std::uint32_t(Node->TextLen) + 2) / 2 * 2 + Room,
+        if (!Reallocate(Node, (std::uint32_t(Node->TextLen) + 1) / 2 * 2 + Room,
                         std::uint32_t(Count))) {
             Node->LineCount = 1;
             throw EOutOfMemory(MsgOutOfMemory);

@@ -397,7 +397,19 @@ TEST_F(TextFileEditor, LoadsALargeFileInTheBackground) {
     other.Attach(&Editor);
     EXPECT_TRUE(other.ReadOnly());
     EXPECT_THROW(Editor.SaveFile((Dir / "early.txt").string()), EInOutError);
+    // Wrapping asked for meanwhile applies to the whole text once it is in.
+    Editor.SetWordWrap(true);
+    Editor.SetWrapColumn(12);
     waitForEnd();
+    {
+        TVanTextFileEditor atOnce;
+        atOnce.SetWordWrap(true);
+        atOnce.SetWrapColumn(12);
+        atOnce.LoadFile(name);
+        EXPECT_EQ(Editor.LineCount(), atOnce.LineCount());
+        EXPECT_GT(atOnce.LineCount(), atOnce.ParaCount());
+    }
+    Editor.SetWordWrap(false);
     ASSERT_FALSE(Editor.Loading());
     EXPECT_FALSE(Editor.ReadOnly());
     EXPECT_FALSE(other.ReadOnly());

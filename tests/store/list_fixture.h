@@ -46,7 +46,7 @@ inline ::testing::AssertionResult ListIsConsistent(const TParaList& List) {
         ++Paras;
         if (!Error.empty())
             return;
-        if (N->TextLen >= N->TextCap() || N->GetText()[N->TextLen] != 0)
+        if (N->TextLen > N->TextCap())
             Error = "text of paragraph " + std::to_string(Paras);
         else if (N->LineCount > N->LineCap())
             Error = "line table capacity of paragraph " + std::to_string(Paras);

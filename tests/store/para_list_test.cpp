@@ -62,7 +62,7 @@ TEST(ParaList, NewList) {
     EXPECT_EQ(List.GetParaNode(0), nullptr);
     EXPECT_EQ(List.GetParaNode(2), nullptr);
     EXPECT_FALSE(List.Modified);
-    EXPECT_STREQ(List.GetParaNode(1)->GetText(), "");
+    EXPECT_EQ(List.GetParaNode(1)->TextLen, 0);
     for (const auto& M : List.Markers)
         EXPECT_EQ(M, (TParaPos{0, 0}));
     EXPECT_EQ(List.UndoBuffer->Size(), 8192);
@@ -158,8 +158,9 @@ TEST(ParaList, ManyAppendedAtOnceAreAsAppendedOneByOne) {
         // Lookups from anywhere go through the chunks and their index.
         for (int K = 0; K < 50; ++K) {
             const auto Para = static_cast<std::int32_t>(1 + Rng() % std::uint32_t(One.ParaCount));
-            ASSERT_EQ(std::string(Many.GetParaNode(Para)->GetText()),
-                      std::string(One.GetParaNode(Para)->GetText()));
+            const TParaNode* A = Many.GetParaNode(Para);
+            const TParaNode* B = One.GetParaNode(Para);
+            ASSERT_EQ(std::string(A->GetText(), A->TextLen), std::string(B->GetText(), B->TextLen));
         }
     }
 }
@@ -632,11 +633,11 @@ TEST(ParaList, AnchorsSurviveAppendsAndSplices) {
 
 TEST(ParaList, OutOfMemory) {
     TParaList List(nullptr, 8192, false);
-    EXPECT_EQ(List.AppendPara("abcdefg", 7, false),
-              0); // a block of 8: the next character needs a new one
+    EXPECT_EQ(List.AppendPara("abcdefgh", 8, false),
+              0); // a block of 8 characters: the next one needs a new one
     {
         TNoMemory NoMemory;
-        EXPECT_EQ(List.InsertChars(nullptr, 1, 8, "h", 1), 263);
+        EXPECT_EQ(List.InsertChars(nullptr, 1, 9, "i", 1), 263);
         EXPECT_EQ(List.ReplaceChars(nullptr, 1, 1, 1, "xy", 2), 263);
         try {
             static_cast<void>(List.AppendPara("new", 3, false));
@@ -645,12 +646,12 @@ TEST(ParaList, OutOfMemory) {
             EXPECT_STREQ(E.what(), "insufficient memory for requested operation");
         }
     }
-    EXPECT_EQ(ParaTexts(List), (Texts{"abcdefg", ""}));
-    EXPECT_EQ(List.ByteCount, 9);
+    EXPECT_EQ(ParaTexts(List), (Texts{"abcdefgh", ""}));
+    EXPECT_EQ(List.ByteCount, 10);
     EXPECT_FALSE(List.Modified);
     EXPECT_EQ(List.UndoBuffer->UndoCount(), 0);
     EXPECT_TRUE(ListIsConsistent(List));
-    EXPECT_EQ(List.InsertChars(nullptr, 1, 8, "h", 1), 0);
+    EXPECT_EQ(List.InsertChars(nullptr, 1, 9, "i", 1), 0);
     // A node whose line table cannot be had is not left half made.
     TParaList Wrapped(nullptr, 8192, true);
     Wrapped.SetWrapColumn(3);

@@ -167,7 +167,7 @@ TEST(ParaUndo, DeletedParagraphComesBackAsTheSameNode) {
     Undo(L);
     EXPECT_EQ(L.GetParaNode(2), Node);
     L.SetUndoBufferSize(8192); // node in the list: the history lets it be
-    EXPECT_EQ(L.GetParaNode(2)->GetText(), std::string("bb"));
+    EXPECT_EQ(std::string(L.GetParaNode(2)->GetText(), L.GetParaNode(2)->TextLen), "bb");
 
     L.DeletePara(nullptr, 2);
     L.SetUndoBufferSize(8192); // node out of the list: its record destroys it
@@ -314,5 +314,5 @@ TEST(ParaUndo, AGroupNeverLosesItsOwnFirstRecordsToMakeRoom) {
     Undo(L);
     EXPECT_EQ(L.GetParaLength(60), 8);
     EXPECT_EQ(L.ParaCount, 60);
-    EXPECT_EQ(std::string(L.GetParaNode(1)->GetText()), "oldabcdefgh");
+    EXPECT_EQ(std::string(L.GetParaNode(1)->GetText(), L.GetParaNode(1)->TextLen), "oldabcdefgh");
 }

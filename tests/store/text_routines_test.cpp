@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace vantel;
 
@@ -47,19 +48,19 @@ TEST(TextRoutines, IndexOfColumn) {
         std::uint16_t Expected;
     } Cases[] = {{1, 1}, {2, 2}, {5, 2}, {8, 2}, {9, 3}, {10, 4}, {12, 4}};
     for (const auto& C : Cases)
-        EXPECT_EQ(IndexOfColumn(S, C.Column, 8), C.Expected) << C.Column;
+        EXPECT_EQ(IndexOfColumn(S, 3, C.Column, 8), C.Expected) << C.Column;
 }
 
 TEST(TextRoutines, IndexOfColumnIsExactFarOutWithTabs) {
     // 300 tabs reach column 2400; the position that covers each tab's columns must be exact.
     std::string S(300, '\t');
     S += "xy";
-    EXPECT_EQ(IndexOfColumn(S.c_str(), 2400, 8), 300);
-    EXPECT_EQ(IndexOfColumn(S.c_str(), 2393, 8), 300);
-    EXPECT_EQ(IndexOfColumn(S.c_str(), 2392, 8), 299);
-    EXPECT_EQ(IndexOfColumn(S.c_str(), 2401, 8), 301);
-    EXPECT_EQ(IndexOfColumn(S.c_str(), 2402, 8), 302);
-    EXPECT_EQ(IndexOfColumn(S.c_str(), 2403, 8), 303);
+    EXPECT_EQ(IndexOfColumn(S.data(), 302, 2400, 8), 300);
+    EXPECT_EQ(IndexOfColumn(S.data(), 302, 2393, 8), 300);
+    EXPECT_EQ(IndexOfColumn(S.data(), 302, 2392, 8), 299);
+    EXPECT_EQ(IndexOfColumn(S.data(), 302, 2401, 8), 301);
+    EXPECT_EQ(IndexOfColumn(S.data(), 302, 2402, 8), 302);
+    EXPECT_EQ(IndexOfColumn(S.data(), 302, 2403, 8), 303);
     EXPECT_EQ(ColumnOfIndex(S.c_str(), 302, 8), 2402);
 }
 
@@ -74,12 +75,19 @@ TEST(TextRoutines, FindLineBreak) {
         {"ab-cdef", 5, 3},   // after the hyphen
         {"abc   def", 4, 6}, // a blank run is skipped
         {"abc", 3, 3},       // the end of the text
-        {"ab  ", 2, 4},      // trailing blanks: the break is the NUL
+        {"ab  ", 2, 4},      // trailing blanks: the break is the end
         {"a-  b", 1, 4},     // blanks after a hyphen are skipped
         {"a b-cd", 5, 4},    // the hyphen is found before the blank
     };
-    for (const auto& C : Cases)
-        EXPECT_EQ(FindLineBreak(C.S, C.Col) - C.S, C.Expected) << C.S << " col " << C.Col;
+    for (const auto& C : Cases) {
+        // Exactly the text's characters, with nothing after them: none beyond is read.
+        const std::string Text = C.S;
+        const std::vector<char> Exact(Text.begin(), Text.end());
+        EXPECT_EQ(FindLineBreak(Exact.data(), static_cast<std::uint16_t>(Exact.size()), C.Col) -
+                      Exact.data(),
+                  C.Expected)
+            << C.S << " col " << C.Col;
+    }
 }
 
 TEST(TextRoutines, FindLineInTable) {
@@ -112,7 +120,7 @@ TEST(TextRoutines, InsertDeleteAndPad) {
     for (const auto& C : Inserts) {
         char Buf[16] = "abc";
         InsertBytes(Buf, "XY", 3, 2, C.Pos0);
-        EXPECT_STREQ(Buf, C.Expected) << C.Pos0;
+        EXPECT_EQ(std::string(Buf, std::strlen(C.Expected)), C.Expected) << C.Pos0;
     }
     char Buf[16] = "abc";
     InsertBytes(Buf, "XY", 3, 0, 1);
@@ -120,13 +128,12 @@ TEST(TextRoutines, InsertDeleteAndPad) {
 
     char Del[] = "abcdef";
     DeleteBytes(Del, 6, 2, 1);
-    EXPECT_STREQ(Del, "adef");
+    EXPECT_EQ(std::string(Del, 4), "adef");
     // A block of more than 1024 bytes takes the wide move; the result must be the same.
     std::string Big(3000, 'x');
     Big[0] = 'a';
     Big[2999] = 'z';
     DeleteBytes(Big.data(), 3000, 1000, 1);
-    EXPECT_EQ(std::strlen(Big.c_str()), 2000u);
     EXPECT_EQ(Big[0], 'a');
     EXPECT_EQ(Big[1999], 'z');
 

@@ -66,14 +66,14 @@ TEST(Wrap, TableAndTextShareTheBlock) {
     EXPECT_EQ(NodeLineStarts(*Node).back(), 202);
     EXPECT_GE(Node->TextCap(), 204);
     TParaNode::DeleteText(Node, 2, 202, 1, 8, F, L);
-    EXPECT_STREQ(Node->GetText(), "a");
+    EXPECT_EQ(std::string(Node->GetText(), Node->TextLen), "a");
     EXPECT_EQ(Node->LineCount, 1);
     EXPECT_GE(Node->TextCap(), 406); // the table's room is the text's again
     EXPECT_TRUE(TParaNode::EnsureCapacity(Node, 300));
     EXPECT_GE(Node->TextCap(), 300);
-    EXPECT_STREQ(Node->GetText(), "a");
+    EXPECT_EQ(std::string(Node->GetText(), Node->TextLen), "a");
     TParaNode::Destroy(Node);
-    EXPECT_STREQ(MakeNode("", 32767)->GetText(), ""); // an empty paragraph is terminated too
+    EXPECT_EQ(MakeNode("", 32767)->TextLen, 0);
 }
 
 TEST(Wrap, TrimAndCountBlanks) {
@@ -83,7 +83,7 @@ TEST(Wrap, TrimAndCountBlanks) {
     EXPECT_EQ(Node->CountBlanksBefore(0), 0);
     const Starts Before = NodeLineStarts(*Node);
     EXPECT_EQ(Node->TrimTrailingBlanks(), 3);
-    EXPECT_STREQ(Node->GetText(), "ab \t c");
+    EXPECT_EQ(std::string(Node->GetText(), Node->TextLen), "ab 	 c");
     EXPECT_EQ(NodeLineStarts(*Node), Before); // no line started in the trimmed blanks
     EXPECT_EQ(MakeNode("", 4)->TrimTrailingBlanks(), 0);
 }
