@@ -259,8 +259,14 @@ std::size_t Walk(const char* S, std::size_t Len, unsigned Limit, std::uint8_t Ta
             if (p > q)
                 marks &= marks - 1;
         }
-        if (col >= Limit)
+        // The bytes of the stride after its last landmark may reach the limit already.
+        const std::size_t end = std::min(word + kStride, Len);
+        if (p < end && col + (end - p) >= Limit) {
+            p += Limit - col;
+            col = Limit;
+            afterGap = true;
             goto done;
+        }
     }
     // The bytes after the last landmark.
     if (p < Len) {
