@@ -697,6 +697,29 @@ void TParaList::SpliceBeforeLast(TParaList& Source) {
     Source.ResetCurrent();
 }
 
+void TParaList::DropAllButLast() {
+    if (ParaCount <= 1)
+        return;
+    // The one allocation first: a failure leaves the list as it was.
+    std::vector<TParaChunk> Rest(1);
+    Rest.back().Nodes.reserve(1);
+    const TNodeRef Last = FChunks.back().Nodes.back();
+    const TParaNode* LastNode = ToNode(Last);
+    FChunks.back().Nodes.pop_back();
+    for (TParaChunk& C : FChunks)
+        for (TNodeRef R : C.Nodes)
+            TParaNode::Destroy(ToNode(R));
+    Rest.back().Nodes.push_back(Last);
+    Rest.back().Lines = LastNode->LineCount;
+    FChunks = std::move(Rest);
+    ParaCount = 1;
+    ByteCount = LastNode->TextLen;
+    LineCount = LastNode->LineCount;
+    FIndexValid = false;
+    ForgetAnchors();
+    ResetCurrent();
+}
+
 void TParaList::AdoptPool(TParaList& Source) {
     if (Source.FPool) {
         FAdoptedPools.reserve(FAdoptedPools.size() + 1);

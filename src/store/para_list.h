@@ -124,6 +124,10 @@ public:
     // with both lists as they were.
     void SpliceBeforeLast(TParaList& Source);
     void AdoptPool(TParaList& Source);
+    // Destroys every paragraph but the last, wherever its node lives, without recording or
+    // telling anything: for a list of paragraphs that were read and are not wanted (a load
+    // stopped early), whose nodes would otherwise stay in their pool until it goes.
+    void DropAllButLast();
     bool Loading() const { return FLoading; }
     // Ending it runs the re-wrap a change of the settings asked for meanwhile.
     void SetLoading(bool Value);

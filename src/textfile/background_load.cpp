@@ -158,6 +158,11 @@ bool TBackgroundLoad::Finish(TParaList& Into) {
         if (FThread.joinable())
             FThread.join();
         FFinished = true;
+        // What was read but not taken (a load stopped early) goes now, not with the document
+        // that adopts the pool: its blocks go back to the pool, and the slabs and segments
+        // this empties back to the system.
+        FHandOver->DropAllButLast();
+        FReading->DropAllButLast();
         Into.AdoptPool(*FReading);
     }
     return FAllTaken && !FStopped && !FError;

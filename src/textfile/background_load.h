@@ -60,7 +60,7 @@ public:
     // The sum of Weigh over the paragraphs taken so far.
     std::int64_t WeightTaken() const { return FWeightTaken; }
 
-    // After TakeInto answered true, or to stop early (the paragraphs not taken are dropped):
+    // After TakeInto answered true, or to stop early (the paragraphs not taken are freed):
     // waits for the thread and lets Into adopt the pool its nodes live in. True when the
     // whole file is in Into (read to its end without an error, and all of it taken). Afterwards
     // Error and Report tell how the reading ended.

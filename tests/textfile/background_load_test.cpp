@@ -3,6 +3,7 @@
 #include "file_bytes.h"
 #include "list_fixture.h"
 
+#include "store/block_pool.h"
 #include "store/para_list.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,9 @@ void LoadInBackground(const std::string& Name, TLoaded& Out, bool StopAfterFirst
         std::uint16_t len;
         Out.List.GetLine(Out.List.LineCount, s, len);
     }
+    // Stopped early: the thread has read on meanwhile, more than was taken.
+    if (StopAfterFirst)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     Out.Whole = load.Finish(Out.List);
     EXPECT_EQ(load.Error(), nullptr);
     Out.Report = load.Report();
@@ -107,9 +111,14 @@ TEST(BackgroundLoad, GivesTheTextAndReportOfALoadAtOnce) {
 TEST(BackgroundLoad, StoppedEarlyKeepsWhatWasTaken) {
     const std::string bytes = SampleText();
     const TempFile file(bytes);
+    const std::size_t blocksBefore = TBlockPool::AllLiveBlocks();
     TLoaded loaded;
     LoadInBackground(file.Path, loaded, true);
     EXPECT_FALSE(loaded.Whole);
+    // What was read and not taken is freed at once, not kept in the pool the list adopted
+    // until the list goes: the only nodes left are the list's (and the reading list's empty
+    // last one, where the pool holds it).
+    EXPECT_LE(TBlockPool::AllLiveBlocks() - blocksBefore, std::size_t(loaded.List.ParaCount) + 1);
     EXPECT_TRUE(vantel::testing::ListIsConsistent(loaded.List));
     // A start of the file, line by line.
     const std::vector<std::string> paras = vantel::testing::ParaTexts(loaded.List);
