@@ -6,7 +6,7 @@
 BUILD_BIN is the folder holding vantel-bench and vantel (build/bin). For every FILE (make them
 with `vantel-bench gen FILE MB [text|empty|long]`) each round runs, in turn and every other round
 in the reverse order, vim and Vantel on: load, save, search for a text that is not there (the
-whole file is scanned), replace-all of "the" by "THE", and the time to a window. The
+whole file is scanned), replace-all of "the" by "THE", and the time to the first screen. The
 machine is shared and noisy, so each figure is the median of the rounds with its range, and each
 ratio is Vantel's median over vim's median of the same run.
 
@@ -17,13 +17,14 @@ ratio is Vantel's median over vim's median of the same run.
   search  vim's /TEXT beyond its load, against search_ms
   replace vim's :%s/the/THE/g beyond its load, against replace_ms
   memory  peak resident bytes per line of the file, both processes, and as a multiple of the file
-  window  from start to the window: vim in a terminal (its cursor shown again, as it draws
-          the screen after reading the file), Vantel's main window visible under Xvfb
-          (xvfb-run, xdotool, polled every 5 ms; the window may show before the document's
-          text is in it, so for Vantel it is a lower bound of the first screen); skipped with
-          --no-window or where they are missing
+  first screen  from start to the first screen of the file's text: vim in a terminal (its
+          cursor shown again, as it draws the screen after reading the file), Vantel's first
+          paint of a pane holding text (bench/first_screen.py's measure: the script runs itself
+          under xvfb-run with openbox when there is no display); skipped with --no-window or
+          where they are missing
 """
 
+import atexit
 import os
 import pty
 import re
@@ -34,6 +35,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+from first_screen import one_run as first_text_ms, under_xvfb
 
 # Encoding UTF-8 whatever the locale, as vim users on this desktop have it.
 VIM = ["vim", "-u", "NONE", "-i", "NONE", "-n", "-es", "--cmd", "set enc=utf-8"]
@@ -95,21 +98,10 @@ def vim_screen_ms(path):
     return shown
 
 
-def vantel_screen_ms(bin_dir, path):
-    """Milliseconds until Vantel's window with the file is visible under a fresh Xvfb."""
-    script = (
-        'start=$(date +%s%N); "$1" "$2" & app=$!; '
-        'until xdotool search --onlyvisible --class vantel >/dev/null 2>&1; do sleep 0.005; done; '
-        'end=$(date +%s%N); kill $app; wait $app 2>/dev/null; echo $(( (end - start) / 1000 ))'
-    )
-    done = subprocess.run(
-        ["xvfb-run", "-a", "-s", "-screen 0 1600x1000x24", "bash", "-c", script, "-",
-         os.path.join(bin_dir, "vantel"), path],
-        capture_output=True, text=True, timeout=300)
-    try:
-        return int(done.stdout.strip().splitlines()[-1]) / 1000
-    except (ValueError, IndexError):
-        return None
+def vantel_screen_ms(bin_dir, path, work):
+    """Milliseconds until Vantel's window first paints the file's text (under this script's
+    display and window manager; work holds the paint log)."""
+    return first_text_ms(os.path.join(bin_dir, "vantel"), path, work)
 
 
 def describe(values, scale=1.0):
@@ -126,9 +118,17 @@ def main():
     if "--rounds" in sys.argv:
         rounds = int(sys.argv[sys.argv.index("--rounds") + 1])
         args.remove(str(rounds))
-    window = "--no-window" not in sys.argv and shutil.which("xvfb-run") and shutil.which("xdotool")
+    window = "--no-window" not in sys.argv and shutil.which("xvfb-run") and shutil.which("openbox")
     if len(args) < 2:
         sys.exit(__doc__)
+    work = None
+    if window:
+        under_xvfb()
+        work = tempfile.mkdtemp(prefix="compare.")
+        wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        atexit.register(shutil.rmtree, work, True)
+        atexit.register(wm.kill)
+        time.sleep(1)
     bin_dir, files = args[0], args[1:]
     bench = os.path.join(bin_dir, "vantel-bench")
     table = []
@@ -153,7 +153,7 @@ def main():
         ]
         if window:
             steps += [("vim_screen", lambda: vim_screen_ms(path)),
-                      ("v_screen", lambda: vantel_screen_ms(bin_dir, path))]
+                      ("v_screen", lambda: vantel_screen_ms(bin_dir, path, work))]
         for r in range(rounds):
             for name, step in steps if r % 2 == 0 else list(reversed(steps)):
                 if os.path.exists(out):
@@ -198,7 +198,7 @@ def main():
             ("replace", m["v_replace"], m["vim_replace"], 1, 1),
             ("memory/line", m["v_rss"], m["vim_rss"], 1024 / max(lines, 1), 1024 / max(lines, 1)),
             ("memory/file", m["v_rss"], m["vim_rss"], 1024 / size, 1024 / size),
-            ("window shown", m["v_screen"], m["vim_screen"], 1, 1),
+            ("first screen", m["v_screen"], m["vim_screen"], 1, 1),
         ]
         for label, ours, theirs, s1, s2 in rows:
             a, am = describe(ours, s1)
