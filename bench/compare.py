@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Vantel against vim on whole files, in one table.
 
-    bench/compare.py BUILD_BIN FILE... [--rounds N] [--no-window]
+    bench/compare.py BUILD_BIN FILE... [--rounds N] [--no-window] [--skip MEASURE,...]
 
 BUILD_BIN is the folder holding vantel-bench and vantel (build/bin). For every FILE (make them
 with `vantel-bench gen FILE MB [text|empty|long]`) each round runs, in turn and every other round
@@ -22,6 +22,8 @@ ratio is Vantel's median over vim's median of the same run.
           (xvfb-run, xdotool, polled every 5 ms; the window may show before the document's
           text is in it, so for Vantel it is a lower bound of the first screen); skipped with
           --no-window or where they are missing
+--skip leaves out measures by name (load, save, search, replace, window), for instance one that
+a build under test has made too slow to wait for.
 """
 
 import os
@@ -126,7 +128,12 @@ def main():
     if "--rounds" in sys.argv:
         rounds = int(sys.argv[sys.argv.index("--rounds") + 1])
         args.remove(str(rounds))
-    window = "--no-window" not in sys.argv and shutil.which("xvfb-run") and shutil.which("xdotool")
+    skip = set()
+    if "--skip" in sys.argv:
+        skip = set(sys.argv[sys.argv.index("--skip") + 1].split(","))
+        args.remove(sys.argv[sys.argv.index("--skip") + 1])
+    window = ("--no-window" not in sys.argv and "window" not in skip and shutil.which("xvfb-run")
+              and shutil.which("xdotool"))
     if len(args) < 2:
         sys.exit(__doc__)
     bin_dir, files = args[0], args[1:]
@@ -154,6 +161,8 @@ def main():
         if window:
             steps += [("vim_screen", lambda: vim_screen_ms(path)),
                       ("v_screen", lambda: vantel_screen_ms(bin_dir, path))]
+        # (The load runs always: the other measures subtract vim's.)
+        steps = [(n, f) for n, f in steps if n.split("_")[1] not in skip - {"load"}]
         for r in range(rounds):
             for name, step in steps if r % 2 == 0 else list(reversed(steps)):
                 if os.path.exists(out):
