@@ -16,7 +16,8 @@ ratio is Vantel's median over vim's median of the same run.
           ending in fsync; vim's :w also fsyncs)
   search  vim's /TEXT beyond its load, against search_ms
   replace vim's :%s/the/THE/g beyond its load, against replace_ms
-  memory  peak resident bytes per line of the file, both processes, and as a multiple of the file
+  memory  peak resident bytes per line of the file, both processes, and as a multiple of the file;
+          Vantel's also with word wrap on (at column 80) against vim's
   window  from start to the window: vim in a terminal (its cursor shown again, as it draws
           the screen after reading the file), Vantel's main window visible under Xvfb
           (xvfb-run, xdotool, polled every 5 ms; the window may show before the document's
@@ -114,12 +115,12 @@ def vantel_screen_ms(bin_dir, path):
         return None
 
 
-def describe(values, scale=1.0):
+def describe(values, scale=1.0, digits=1):
     values = [v * scale for v in values if v is not None]
     if not values:
         return "-", None
     med = statistics.median(values)
-    return f"{med:9.1f} [{min(values):.1f}-{max(values):.1f}]", med
+    return f"{med:9.{digits}f} [{min(values):.{digits}f}-{max(values):.{digits}f}]", med
 
 
 def main():
@@ -146,7 +147,7 @@ def main():
         out = os.path.join(tempfile.gettempdir(), f".compare-{os.getpid()}.out")
         m = {k: [] for k in ("vim_load", "vim_save", "vim_search", "vim_replace", "vim_rss",
                              "v_load", "v_load_proc", "v_save", "v_search", "v_replace",
-                             "v_rss", "vim_screen", "v_screen")}
+                             "v_rss", "v_rss_wrap", "vim_screen", "v_screen")}
         steps = [
             ("vim_load", lambda: run_rss(VIM + ["-c", "q!", path])),
             ("vim_save", lambda: run_rss(VIM + ["-c", f"w! {out}", "-c", "q!", path])),
@@ -154,6 +155,7 @@ def main():
             ("vim_replace", lambda: run_rss(VIM + ["-c", "silent! %s/the/THE/g", "-c", "q!",
                                                    path])),
             ("v_load", lambda: run_rss([bench, "load", path])),
+            ("v_loadwrap", lambda: run_rss([bench, "load", path, "wrap"])),
             ("v_save", lambda: run_rss([bench, "save", path, out])),
             ("v_search", lambda: run_rss([bench, "search", path, MISSING])),
             ("v_replace", lambda: run_rss([bench, "replace-all", path, "the", "THE"])),
@@ -179,6 +181,8 @@ def main():
                     m["vim_rss"].append(rss)
                 elif name.startswith("vim_"):
                     m[name].append(wall)  # the load is subtracted below
+                elif name == "v_loadwrap":
+                    m["v_rss_wrap"].append(rss)
                 elif name == "v_load":
                     m["v_load"].append(field(text, "load_ms"))
                     m["v_load_proc"].append(wall)
@@ -207,11 +211,13 @@ def main():
             ("replace", m["v_replace"], m["vim_replace"], 1, 1),
             ("memory/line", m["v_rss"], m["vim_rss"], 1024 / max(lines, 1), 1024 / max(lines, 1)),
             ("memory/file", m["v_rss"], m["vim_rss"], 1024 / size, 1024 / size),
+            ("memory/file wrap", m["v_rss_wrap"], m["vim_rss"], 1024 / size, 1024 / size),
             ("window shown", m["v_screen"], m["vim_screen"], 1, 1),
         ]
         for label, ours, theirs, s1, s2 in rows:
-            a, am = describe(ours, s1)
-            b, bm = describe(theirs, s2)
+            digits = 3 if label.startswith("memory/file") else 1
+            a, am = describe(ours, s1, digits)
+            b, bm = describe(theirs, s2, digits)
             ratio = f"{am / bm:7.2f}" if am is not None and bm else "      -"
             print(f"{name:24s} {label:16s} {a:>26s} {b:>26s} {ratio}")
         print(f"{'':24s} ({size} bytes, {lines} lines)")
