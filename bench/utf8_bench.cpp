@@ -5,7 +5,8 @@
 //                        wrap on: a UTF-8 paragraph of mixed scripts typed with 2-byte letters,
 //                        against an 8-bit (Windows-1252) paragraph of ASCII typed with ASCII, in
 //                        interleaved rounds; medians and ranges, and their ratio. Also against
-//                        the same paragraph in 8-bit letters of the same cells (the same lines).
+//                        the same paragraph in 8-bit letters of the same cells (the same lines),
+//                        and the 8-bit paragraph's ASCII in a UTF-8 document.
 
 #include "editor/custom_editor.h"
 #include "editor/text_encoding.h"
@@ -159,7 +160,7 @@ int RunTyping(int Argc, char** Argv) {
     while (ascii.size() < size)
         ascii += (rng() % 6 == 0) ? ' ' : static_cast<char>('a' + static_cast<int>(rng() % 26));
     const std::string same = SameCells(utf8);
-    TFigures eight, wide, eightSame;
+    TFigures eight, wide, eightSame, asciiUtf8;
     for (int round = 0; round < 15; ++round) {
         // Interleaved, so that the shared machine's moods fall on all of them.
         {
@@ -174,6 +175,11 @@ int RunTyping(int Argc, char** Argv) {
             TTypingRun r(kWindows1252, same);
             eightSame.Add(r.Type("e", n), n);
         }
+        {
+            // The common case: a file of ASCII opens as UTF-8.
+            TTypingRun r(kUtf8, ascii);
+            asciiUtf8.Add(r.Type("e", n), n);
+        }
     }
     std::printf("typing %d chars into a 32000-byte wrapped paragraph (us per char): "
                 "8-bit median %.2f [%.2f..%.2f], UTF-8 median %.2f [%.2f..%.2f], ratio %.2f\n",
@@ -186,6 +192,10 @@ int RunTyping(int Argc, char** Argv) {
                 "[%.2f..%.2f], ratio %.2f\n",
                 eightSame.Median(), eightSame.Low(), eightSame.High(),
                 wide.Median() / eightSame.Median());
+    std::printf("the 8-bit paragraph's ASCII in a UTF-8 document: median %.2f [%.2f..%.2f], "
+                "ratio %.2f\n",
+                asciiUtf8.Median(), asciiUtf8.Low(), asciiUtf8.High(),
+                asciiUtf8.Median() / eight.Median());
     return 0;
 }
 

@@ -4,6 +4,10 @@
 
 #include <utf8proc.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -117,10 +121,34 @@ bool IsContinuation(unsigned B) {
     return {gCodeTable[code], static_cast<std::uint8_t>(n)};
 }
 
-// The offsets in the 8 bytes from S (fewer at the end of the text: Len - At) that a walk must
-// look at, as the top bit of their byte: the first byte of a character beyond ASCII and a tab.
-// Every other byte is a cell of its own: a character of ASCII, or a byte left over from a
-// sequence that is not UTF-8.
+// The bytes that a walk must look at, among the kStride bytes from At (fewer at the end of the
+// text): the first byte of a character beyond ASCII, and a tab. Every other byte is a cell of
+// its own: a character of ASCII, or a byte left over from a sequence that is not UTF-8. Byte I
+// of the stride is bit I * kLandmarkBits of the mask.
+#if defined(__SSE2__)
+constexpr std::size_t kStride = 16;
+constexpr int kLandmarkBits = 1;
+
+[[gnu::always_inline]] inline std::uint32_t Landmarks(const unsigned char* U, std::size_t At,
+                                                      std::size_t Len) {
+    __m128i v;
+    if (Len - At >= 16) {
+        v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(U + At));
+    } else {
+        // Bytes past the end read as 0, which is neither.
+        alignas(16) unsigned char tail[16] = {};
+        std::memcpy(tail, U + At, Len - At);
+        v = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
+    }
+    const __m128i top = _mm_set1_epi8(static_cast<char>(0xC0));
+    const __m128i leads = _mm_cmpeq_epi8(_mm_and_si128(v, top), top);
+    const __m128i tabs = _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(leads, tabs)));
+}
+#else
+constexpr std::size_t kStride = 8;
+constexpr int kLandmarkBits = 8;
+
 [[gnu::always_inline]] inline std::uint64_t Landmarks(const unsigned char* U, std::size_t At,
                                                       std::size_t Len) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
@@ -130,24 +158,24 @@ bool IsContinuation(unsigned B) {
     if (Len - At >= 8)
         std::memcpy(&w, U + At, 8);
     else
-        std::memcpy(&w, U + At, Len - At);
+        std::memcpy(&w, U + At, Len - At); // bytes past the end read as 0, which is neither
     // Byte I of the text is byte I of the word, counted from its low end.
     if constexpr (std::endian::native == std::endian::big)
         w = __builtin_bswap64(w);
     const std::uint64_t leads = w & (w << 1) & kHigh;
     const std::uint64_t t = w ^ (kOnes * '\t');
     const std::uint64_t tabs = ~(((t & kLow) + kLow) | t) & kHigh;
-    // Bytes past the end read as 0, which is neither.
-    return leads | tabs;
+    return (leads | tabs) >> 7;
 }
+#endif
 
 // The clusters of S[0, Len) from its start, their cells added up until the next cluster would
 // end past Limit cells (or Len is reached); the offset where it stopped, the cells before it in
 // Col. AtStart: the first cluster may stop the walk too (FirstMisfit keeps one on every line).
 // TabsStop: so may a tab (FirstMisfit lets a tab reach past the column).
 //
-// The walk goes from landmark to landmark, eight bytes at a time: the bytes between them take a
-// cell each. A character beyond ASCII is looked up in the table; only where characters join
+// The walk goes from landmark to landmark, a stride of bytes at a time: the bytes between them
+// take a cell each. A character beyond ASCII is looked up in the table; only where characters join
 // (marks, joiners, Hangul jamo, flags, emoji sequences) the text encoding steps itself. A letter
 // of ASCII counted as a cell of its own is taken back when a character follows that joins it.
 template <bool AtStart, bool TabsStop>
@@ -160,10 +188,11 @@ std::size_t Walk(const char* S, std::size_t Len, unsigned Limit, std::uint8_t Ta
     bool afterGap = false; // the bytes just before p were counted a cell each
     TUnit next{0, 0};      // the unit at nextAt, looked up ahead
     std::size_t nextAt = Len;
-    for (std::size_t word = 0; word < Len; word += 8) {
-        std::uint64_t marks = Landmarks(u, word, Len);
+    for (std::size_t word = 0; word < Len; word += kStride) {
+        auto marks = Landmarks(u, word, Len);
         while (marks != 0) {
-            const std::size_t q = word + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+            const std::size_t q =
+                word + static_cast<std::size_t>(std::countr_zero(marks) / kLandmarkBits);
             if (q < p) {
                 marks &= marks - 1; // inside a cluster already walked
                 continue;
@@ -230,8 +259,14 @@ std::size_t Walk(const char* S, std::size_t Len, unsigned Limit, std::uint8_t Ta
             if (p > q)
                 marks &= marks - 1;
         }
-        if (col >= Limit)
+        // The bytes of the stride after its last landmark may reach the limit already.
+        const std::size_t end = std::min(word + kStride, Len);
+        if (p < end && col + (end - p) >= Limit) {
+            p += Limit - col;
+            col = Limit;
+            afterGap = true;
             goto done;
+        }
     }
     // The bytes after the last landmark.
     if (p < Len) {

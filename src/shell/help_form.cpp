@@ -385,7 +385,10 @@ QWidget* TdbHelpScrn::MakeStatusPage() {
                      "The third shows whether the editor is in Overwrite or Insert mode.",
                      "The fourth shows the number of lines in the file.",
                      "The fifth shows the number of characters in the file.",
-                     "The sixth shows helpful hints about the command under the mouse."},
+                     "The sixth shows helpful hints about the command under the mouse.",
+                     "While a large file loads, a bar at the right end shows how far it has "
+                     "come; Cancel or Esc stops the loading, and the window keeps what it shows, "
+                     "marked incomplete."},
                     {});
 }
 

@@ -664,7 +664,8 @@ void TMainForm::File1Click() {
     Close1->setEnabled(active);
     Revert1->setEnabled(active);
     ReopenEncoding1->setEnabled(active);
-    ConvertEncoding1->setEnabled(active);
+    // A text that may not change (one still loading among them) cannot be converted.
+    ConvertEncoding1->setEnabled(active && !child->Editor1().GetReadOnly());
 }
 
 void TMainForm::Edit1Click() {

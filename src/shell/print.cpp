@@ -54,6 +54,7 @@ struct TGridChar {
     QString Text;
     int Cell = 0;
     int Cells = 1;
+    bool Invalid = false; // a byte that is not UTF-8: printed as the screen shows it, in hex
 };
 
 std::vector<TGridChar> GridChars(const std::string& bytes, TTextEncoding encoding) {
@@ -66,6 +67,11 @@ std::vector<TGridChar> GridChars(const std::string& bytes, TTextEncoding encodin
         c.Cell = cell;
         c.Cells = cells;
         c.Text = ToText(bytes.substr(i, end - i), encoding);
+        c.Invalid = end - i == 1 && encoding.Decode(bytes, i).Invalid;
+        if (c.Invalid)
+            c.Text = QString::number(static_cast<unsigned char>(bytes[i]), 16)
+                         .toUpper()
+                         .rightJustified(2, QLatin1Char('0'));
         chars.push_back(std::move(c));
         cell += cells;
         i = end;
@@ -245,6 +251,21 @@ TPrintResult PrintText(QPrinter& printer, const TLineFeed& lines, const QFont& f
             do {
                 const TGridChar& c = chars[i];
                 const qreal width = c.Cells * cellWidth;
+                if (c.Invalid) {
+                    // As on the screen: the byte's value, small, in a frame.
+                    const QRectF box((c.Cell - first) * cellWidth + 0.5, y + 1.5, width - 1.0,
+                                     fm.height() - 3.0);
+                    painter.save();
+                    painter.setBrush(Qt::NoBrush);
+                    painter.drawRect(box);
+                    QFont small = printerFont;
+                    small.setPixelSize(std::max(static_cast<int>(fm.height() * 0.42), 4));
+                    painter.setFont(small);
+                    painter.drawText(box, Qt::AlignCenter, c.Text);
+                    painter.restore();
+                    ++i;
+                    continue;
+                }
                 const qreal advance = QFontMetricsF(printerFont).horizontalAdvance(c.Text);
                 const qreal x = (c.Cell - first) * cellWidth +
                                 (advance > 0 && advance < width ? (width - advance) / 2 : 0);

@@ -123,8 +123,10 @@ std::string FormatRecoveryInfo(const TRecoveryInfo& Info) {
       << "line_end=" << LineEndKey(Info.LineEnd) << '\n'
       << "final_line_end=" << (Info.FinalLineEnd ? 1 : 0) << '\n'
       << "utf8_bom=" << (Info.Utf8Bom ? 1 : 0) << '\n'
-      << "incomplete=" << (Info.Incomplete ? 1 : 0) << '\n'
-      << "disk=" << (Info.DiskState.Exists ? 1 : 0) << ' ' << Info.DiskState.Device << ' '
+      << "incomplete=" << (Info.Incomplete ? 1 : 0) << '\n';
+    if (Info.Encoding)
+        s << "encoding=" << (Info.Encoding->IsUtf8() ? "utf-8" : "windows-1252") << '\n';
+    s << "disk=" << (Info.DiskState.Exists ? 1 : 0) << ' ' << Info.DiskState.Device << ' '
       << Info.DiskState.Inode << ' ' << Info.DiskState.Size << ' ' << Info.DiskState.ModifiedSec
       << ' ' << Info.DiskState.ModifiedNsec << '\n';
     return s.str();
@@ -158,6 +160,11 @@ bool ParseRecoveryInfo(const std::string& Text, TRecoveryInfo& Info) {
             info.Utf8Bom = value == "1";
         } else if (key == "incomplete") {
             info.Incomplete = value == "1";
+        } else if (key == "encoding") {
+            if (value == "utf-8")
+                info.Encoding = TTextEncoding(TEncodingKind::Utf8);
+            else if (value == "windows-1252")
+                info.Encoding = TTextEncoding(TEncodingKind::Windows1252);
         } else if (key == "disk") {
             std::istringstream d(value);
             int exists = 0;
@@ -352,12 +359,17 @@ void TRecovery::Tick() {
         info.FinalLineEnd = editor.FinalLineEnd();
         info.Utf8Bom = editor.Utf8Bom();
         info.Incomplete = editor.Incomplete();
+        info.Encoding = editor.Encoding();
         info.DiskState = editor.DiskState();
         TJob job;
         job.Id = doc.Id;
         try {
             // The snapshot is the only part on this thread: the disk waits in the worker.
-            job.Text = FormatText(list, editor.LineEnd(), false, editor.FinalLineEnd());
+            // A line end after the last line only when the text ends in an empty one, so
+            // that the copy tells the two apart (the description keeps the save's choice).
+            std::int16_t lastLen = 0;
+            editor.GetPara(list.ParaCount, lastLen);
+            job.Text = FormatText(list, editor.LineEnd(), false, lastLen == 0);
         } catch (const std::bad_alloc&) {
             continue; // no memory for a copy now; the next tick tries again
         }
@@ -464,7 +476,17 @@ void TRecovery::Recover(const TDeadSessions& Dead) {
             }
             TVanTextFileEditor& editor = child->FileEditor1();
             const std::string name = editor.FileName();
-            editor.LoadFile(copy.TextFile.string());
+            editor.LoadFile(copy.TextFile.string(), copy.Info.Encoding);
+            // A text read always ends in an empty line (the place after the last line end); a
+            // copy without a line end after its last line comes from a text that had none.
+            TParaList& paras = editor.Paras();
+            std::int16_t lastLen = 0;
+            editor.GetPara(paras.ParaCount, lastLen);
+            if (!editor.FinalLineEnd() && paras.ParaCount > 1 && lastLen == 0) {
+                paras.DeletePara(nullptr, paras.ParaCount);
+                if (paras.UndoBuffer)
+                    paras.UndoBuffer->Clear();
+            }
             editor.SetFileName(name);
             editor.SetLineEnd(copy.Info.LineEnd);
             editor.SetFinalLineEnd(copy.Info.FinalLineEnd);

@@ -11,6 +11,7 @@
 // that ended unexpectedly left: the user may recover them (each opens as a modified document
 // under its file name), discard them, or decide later.
 
+#include "editor/text_encoding.h"
 #include "textfile/file_io.h"
 
 #include <QObject>
@@ -23,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,7 +44,10 @@ struct TRecoveryInfo {
     bool FinalLineEnd = true;
     bool Utf8Bom = false;
     bool Incomplete = false; // the text lacks part of its file (a save over it asks first)
-    TFileState DiskState;    // the file as the document last read or wrote it
+    // The document's encoding; none in a copy written before it was recorded, which is then read
+    // as a file is.
+    std::optional<TTextEncoding> Encoding;
+    TFileState DiskState; // the file as the document last read or wrote it
 
     friend bool operator==(const TRecoveryInfo&, const TRecoveryInfo&) = default;
 };

@@ -228,11 +228,14 @@ TSearchCommands::TSearchCommands(QWidget* mainWindow, std::uint8_t& searchOption
 
 TSearchCommands::~TSearchCommands() = default;
 
-void TSearchCommands::PlaceAndShow(QDialog& dialog) {
+void TSearchCommands::PlaceAndShow(QDialog& dialog, QLineEdit& findEdit) {
     dialog.move(150, 150);
     dialog.show();
     dialog.raise();
     dialog.activateWindow();
+    // Wherever the focus was left, a new search text can be typed at once over the last one.
+    findEdit.setFocus(Qt::OtherFocusReason);
+    findEdit.selectAll();
     if (std::unique_ptr<TSearchTarget> target = FTarget ? FTarget() : nullptr)
         KeepOffTheMatch(dialog, *target);
 }
@@ -269,11 +272,11 @@ void TSearchCommands::KeepOffTheMatch(QDialog& dialog, const TSearchTarget& targ
 }
 
 void TSearchCommands::Find1Click() {
-    PlaceAndShow(*FFindDialog);
+    PlaceAndShow(*FFindDialog, *FFindDialog->FindEdit);
 }
 
 void TSearchCommands::Replace1Click() {
-    PlaceAndShow(*FReplaceDialog);
+    PlaceAndShow(*FReplaceDialog, *FReplaceDialog->FindEdit);
 }
 
 QString TSearchCommands::FindText() const {

@@ -196,7 +196,7 @@ private:
     // Runs a search or replace on the editor; what it raises goes to the error box, since
     // nothing may leave the dialog's button or the short-cut that started it.
     template <class F> void Reported(F&& command);
-    void PlaceAndShow(QDialog& dialog);
+    void PlaceAndShow(QDialog& dialog, QLineEdit& findEdit);
     // Moves a shown dialog that covers the match up or down, off the match's rows.
     void KeepOffTheMatch(QDialog& dialog, const TSearchTarget& target);
 

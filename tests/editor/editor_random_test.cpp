@@ -145,9 +145,16 @@ TEST_P(RandomEditing, InvariantsHoldAfterEveryStepAndUndoReturnsToTheStart) {
         case 10:
             Editor.DeleteToEndOfLine();
             break;
-        case 11:
-            EXPECT_EQ(Editor.InsertString(RandomText(30, true).c_str()), 0);
+        case 11: {
+            // A text that would make a paragraph pass its length limit is refused whole.
+            const std::string Before = Text();
+            const std::uint16_t Code = Editor.InsertString(RandomText(30, true).c_str());
+            EXPECT_TRUE(Code == 0 || Code == rcParaTooLong) << Code;
+            if (Code != 0) {
+                EXPECT_EQ(Text(), Before);
+            }
             break;
+        }
         case 12:
             Editor.CutToClipboard();
             break;
@@ -222,7 +229,8 @@ TEST_P(RandomEditing, InvariantsHoldAfterEveryStepAndUndoReturnsToTheStart) {
     EXPECT_EQ(Text(), Last);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomEditing, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u));
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomEditing,
+                         ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 11u));
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QTest>
 #include <QToolButton>
@@ -100,6 +101,7 @@ TEST_F(LoadProgressTest, ShowsAtOnceIsReadOnlyWhileLoadingThenEditable) {
     EXPECT_LT(Progress().Bar()->value(), 1000);
     Form->File1Click();
     EXPECT_FALSE(Form->Save1->isEnabled());
+    EXPECT_FALSE(Form->ConvertEncoding1->isEnabled()); // it would change nothing
     // Scrolling what has arrived while the rest comes.
     QTest::keyClick(child.Editor1Widget(), Qt::Key_PageDown);
     int lines = editor.LineCount();
@@ -124,6 +126,7 @@ TEST_F(LoadProgressTest, ShowsAtOnceIsReadOnlyWhileLoadingThenEditable) {
     QTest::keyClicks(child.Editor1Widget(), "X");
     Form->File1Click();
     EXPECT_TRUE(Form->Save1->isEnabled());
+    EXPECT_TRUE(Form->ConvertEncoding1->isEnabled());
     Form->Save1Click();
     EXPECT_TRUE(Dialogs->Errors.empty());
     EXPECT_TRUE(ReadFile(Dir / "large.txt") == "X" + LargeText());

@@ -359,6 +359,28 @@ TEST_F(PdfPrintTest, Utf8LinesKeepTheScreensColumns) {
     EXPECT_NEAR((found[2].xMin - left) / cell, 3.0, 0.1);
 }
 
+// A byte that is not UTF-8 is printed as the screen shows it, its value in hex in its cell, not
+// as a replacement character; the rest of the line keeps its cells.
+TEST_F(PdfPrintTest, InvalidBytesPrintTheirValueAsOnTheScreen) {
+    PrintText(printer, {"ab \xFF word", "\xE6\x9D\xB1 \xE9\x80 word"}, font, Qt::black, kUtf8);
+    QStringList texts;
+    std::vector<Word> found;
+    for (const Word& w : Words()) {
+        texts << w.text;
+        if (w.text == "word")
+            found.push_back(w);
+    }
+    EXPECT_TRUE(texts.contains("FF")) << texts.join(' ').toStdString();
+    // Two cells side by side, read back as one word.
+    EXPECT_TRUE(texts.contains("E980")) << texts.join(' ').toStdString();
+    EXPECT_FALSE(texts.join(' ').contains(QChar(0xFFFD)));
+    ASSERT_EQ(found.size(), 2u);
+    const double left = printer.pageLayout().paintRect(QPageLayout::Point).left();
+    const double cell = (found[0].xMax - found[0].xMin) / 4;
+    EXPECT_NEAR((found[0].xMin - left) / cell, 5.0, 0.1);
+    EXPECT_NEAR((found[1].xMin - left) / cell, 6.0, 0.1);
+}
+
 TEST_F(PdfPrintTest, SelectionEndingAtColumnOnePrintsTheLastLineEmpty) {
     FakeSource src;
     src.lines = {"one", "two", "three", "four"};

@@ -94,6 +94,7 @@ TEST(RecoveryInfo, DescriptionRoundTripsAndOnlyOursParse) {
     info.FinalLineEnd = false;
     info.Utf8Bom = true;
     info.Incomplete = true;
+    info.Encoding = TTextEncoding(TEncodingKind::Windows1252);
     info.DiskState = {true, 2049, 123456, 77, 1700000000, 999999999};
     TRecoveryInfo back;
     ASSERT_TRUE(ParseRecoveryInfo(FormatRecoveryInfo(info), back));
@@ -190,7 +191,7 @@ TEST_F(RecoveryTest, AKilledSessionIsOfferedAndRecovered) {
     EXPECT_EQ(kept.LineEnd(), TLineEnd::leCrLf);
     EXPECT_EQ(ReadFile(Dir / "kept.txt"), "on disk\r\n");
     TVanTextFileEditor& untitled = g.Children()[1]->FileEditor1();
-    EXPECT_EQ(TextOf(untitled), "never saved\n");
+    EXPECT_EQ(TextOf(untitled), "never saved"); // no empty line more than was typed
     EXPECT_TRUE(untitled.Modified());
     EXPECT_EQ(g.Children()[1]->windowTitle(), "NONAME1");
     // The old session is gone; the recovered text already has copies of this one.
@@ -249,6 +250,82 @@ TEST_F(RecoveryTest, ARecoveredIncompleteTextIsStillMarked) {
     Dialogs->Answers = {TUserDialogs::TAnswer::No, TUserDialogs::TAnswer::No};
     g.Save1Click();
     EXPECT_EQ(ReadFile(Dir / "nul.bin"), std::string("a\0b\nc\n", 6));
+}
+
+} // namespace
+} // namespace vantel
+
+namespace vantel {
+namespace {
+
+// A recovered document comes back as it was before the kill: its lines (no empty one added,
+// none lost) and its encoding, even where its bytes alone would be read in the other one.
+TEST_F(RecoveryTest, ARecoveredTextKeepsItsLinesAndItsEncoding) {
+    const TTextEncoding utf8(TEncodingKind::Utf8), cp1252(TEncodingKind::Windows1252);
+    struct TCase {
+        const char* Disk;       // the file ("" for an untitled document)
+        bool Reopen1252;        // read again as Windows-1252 before typing
+        TTextEncoding Encoding; // the document's encoding before and after
+        const char* Typed;      // typed at the start, after Ctrl+End when it begins with '>'
+        const char* Saved;      // the file written by a save after the recovery
+    };
+    const TCase cases[] = {
+        // A mark and a byte that is not UTF-8: the bytes alone would read as Windows-1252.
+        {"\xEF\xBB\xBF"
+         "caf\xC3\xA9 \xFF\n",
+         false, utf8, "x", "\xEF\xBB\xBFxcaf\xC3\xA9 \xFF\n"},
+        // Valid UTF-8 read as Windows-1252 on purpose.
+        {"caf\xC3\xA9\n", true, cp1252, "x", "xcaf\xC3\xA9\n"},
+        // The empty last line deleted: the text ends in a line of its own.
+        {"one\ntwo\n", false, utf8, ">\b", "one\ntwo\n"},
+        // No line end after the last line, and none added.
+        {"one\ntwo", false, utf8, ">!", "one\ntwo\n!"},
+        {"", false, utf8, "a\rb", "a\nb\n"},
+    };
+    int n = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Disk);
+        const fs::path file = Dir / ("case" + std::to_string(++n) + ".txt");
+        std::string before;
+        {
+            TMainForm& f = Start();
+            if (*c.Disk) {
+                WriteFile(file, c.Disk);
+                f.OpenFileNames({file.string()});
+            } else {
+                f.New1Click();
+            }
+            Settle();
+            TMDIChild& child = *f.ActiveChild();
+            if (c.Reopen1252)
+                f.ReopenWithEncoding(cp1252);
+            std::string typed = c.Typed;
+            if (!typed.empty() && typed[0] == '>') {
+                child.Editor1Widget()->setFocus();
+                QTest::keyClick(child.Editor1Widget(), Qt::Key_End, Qt::ControlModifier);
+                typed.erase(0, 1);
+            }
+            Type(child, QString::fromLatin1(typed.c_str()));
+            ASSERT_EQ(child.FileEditor1().Encoding(), c.Encoding);
+            before = TextOf(child.FileEditor1());
+            Copy();
+            Recovery->Abandon();
+            Dialogs->Answers = {TUserDialogs::TAnswer::No};
+            Form.reset();
+        }
+        Dialogs->Choices = {0};
+        TMainForm& g = Start();
+        ASSERT_EQ(g.Children().size(), 1u);
+        TVanTextFileEditor& back = g.Children()[0]->FileEditor1();
+        EXPECT_EQ(TextOf(back), before);
+        EXPECT_EQ(back.Encoding(), c.Encoding);
+        if (*c.Disk) {
+            g.Save1Click();
+            EXPECT_EQ(ReadFile(file), c.Saved);
+        }
+        Dialogs->Answers = {TUserDialogs::TAnswer::No};
+        Form.reset();
+    }
 }
 
 } // namespace

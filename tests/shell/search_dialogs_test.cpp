@@ -130,11 +130,25 @@ TEST_F(SearchCommandsTest, FindOpensModelessAt150AndClosesAfterFindNext) {
     QApplication::processEvents(); // the posted close arrives after the search
     EXPECT_FALSE(find.isVisible());
 
-    // Opening it again moves it back and keeps the text and settings.
+    // Opening it again moves it back and keeps the text and settings, with the text field
+    // focused and its text selected wherever the focus was left, so that typing replaces it.
+    find.HighlightAllCB->setFocus();
     find.move(400, 300);
     commands.Find1Click();
     EXPECT_EQ(find.pos(), QPoint(150, 150));
     EXPECT_EQ(find.FindText(), "abc");
+    EXPECT_EQ(find.focusWidget(), find.FindEdit);
+    EXPECT_EQ(find.FindEdit->selectedText(), "abc");
+    find.hide();
+
+    commands.Replace1Click();
+    TReplaceDialog& replace = *commands.ReplaceDialog();
+    Type(replace.FindEdit, "old");
+    replace.MatchCaseCB->setFocus();
+    replace.hide();
+    commands.Replace1Click();
+    EXPECT_EQ(replace.focusWidget(), replace.FindEdit);
+    EXPECT_EQ(replace.FindEdit->selectedText(), "old");
 }
 
 TEST_F(SearchCommandsTest, OptionsFromTheFindDialogAndTheNotFoundMessage) {
