@@ -17,6 +17,7 @@
 #include "textfile/text_format.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -1166,9 +1167,12 @@ void TVanCustomEditor::InsertTab() {
     if (HasSelection() && !DeleteAtCaret())
         return;
     const std::int32_t TabSize = ParaList->TabSize;
+    // The caret's cell: in UTF-8 the bytes before it are not its column. A Windows-1252 text
+    // keeps counting the caret's place on its line, as it always has.
+    const std::int16_t Col =
+        Encoding().IsUtf8() ? DisplayColumn(FPos.CaretLine, FPos.CaretCol) : FPos.CaretCol;
     const auto FixedTab = [&] {
-        InsertSpaces(static_cast<std::int16_t>(TabSize * ((FPos.CaretCol - 1) / TabSize + 1) -
-                                               FPos.CaretCol + 1));
+        InsertSpaces(static_cast<std::int16_t>(TabSize * ((Col - 1) / TabSize + 1) - Col + 1));
     };
     switch (FTabType) {
     case ttReal:
@@ -1180,12 +1184,12 @@ void TVanCustomEditor::InsertTab() {
     case ttSmart: {
         std::int16_t Target = 0;
         if (FPos.CaretPara != 1) {
-            Target = NextWordStart(FPos.CaretLine - 1, FPos.CaretCol);
+            Target = NextWordStart(FPos.CaretLine - 1, Col);
             if (Target == 0 && FPos.CaretLine != LineCount())
-                Target = NextWordStart(FPos.CaretLine + 1, FPos.CaretCol);
+                Target = NextWordStart(FPos.CaretLine + 1, Col);
         }
-        if (Target > FPos.CaretCol)
-            InsertSpaces(static_cast<std::int16_t>(Target - FPos.CaretCol));
+        if (Target > Col)
+            InsertSpaces(static_cast<std::int16_t>(Target - Col));
         else
             FixedTab();
         break;
@@ -1199,17 +1203,36 @@ std::int16_t TVanCustomEditor::NextWordStart(std::int32_t Line, std::int16_t Col
     const std::int32_t W = ParaList->GetLineWidth(Line);
     if (W == 0)
         return 0;
-    std::string Buffer(static_cast<std::size_t>(W) + 1, '\0');
-    GetPrintableLine(Line, Buffer.data(), static_cast<std::int16_t>(std::min(W, 32767)));
     if (Col > W)
         return Col;
-    std::int32_t I = std::max<std::int16_t>(Col, 1);
-    if (Buffer[I - 1] != ' ')
-        while (I <= W && Buffer[I - 1] != ' ')
-            ++I;
-    while (I <= W && Buffer[I - 1] == ' ')
-        ++I;
-    return Clamp16(I);
+    // The line with its tabs as blanks, walked by characters and counted in cells (a wide
+    // character takes two, a combining mark none): Col and the result are cells.
+    const TTextEncoding Enc = Encoding();
+    const std::string Text = PrintableLineText(*ParaList, Line, INT_MAX, Enc);
+    std::size_t At = 0;
+    std::int32_t Cell = 1; // where the character at At begins
+    const auto Step = [&] {
+        int Cells = 1;
+        At = Enc.NextCluster(Text, At, Cells);
+        Cell += Cells;
+    };
+    // The character whose cells hold Col.
+    while (At < Text.size()) {
+        const std::size_t From = At;
+        const std::int32_t FromCell = Cell;
+        Step();
+        if (Cell > Col) {
+            At = From;
+            Cell = FromCell;
+            break;
+        }
+    }
+    const auto Within = [&] { return At < Text.size() && Cell <= W; };
+    while (Within() && Text[At] != ' ')
+        Step();
+    while (Within() && Text[At] == ' ')
+        Step();
+    return Clamp16(Cell);
 }
 
 void TVanCustomEditor::InsertSpaces(std::int16_t N) {
@@ -1225,10 +1248,16 @@ void TVanCustomEditor::InsertSpaces(std::int16_t N) {
             return;
         LineBefore = FPos.CaretLine;
     } else if (!FInsertMode) {
-        // The characters under the new blanks go, as far as the paragraph reaches.
+        // The characters under the new blanks go, one for each blank as typing over them
+        // would take them (whole characters in UTF-8), as far as the paragraph reaches.
         Group.emplace(*ParaList->UndoBuffer);
-        if (CaretPos() <= ParaList->GetParaLength(FPos.CaretPara)) {
-            ParaList->DeleteChars(this, FPos.CaretPara, CaretPos(), static_cast<std::uint16_t>(N));
+        const std::int32_t Length = ParaList->GetParaLength(FPos.CaretPara);
+        if (CaretPos() <= Length) {
+            std::int16_t End = CaretPos();
+            for (std::int16_t K = 0; K < N && End <= Length; ++K)
+                End = NextCharPos(FPos.CaretPara, End);
+            ParaList->DeleteChars(this, FPos.CaretPara, CaretPos(),
+                                  static_cast<std::uint16_t>(End - CaretPos()));
             InvalidateChangedLines();
             Overwritten = true;
         }

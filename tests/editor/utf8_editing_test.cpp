@@ -405,6 +405,87 @@ TEST_F(EditorFixture, Utf8WrapCountsCells) {
     }
 }
 
+// Tabs that line up count cells on both lines: the caret's cell on its own line and the next
+// word's cell on the neighbouring line, whatever the bytes before them; blanks typed over text
+// take whole characters.
+TEST_F(EditorFixture, Utf8TabsLineUpByCells) {
+    struct Case {
+        const char* what;
+        TTextEncoding enc;
+        TTabType type;
+        bool insert;
+        std::vector<std::string> paras;
+        std::int16_t from; // on the last paragraph
+        std::string after; // the last paragraph
+    } cases[] = {
+        {"ascii", kUtf8, ttSmart, true, {"if  (x)", ""}, 1, "    "},
+        {"accented above", kUtf8, ttSmart, true, {"caf\xC3\xA9  (x)", ""}, 1, "      "},
+        {"wide above", kUtf8, ttSmart, true, {"\xE6\x9D\xB1\xE4\xBA\xAC word", ""}, 1, "     "},
+        {"mark above",
+         kUtf8,
+         ttSmart,
+         true,
+         {"e\xCC\x81"
+          "e\xCC\x81  x",
+          ""},
+         1,
+         "    "},
+        {"from inside a wide word",
+         kUtf8,
+         ttSmart,
+         true,
+         {"\xE6\x9D\xB1\xE4\xBA\xAC  x", "ab"},
+         3,
+         "ab    "},
+        {"accented before the caret",
+         kUtf8,
+         ttSmart,
+         true,
+         {"ab  cd  ef", "\xC3\xA9"},
+         3,
+         "\xC3\xA9   "},
+        {"wide before the caret",
+         kUtf8,
+         ttSmart,
+         true,
+         {"abcd  ef", "\xE6\x9D\xB1"},
+         4,
+         "\xE6\x9D\xB1    "},
+        {"tab above", kUtf8, ttSmart, true, {"\xC3\xA9\tx", ""}, 1, "        "},
+        {"fixed after a wide character",
+         kUtf8,
+         ttFixed,
+         true,
+         {"\xE6\x9D\xB1"},
+         4,
+         "\xE6\x9D\xB1      "},
+        {"blanks over wide characters",
+         kUtf8,
+         ttSmart,
+         false,
+         {"ab  cd", "\xE6\x9D\xB1\xE4\xBA\xACxyz"},
+         1,
+         "    z"},
+        {"1252 unchanged", kWindows1252, ttSmart, true, {"caf\xE9  (x)", ""}, 1, "      "},
+        {"1252 fixed", kWindows1252, ttFixed, true, {"\xE6\x9D\xB1"}, 4, "\xE6\x9D\xB1     "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Editor.SetEncoding(c.enc);
+        Load(c.paras);
+        Editor.SetTabType(c.type);
+        Editor.SetInsertMode(c.insert);
+        const auto Last = static_cast<std::int32_t>(c.paras.size());
+        Editor.MoveCaretTo(Last, c.from, false);
+        Editor.InsertTab();
+        std::int16_t Len = 0;
+        const char* T = Editor.GetPara(Last, Len);
+        EXPECT_EQ(std::string(T, Len), c.after);
+        EXPECT_TRUE(OnCharStart(*Editor.ParaList, Last, Editor.CaretCol));
+    }
+    Editor.SetInsertMode(true);
+}
+
 // Word steps in UTF-8: letters of every script belong to words, punctuation beyond ASCII parts
 // them, and a step never stops inside a character.
 TEST_F(EditorFixture, Utf8WordStepsTakeLettersOfEveryScript) {
