@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Vantel against vim on whole files, in one table.
 
-    bench/compare.py BUILD_BIN FILE... [--rounds N] [--no-window]
+    bench/compare.py BUILD_BIN FILE... [--rounds N] [--no-window] [--skip MEASURE,...]
 
 BUILD_BIN is the folder holding vantel-bench and vantel (build/bin). For every FILE (make them
 with `vantel-bench gen FILE MB [text|empty|long]`) each round runs, in turn and every other round
@@ -16,12 +16,15 @@ ratio is Vantel's median over vim's median of the same run.
           ending in fsync; vim's :w also fsyncs)
   search  vim's /TEXT beyond its load, against search_ms
   replace vim's :%s/the/THE/g beyond its load, against replace_ms
-  memory  peak resident bytes per line of the file, both processes, and as a multiple of the file
+  memory  peak resident bytes per line of the file, both processes, and as a multiple of the file;
+          Vantel's also with word wrap on (at column 80) against vim's
   window  from start to the window: vim in a terminal (its cursor shown again, as it draws
           the screen after reading the file), Vantel's main window visible under Xvfb
           (xvfb-run, xdotool, polled every 5 ms; the window may show before the document's
           text is in it, so for Vantel it is a lower bound of the first screen); skipped with
           --no-window or where they are missing
+--skip leaves out measures by name (load, save, search, replace, window), for instance one that
+a build under test has made too slow to wait for.
 """
 
 import os
@@ -112,12 +115,12 @@ def vantel_screen_ms(bin_dir, path):
         return None
 
 
-def describe(values, scale=1.0):
+def describe(values, scale=1.0, digits=1):
     values = [v * scale for v in values if v is not None]
     if not values:
         return "-", None
     med = statistics.median(values)
-    return f"{med:9.1f} [{min(values):.1f}-{max(values):.1f}]", med
+    return f"{med:9.{digits}f} [{min(values):.{digits}f}-{max(values):.{digits}f}]", med
 
 
 def main():
@@ -126,7 +129,12 @@ def main():
     if "--rounds" in sys.argv:
         rounds = int(sys.argv[sys.argv.index("--rounds") + 1])
         args.remove(str(rounds))
-    window = "--no-window" not in sys.argv and shutil.which("xvfb-run") and shutil.which("xdotool")
+    skip = set()
+    if "--skip" in sys.argv:
+        skip = set(sys.argv[sys.argv.index("--skip") + 1].split(","))
+        args.remove(sys.argv[sys.argv.index("--skip") + 1])
+    window = ("--no-window" not in sys.argv and "window" not in skip and shutil.which("xvfb-run")
+              and shutil.which("xdotool"))
     if len(args) < 2:
         sys.exit(__doc__)
     bin_dir, files = args[0], args[1:]
@@ -139,7 +147,7 @@ def main():
         out = os.path.join(tempfile.gettempdir(), f".compare-{os.getpid()}.out")
         m = {k: [] for k in ("vim_load", "vim_save", "vim_search", "vim_replace", "vim_rss",
                              "v_load", "v_load_proc", "v_save", "v_search", "v_replace",
-                             "v_rss", "vim_screen", "v_screen")}
+                             "v_rss", "v_rss_wrap", "vim_screen", "v_screen")}
         steps = [
             ("vim_load", lambda: run_rss(VIM + ["-c", "q!", path])),
             ("vim_save", lambda: run_rss(VIM + ["-c", f"w! {out}", "-c", "q!", path])),
@@ -147,6 +155,7 @@ def main():
             ("vim_replace", lambda: run_rss(VIM + ["-c", "silent! %s/the/THE/g", "-c", "q!",
                                                    path])),
             ("v_load", lambda: run_rss([bench, "load", path])),
+            ("v_loadwrap", lambda: run_rss([bench, "load", path, "wrap"])),
             ("v_save", lambda: run_rss([bench, "save", path, out])),
             ("v_search", lambda: run_rss([bench, "search", path, MISSING])),
             ("v_replace", lambda: run_rss([bench, "replace-all", path, "the", "THE"])),
@@ -154,6 +163,8 @@ def main():
         if window:
             steps += [("vim_screen", lambda: vim_screen_ms(path)),
                       ("v_screen", lambda: vantel_screen_ms(bin_dir, path))]
+        # (The load runs always: the other measures subtract vim's.)
+        steps = [(n, f) for n, f in steps if n.split("_")[1] not in skip - {"load"}]
         for r in range(rounds):
             for name, step in steps if r % 2 == 0 else list(reversed(steps)):
                 if os.path.exists(out):
@@ -170,6 +181,8 @@ def main():
                     m["vim_rss"].append(rss)
                 elif name.startswith("vim_"):
                     m[name].append(wall)  # the load is subtracted below
+                elif name == "v_loadwrap":
+                    m["v_rss_wrap"].append(rss)
                 elif name == "v_load":
                     m["v_load"].append(field(text, "load_ms"))
                     m["v_load_proc"].append(wall)
@@ -198,11 +211,13 @@ def main():
             ("replace", m["v_replace"], m["vim_replace"], 1, 1),
             ("memory/line", m["v_rss"], m["vim_rss"], 1024 / max(lines, 1), 1024 / max(lines, 1)),
             ("memory/file", m["v_rss"], m["vim_rss"], 1024 / size, 1024 / size),
+            ("memory/file wrap", m["v_rss_wrap"], m["vim_rss"], 1024 / size, 1024 / size),
             ("window shown", m["v_screen"], m["vim_screen"], 1, 1),
         ]
         for label, ours, theirs, s1, s2 in rows:
-            a, am = describe(ours, s1)
-            b, bm = describe(theirs, s2)
+            digits = 3 if label.startswith("memory/file") else 1
+            a, am = describe(ours, s1, digits)
+            b, bm = describe(theirs, s2, digits)
             ratio = f"{am / bm:7.2f}" if am is not None and bm else "      -"
             print(f"{name:24s} {label:16s} {a:>26s} {b:>26s} {ratio}")
         print(f"{'':24s} ({size} bytes, {lines} lines)")
