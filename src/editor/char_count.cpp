@@ -174,7 +174,7 @@ std::int64_t TCharCount::Count(const std::shared_ptr<TParaList>& List, std::int3
 void TCharCount::Changed(const TRingChange& Change, const TParaList& List) {
     const std::int32_t P = Change.Para;
     // A paragraph that is not live changed: its old surplus is not known, so the next count
-    // sums the text again, with it live.
+    // sums the text again.
     const auto touch = [&](std::int32_t Para) {
         if (!IsLive(Para)) {
             FKnown = false;
@@ -210,6 +210,12 @@ void TCharCount::Changed(const TRingChange& Change, const TParaList& List) {
         shift(P + 1, -1);
         break;
     }
+    // Once the next count must sum the whole text, which paragraphs were touched no longer
+    // matters: the sum takes them all as they are. Keeping them would let a change of many
+    // paragraphs (Replace All) grow the live list to the size of the text, and every look into
+    // it with it.
+    if (!FKnown)
+        FLive.clear();
     FParaCount = List.ParaCount;
     FByteCount = List.ByteCount;
 }

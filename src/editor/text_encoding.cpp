@@ -139,8 +139,11 @@ std::size_t TTextEncoding::NextClusterSlow(std::string_view Text, std::size_t Po
         if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(a.Code),
                                              static_cast<utf8proc_int32_t>(b.Code), &state))
             break;
-        if (Cells && p == afterFirst && b.Code == kEmojiPresentation &&
-            TakesEmojiPresentation(a.Code, pa))
+        // A pair of regional indicators is a flag: one emoji, wide like the others.
+        if (Cells && p == afterFirst &&
+            ((b.Code == kEmojiPresentation && TakesEmojiPresentation(a.Code, pa)) ||
+             (pa->boundclass == UTF8PROC_BOUNDCLASS_REGIONAL_INDICATOR &&
+              pb->boundclass == UTF8PROC_BOUNDCLASS_REGIONAL_INDICATOR)))
             *Cells = 2;
         p += b.Length;
         a = b;

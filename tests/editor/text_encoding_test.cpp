@@ -128,6 +128,8 @@ TEST(TextEncoding, Cells) {
         {"wide emoji with selector", "\xF0\x9F\x98\x80\xEF\xB8\x8F", 2},
         {"letter with selector", "a\xEF\xB8\x8F", 1},
         {"selector not right after the base", "\xE2\x9D\xA4\xCC\x81\xEF\xB8\x8F", 1},
+        {"flag (two regional indicators)", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 2},
+        {"lone regional indicator", "\xF0\x9F\x87\xA9", 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(kUtf8.ClusterCells(c.cluster, 0, c.cluster.size()), c.cells) << c.name;

@@ -228,6 +228,11 @@ TEST_F(EditorFixture, Utf8CharCountOfTwoViews) {
     Check("typed and split in the first");
     Other.Backspace();
     Check("joined in the other view");
+    // Every paragraph changed at once: the next question sums the text again.
+    EXPECT_GT(Other.Replace("\xC3\xA9", "e\xCC\x81\xE2\x80\x94", soReplaceAll | soEntire), 0);
+    Check("replaced all in the other view");
+    EXPECT_EQ(Editor.Replace("l", "\xE6\x9D\xB1", soReplaceAll | soEntire), 2);
+    Check("replaced all in the first");
     Other.Detach();
 }
 
