@@ -377,7 +377,7 @@ QWidget* TdbHelpScrn::MakeSpeedbarPage() {
 
 QWidget* TdbHelpScrn::MakeStatusPage() {
     return TextPage(" Status Line",
-                    {"The status line at the bottom of the main window has six panels.",
+                    {"The status line at the bottom of the main window has seven panels.",
                      "The first shows the cursor position in the format Ln: (line) and Col: "
                      "(column).",
                      "The second shows the word \"Modified\" when the file has changed since it "
@@ -385,7 +385,8 @@ QWidget* TdbHelpScrn::MakeStatusPage() {
                      "The third shows whether the editor is in Overwrite or Insert mode.",
                      "The fourth shows the number of lines in the file.",
                      "The fifth shows the number of characters in the file.",
-                     "The sixth shows helpful hints about the command under the mouse.",
+                     "The sixth shows the encoding of the text: UTF-8 or Windows-1252.",
+                     "The seventh shows helpful hints about the command under the mouse.",
                      "While a large file loads, a bar at the right end shows how far it has "
                      "come; Cancel or Esc stops the loading, and the window keeps what it shows, "
                      "marked incomplete."},
