@@ -46,19 +46,37 @@ VIM = ["vim", "-u", "NONE", "-i", "NONE", "-n", "-es", "--cmd", "set enc=utf-8"]
 MISSING = "zq9xjw7vk"  # a text no corpus holds
 
 
+# A child's peak resident size as wait4 gives it starts from the size of the process it was
+# forked from (exec keeps the larger), so a program started straight from this interpreter
+# never reads below the interpreter's own ~18 MB. GNU time, small itself, starts the program
+# and reports the peak of that process alone.
+GNU_TIME = "/usr/bin/time" if os.access("/usr/bin/time", os.X_OK) else None
+
+
 def run_rss(cmd, ok_codes=(0,)):
-    """Wall milliseconds, stdout and peak resident kB (from wait4) of one child process."""
+    """Wall milliseconds, stdout and peak resident kB of one child process."""
+    peak_file = None
+    if GNU_TIME:
+        handle, peak_file = tempfile.mkstemp(prefix="compare-peak-")
+        os.close(handle)
+        cmd = [GNU_TIME, "-q", "-f", "%M", "-o", peak_file] + cmd
     start = time.perf_counter()
     proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     out = proc.stdout.read().decode(errors="replace")
     _, status, usage = os.wait4(proc.pid, 0)
     wall = (time.perf_counter() - start) * 1000
     code = os.waitstatus_to_exitcode(status)
+    peak = usage.ru_maxrss
+    if peak_file:
+        with open(peak_file) as f:
+            text = f.read().split()
+        os.unlink(peak_file)
+        peak = int(text[-1]) if text and text[-1].isdigit() else peak
     if code not in ok_codes:
         # A shared machine may kill a large run: the round counts without it.
         print(f"note: {' '.join(cmd)} failed ({code})", file=sys.stderr)
         return None
-    return wall, out, usage.ru_maxrss
+    return wall, out, peak
 
 
 def field(text, key):
