@@ -31,6 +31,7 @@ namespace vantel {
 namespace {
 
 using shelltest::ReadFile;
+using shelltest::Settle;
 constexpr auto TextOf = shelltest::ParagraphsOf;
 using shelltest::TScriptedDialogs;
 using shelltest::WriteFile;
@@ -49,13 +50,6 @@ protected:
         Form.reset();
         std::error_code ec;
         fs::remove_all(Dir, ec);
-    }
-
-    static void Settle() {
-        for (int i = 0; i < 4; ++i) {
-            QApplication::processEvents();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
     }
 
     TMDIChild& Open(const std::string& name, const std::string& bytes) {

@@ -28,6 +28,7 @@ namespace vantel {
 namespace {
 
 using shelltest::ReadFile;
+using shelltest::Settle;
 using shelltest::TScriptedDialogs;
 using shelltest::WriteFile;
 
@@ -58,12 +59,6 @@ protected:
         Form.reset();
         std::error_code ec;
         fs::remove_all(Dir, ec);
-    }
-    static void Settle() {
-        for (int i = 0; i < 4; ++i) {
-            QApplication::processEvents();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
     }
     // Opens the large file; the load is still running when this returns (the window takes
     // what has arrived only from its timer).

@@ -42,6 +42,7 @@ namespace vantel {
 namespace {
 
 using shelltest::ReadFile;
+using shelltest::Settle;
 using shelltest::TScriptedDialogs;
 using shelltest::WriteFile;
 
@@ -84,14 +85,6 @@ protected:
         EXPECT_NE(c, nullptr);
         Settle();
         return *c;
-    }
-
-    // Lets posted status reports and deferred deletes arrive.
-    static void Settle() {
-        for (int i = 0; i < 3; ++i) {
-            QApplication::processEvents();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
     }
 
     static void Type(QWidget* w, const QString& text) {

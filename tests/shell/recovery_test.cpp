@@ -24,6 +24,7 @@ namespace vantel {
 namespace {
 
 using shelltest::ReadFile;
+using shelltest::Settle;
 constexpr auto TextOf = shelltest::ParagraphsOf;
 using shelltest::TScriptedDialogs;
 using shelltest::WriteFile;
@@ -60,13 +61,6 @@ protected:
         EXPECT_NE(Recovery, nullptr);
         Recovery->SetIdleSeconds(0);
         return *Form;
-    }
-
-    static void Settle() {
-        for (int i = 0; i < 4; ++i) {
-            QApplication::processEvents();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
     }
 
     static void Type(TMDIChild& c, const QString& text) {

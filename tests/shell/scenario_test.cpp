@@ -80,12 +80,7 @@ TCaret CaretOf(const TVanCustomEditor& e) {
 }
 
 // Lets posted status reports and deferred deletes arrive.
-void Settle() {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using shelltest::Settle;
 
 // Plays a key script into a widget. Plain characters are typed; braces hold a named key with
 // optional modifiers and an optional repeat count: {Enter}, {S-Right*5}, {C-q}, {C-S-End}, {A-BS}.

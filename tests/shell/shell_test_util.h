@@ -1,13 +1,15 @@
 #pragma once
 
 // What the shell's tests share: a user who answers the program's questions from a script, the
-// folders a test program starts in, and whole-file reads and writes.
+// folders a test program starts in, letting posted events arrive, and whole-file reads and writes.
 
 #include "editor/custom_editor.h"
 #include "shell/main_form.h"
 #include "shell/user_dialogs.h"
 
 #include "file_bytes.h"
+
+#include <QApplication>
 
 #include <deque>
 #include <filesystem>
@@ -107,6 +109,15 @@ inline TStartup StartupIn(const std::filesystem::path& Dir, std::shared_ptr<TUse
     s.UserConfigDir = Dir / "user";
     s.Dialogs = std::move(Dialogs);
     return s;
+}
+
+// Lets posted events (status reports, queued repaints, posted scroll-bar updates) and deferred
+// deletes arrive, as the event loop would between two user actions.
+inline void Settle() {
+    for (int i = 0; i < 4; ++i) {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace vantel::shelltest
