@@ -75,6 +75,15 @@ protected:
         Recovery->Flush();
     }
 
+    // Ends the session as a kill would, once its copies are written: no clean-up, the lock let
+    // go. Closing the window then answers No to the Unsaved questions (one per document).
+    void Kill(std::size_t Unsaved) {
+        Copy();
+        Recovery->Abandon();
+        Dialogs->Answers.assign(Unsaved, TUserDialogs::TAnswer::No);
+        Form.reset();
+    }
+
     std::shared_ptr<TScriptedDialogs> Dialogs = std::make_shared<TScriptedDialogs>();
     std::unique_ptr<TMainForm> Form;
     TRecovery* Recovery = nullptr;
@@ -154,10 +163,7 @@ TEST_F(RecoveryTest, AKilledSessionIsOfferedAndRecovered) {
         Type(*f.ActiveChild(), "unsaved ");
         f.New1Click();
         Type(*f.ActiveChild(), "never saved");
-        Copy();
-        Recovery->Abandon(); // as SIGKILL would: no cleanup, the lock let go
-        Dialogs->Answers = {TUserDialogs::TAnswer::No, TUserDialogs::TAnswer::No};
-        Form.reset();
+        Kill(2);
     }
     ASSERT_EQ(Entries(Root).size(), 1u);
 
@@ -204,10 +210,7 @@ TEST_F(RecoveryTest, DiscardRemovesWhatAKilledSessionLeft) {
         TMainForm& f = Start();
         f.New1Click();
         Type(*f.ActiveChild(), "gone");
-        Copy();
-        Recovery->Abandon();
-        Dialogs->Answers = {TUserDialogs::TAnswer::No};
-        Form.reset();
+        Kill(1);
     }
     Dialogs->Choices = {1};
     Start();
@@ -231,10 +234,7 @@ TEST_F(RecoveryTest, ARecoveredIncompleteTextIsStillMarked) {
         Settle();
         ASSERT_TRUE(f.ActiveChild()->FileEditor1().Incomplete());
         Type(*f.ActiveChild(), "x");
-        Copy();
-        Recovery->Abandon();
-        Dialogs->Answers = {TUserDialogs::TAnswer::No};
-        Form.reset();
+        Kill(1);
     }
     Dialogs->Choices = {0};
     TMainForm& g = Start();
@@ -302,10 +302,7 @@ TEST_F(RecoveryTest, ARecoveredTextKeepsItsLinesAndItsEncoding) {
             Type(child, QString::fromLatin1(typed.c_str()));
             ASSERT_EQ(child.FileEditor1().Encoding(), c.Encoding);
             before = TextOf(child.FileEditor1());
-            Copy();
-            Recovery->Abandon();
-            Dialogs->Answers = {TUserDialogs::TAnswer::No};
-            Form.reset();
+            Kill(1);
         }
         Dialogs->Choices = {0};
         TMainForm& g = Start();
